@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what building and testing linejit needs on Debian 12 amd64; safe to run again.
+set -euo pipefail
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+need=()
+have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  $SUDO dpkg --add-architecture i386
+  updated=""
+else
+  updated="yes"
+fi
+
+for p in g++-multilib cmake make binutils xvfb x11-utils googletest libx11-dev:i386 libxext-dev:i386; do
+  have "$p" || need+=("$p")
+done
+
+if [ "${#need[@]}" -gt 0 ]; then
+  $SUDO apt-get update -qq || [ -n "$updated" ]
+  $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${need[@]}"
+fi

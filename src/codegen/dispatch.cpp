@@ -1,0 +1,6 @@
+// placeholder until the code generator lands
+#include "codegen/codegen.h"
+#include "driver/backend.h"
+#include "text/text.h"
+int genCode_ph2(const char*, char*, char*, BackEndState*) { return kErrUnknown; }
+bool parseNumber(const char*, int32_t*) { return false; }

@@ -1,0 +1,109 @@
+// linejit: compiles a source file in memory into IA-32 code and runs it.
+//
+//   linejit prog.src       compile, run, print the time and size lines
+//   linejit prog.src va    print the op text of the front end
+//   linejit prog.src na    print the asm text after the peephole pass
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "asm/asm.h"
+#include "codegen/codegen.h"
+#include "driver/backend.h"
+#include "front/front.h"
+#include "runtime/runtime.h"
+#include "text/text.h"
+
+static constexpr int kSourceMax = 65535;
+
+static char* allocBuffer() { return static_cast<char*>(calloc(kTextBufferSize, 1)); }
+
+static int backEndFailure(int r, const BackEndState* be) {
+  printf("pelta error : i=%d, p0:%.40s\n", r, be->errorPos ? be->errorPos : "");
+  return 1;
+}
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 1;
+  // The mode word is compared with its NUL: "vax" and "VA" are no mode.
+  bool vaMode = argc > 2 && memcmp(argv[2], "va", 3) == 0;
+  bool naMode = argc > 2 && memcmp(argv[2], "na", 3) == 0;
+
+  char* source = allocBuffer();
+  FILE* f = fopen(argv[1], "r");
+  if (!f) {
+    printf("fopen error: %s\n", argv[1]);
+    return 1;
+  }
+  size_t n = fread(source, 1, kSourceMax, f);  // a longer file is cut here
+  fclose(f);
+  source[n] = 0;
+
+  static FrontEndState fe;
+  fe.tempNames = allocBuffer();
+  fe.scratch = allocBuffer();
+  fe.scratchEnd = fe.scratch + kTextBufferSize;
+  char* opText = allocBuffer();
+
+  uint32_t t0 = clockMs();
+  int r = frontEnd(source, opText, opText + kTextBufferSize, &fe);
+  if (r < 0) {
+    printf("norik error : i=%d, p0:%.20s\n", r, fe.errPos ? fe.errPos : "");
+    return 1;
+  }
+  if (vaMode) {
+    printf("%s\n", opText);
+    return 0;
+  }
+
+  RunMemory mem;
+  if (!mapRunMemory(&mem)) return 1;
+  static BackEndState be;
+  be.runtime = mem.runtime;
+  be.dataArea = mem.dataArea;
+  be.dataAreaSize = kDataAreaSize;
+  be.labelCount = kLabelCount;
+  be.labels = static_cast<uint32_t*>(calloc(kLabelCount, sizeof(uint32_t)));
+  be.storeTable = static_cast<StoreTable*>(calloc(1, sizeof(StoreTable)));
+  mem.runtime->dataArea = mem.dataArea;
+  mem.runtime->window = nullptr;
+  be.asmBuf = allocBuffer();
+  be.asmEnd = be.asmBuf + kTextBufferSize;
+  be.optBuf = allocBuffer();
+  be.optEnd = be.optBuf + kTextBufferSize;
+  be.naMode = naMode;
+
+  r = genCode_ph2(opText, be.asmBuf, be.asmEnd, &be);
+  if (r < 0) return backEndFailure(r, &be);
+  r = peepholePass(be.asmBuf, be.optBuf, be.optEnd, &be);
+  if (r < 0) return backEndFailure(r, &be);
+  if (naMode) {
+    printf("%s\n", be.optBuf);
+    return 0;
+  }
+
+  int size = assemble(be.optBuf, mem.code, mem.code + kTextBufferSize, &be);
+  if (size < 0) return backEndFailure(size, &be);
+  if (!sealCode(&mem)) return 1;
+
+  uint32_t t1 = clockMs();
+  runCompiled(mem.code);
+  uint32_t t2 = clockMs();
+  printf("time: jitc=%d, run=%d\n", static_cast<int>(t1 - t0), static_cast<int>(t2 - t1));
+  printf("size: %d\n", size);
+
+  if (mem.runtime->window) {
+    WindowSlot* w = mem.runtime->window;
+    // Give the window thread its moment to create the window before deciding it has none.
+    for (int i = 0; i < 200 && w->window == 0 && !w->failed; i++) sleepMs(5);
+    if (w->failed || w->window == 0) {
+      fflush(stdout);
+      fprintf(stderr, "window: cannot open display\n");
+      return 0;
+    }
+    repaintWindow(w);
+    fflush(stdout);
+    sleepMs(-1);
+  }
+  return 0;
+}

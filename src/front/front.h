@@ -1,0 +1,65 @@
+// The front end: source text to op text by a chain of text-to-text passes.
+//
+//   macroPass      source -> A   one line of normalised tokens, macros expanded
+//   whilePass      A -> B        while loops become an if block around a do loop
+//   doPass         B -> A        do loops become a label, the body and a jump back
+//   ifPass         A -> B        if blocks become a negated conditional jump and a label
+//   statementPass  B -> A        statements become IL lines (grammar in front/il.h)
+//   norik_ph0      A -> B        IL lines become typed op lines (typing/typing.h)
+//   foldConstJumps B -> output   conditional jumps on known constants are settled
+#pragma once
+
+#include <cstdint>
+
+// The record handed through the front-end passes; the driver owns it.
+struct PendingUpdate {
+  const char* op;       // "++" or "--"
+  const char* operand;  // operand text the update applies to
+};
+
+constexpr int kOperandStackSize = 100;
+constexpr int kPendingSize = 100;
+constexpr int kTempSlots = 4096;        // tempNames holds 4096 slots of 10 bytes
+constexpr int kTempNameSize = 10;
+
+struct FrontEndState {
+  char* src;                            // read position in the text being compiled
+  char* out;                            // write position in the IL text
+  char* outEnd;                         // end of the buffer that out writes into
+  char* errPos;                         // text position shown when a pass fails
+  char* scratchCursor;                  // next free byte in scratch
+  char* scratch;                        // 64 KiB for the texts of folded constants
+  char* scratchEnd;                     // end of scratch
+  const char* operands[kOperandStackSize];  // operand stack of the expression compiler
+  PendingUpdate pending[kPendingSize];  // postfix updates waiting for the statement's end
+  int32_t operandCount;                 // entries on the operand stack
+  uint32_t tempCounter;                 // bits 12-31 running number, bits 0-11 slot in statement
+  int32_t pendingCount;                 // entries in pending
+  int32_t nextLabel;                    // next free number for "$L%08x" labels
+  char* tempNames;                      // 64 KiB: 4096 temporary names of 10 bytes
+};
+
+// Source text (NUL-terminated, at most 65,535 bytes) into op text in [out, outEnd).
+// Returns the op text's length or a negative code with errPos set.
+int frontEnd(const char* source, char* out, char* outEnd, FrontEndState* st);
+
+// Tokenizer: pointer to the next token, its length in *len (0 at the end of the text).
+const char* nextToken(const char* text, int* len);
+bool tokenIs(const char* tok, int len, const char* word);
+// Closing token of opener/closer nesting starting at depth, or nullptr.
+const char* findClosing(const char* text, const char* opener, const char* closer, int depth);
+// Moves the text from p (to its NUL) n bytes up (n > 0) or down (n < 0, deleting before p).
+void shiftText(char* p, int n);
+
+// The chain's passes: (input text, output start, output end, state) -> length or code.
+int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st);
+int whilePass(const char* in, char* out, char* outEnd, FrontEndState* st);
+int doPass(const char* in, char* out, char* outEnd, FrontEndState* st);
+int ifPass(const char* in, char* out, char* outEnd, FrontEndState* st);
+int statementPass(const char* in, char* out, char* outEnd, FrontEndState* st);
+
+// Expression compiler (used by the statement pass and, to measure macro bodies, by macroPass).
+void compileExpr(int minPrecedence, FrontEndState* st);
+void compileOperand(FrontEndState* st);
+bool parseIntLiteral(const char* text, int32_t* value);
+bool parseDoubleLiteral(const char* text, double* value);

@@ -1,0 +1,80 @@
+// The eight built-ins that compiled code calls, and their table.
+//
+// Generated code calls an entry with one stack argument, the RuntimeContext address, on a stack
+// that is not 16-byte aligned: each entry realigns it. Arguments are read from the data area
+// (argument k at byte 264 + 16k), an int result is written at byte 264.
+#include <cstdio>
+#include <cstring>
+
+#include "runtime/runtime.h"
+
+#define BUILTIN extern "C" __attribute__((force_align_arg_pointer, cdecl, used)) void
+
+static int32_t intArg(RuntimeContext* rc, int k) {
+  int32_t v;
+  memcpy(&v, rc->dataArea + kArgOffset + kArgStride * k, sizeof v);
+  return v;
+}
+
+static double doubleArg(RuntimeContext* rc, int k) {
+  double v;
+  memcpy(&v, rc->dataArea + kArgOffset + kArgStride * k, sizeof v);
+  return v;
+}
+
+static void setResult(RuntimeContext* rc, int32_t v) { memcpy(rc->dataArea + kArgOffset, &v, sizeof v); }
+
+// openWin(width, height): one window per run; later calls are ignored.
+BUILTIN builtinOpenWin(RuntimeContext* rc) {
+  if (rc->window) return;
+  rc->window = openWindow(intArg(rc, 0), intArg(rc, 1), "window");
+}
+
+// rgb(r, g, b) = r << 16 | g << 8 | b, components not masked.
+BUILTIN builtinRgb(RuntimeContext* rc) {
+  uint32_t r = intArg(rc, 0), g = intArg(rc, 1), b = intArg(rc, 2);
+  setResult(rc, static_cast<int32_t>(r << 16 | g << 8 | b));
+}
+
+// setPix(x, y, colour): pixels outside the bitmap are ignored.
+BUILTIN builtinSetPix(RuntimeContext* rc) {
+  WindowSlot* w = rc->window;
+  if (!w) return;
+  int32_t x = intArg(rc, 0), y = intArg(rc, 1);
+  if (x < 0 || y < 0 || x >= w->width || y >= w->height) return;
+  w->pixels[w->width * y + x] = static_cast<uint32_t>(intArg(rc, 2));
+}
+
+BUILTIN builtinLeapFlushAll(RuntimeContext* rc) {
+  if (rc->window) flushWindow(rc->window, intArg(rc, 0));
+}
+
+BUILTIN builtinWait(RuntimeContext* rc) {
+  fflush(stdout);
+  sleepMs(intArg(rc, 0));
+}
+
+BUILTIN builtinPrinti(RuntimeContext* rc) { printf("%d", intArg(rc, 0)); }
+
+BUILTIN builtinPrintf(RuntimeContext* rc) { printf("%f", doubleArg(rc, 0)); }
+
+BUILTIN builtinPrintc(RuntimeContext* rc) { putchar(static_cast<unsigned char>(intArg(rc, 0))); }
+
+// name          signature  entry                resultKind
+const BuiltinEntry builtinTable[] = {
+    {"openWin",      "ii",  builtinOpenWin,      "n"},
+    {"rgb",          "iii", builtinRgb,          "i"},
+    {"setPix",       "iii", builtinSetPix,       "n"},
+    {"leapFlushAll", "i",   builtinLeapFlushAll, "n"},
+    {"wait",         "i",   builtinWait,         "n"},
+    {"printi",       "i",   builtinPrinti,       "n"},
+    {"printf",       "f",   builtinPrintf,       "n"},
+    {"printc",       "i",   builtinPrintc,       "n"},
+    {nullptr,        nullptr, nullptr,           nullptr},
+};
+
+const BuiltinEntry* findBuiltin(const char* name, int len) {
+  for (const BuiltinEntry* b = builtinTable; b->name; b++)
+    if (static_cast<int>(strlen(b->name)) == len && memcmp(b->name, name, len) == 0) return b;
+  return nullptr;
+}

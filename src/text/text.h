@@ -1,0 +1,101 @@
+// Token text helpers shared by every pass after the source tokenizer.
+//
+// A text is a NUL-terminated byte string of lines ended by "\n" (the last line may end with
+// the NUL). A blank is a byte 0x01..0x20 other than "\n"; a token is a maximal run of bytes
+// above 0x20, compared unsigned, referred to by a pointer to its first byte and never copied
+// or terminated. A line holds at most 16 tokens. A line whose first token begins with "/" is
+// dead: the code generator, the peephole pass and the assembler skip it.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+
+// Return codes of every pass: non-negative results are byte counts.
+// keep in step with the failure table in docs/language.md
+constexpr int kErrMargin = -1;      // output buffer margin exhausted
+constexpr int kErrTokens = -2;      // more than 16 tokens on a line
+constexpr int kErrUnknown = -3;     // unknown op or mnemonic
+constexpr int kErrOperand = -4;     // malformed operand or asm statement
+constexpr int kErrRange = -5;       // slot or label out of range
+constexpr int kErrTwice = -6;       // label defined twice
+constexpr int kErrUndefined = -7;   // undefined label
+constexpr int kErrQ = -888;         // malformed "Q[" operand
+constexpr int kErrForm = -999;      // malformed structure or an operand form a handler rejects
+
+constexpr int kMaxTokens = 16;      // tokens per line
+constexpr int kLineMargin = 256;    // output bytes a pass keeps free per input line
+
+inline bool isBlank(unsigned char c) { return c != 0 && c <= 0x20 && c != '\n'; }
+
+// Number of bytes above 0x20 starting at p.
+inline int tokenLength(const char* p) {
+  int n = 0;
+  while (static_cast<unsigned char>(p[n]) > 0x20) n++;
+  return n;
+}
+
+// True when the tokens at a and b have the same length and bytes.
+inline bool tokenEquals(const char* a, const char* b) {
+  while (static_cast<unsigned char>(*a) > 0x20 && *a == *b) a++, b++;
+  return static_cast<unsigned char>(*a) <= 0x20 && static_cast<unsigned char>(*b) <= 0x20;
+}
+
+// First position at or after p that holds NUL, "\n" or a byte above 0x20.
+inline const char* skipBlanks(const char* p) {
+  while (isBlank(static_cast<unsigned char>(*p))) p++;
+  return p;
+}
+
+// Start of the next token on the line after the token at p, or the "\n"/NUL ending the line.
+inline const char* skipToken(const char* p) { return skipBlanks(p + tokenLength(p)); }
+
+// Copies at most size - 1 bytes of the token at src into dst and a NUL; returns bytes copied.
+inline int copyToken(const char* src, char* dst, int size) {
+  int n = 0;
+  while (n < size - 1 && static_cast<unsigned char>(src[n]) > 0x20) dst[n] = src[n], n++;
+  dst[n] = 0;
+  return n;
+}
+
+// Start of the line that ends with the nearest "\n" at or before p. The text must hold a
+// "\n" before that line, which is why the front end's and the code generator's outputs begin
+// with an empty line.
+inline const char* previousLineStart(const char* p) {
+  while (*p != '\n') p--;
+  if (p[-1] == '\n') return p;
+  p--;
+  while (*p != '\n') p--;
+  return p + 1;
+}
+
+// Splits the line at p into tokens; returns their number (or kErrTokens for a 17th) and stores
+// in *end the "\n" or NUL that ends the line.
+inline int splitLine(const char* p, const char* tokens[kMaxTokens], const char** end = nullptr) {
+  int n = 0;
+  for (;;) {
+    p = skipBlanks(p);
+    if (*p == 0 || *p == '\n') break;
+    if (n == kMaxTokens) {
+      if (end) *end = p;
+      return kErrTokens;
+    }
+    tokens[n++] = p;
+    p += tokenLength(p);
+  }
+  if (end) *end = p;
+  return n;
+}
+
+// Writes format into out, "%s" copying one token and "%c" one byte; "%" and any other byte
+// writes that byte. Returns the position of the NUL written at the end, so calls chain.
+char* formatLine(char* out, const char* format, ...);
+char* formatLineV(char* out, const char* format, va_list args);
+
+// Prints a fatal message to standard output and ends the process with status 1. Every fatal
+// message of every pass goes through here, so a harness can take the ending over.
+[[noreturn]] void fatalf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// A harness (the fuzz targets) may install a function that fatalf calls instead of exit(1);
+// it must not return (for example it longjmps back into the harness).
+using FatalHook = void (*)();
+void setFatalHook(FatalHook hook);
