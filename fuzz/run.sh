@@ -29,9 +29,11 @@ export ASAN_OPTIONS=detect_leaks=0
 status=0
 for t in compile asm peephole; do
   echo "== fuzz_$t for ${secs}s"
+  log="$build/fuzz_$t.log"
+  rc=0
   "$build/fuzz_$t" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 -jobs="$jobs" -workers="$jobs" \
-    -artifact_prefix=fuzz/findings/ -print_final_stats=1 "fuzz/corpus/$t" 2>&1 | \
-    grep -E '^(#[0-9]+.*(DONE|INITED)|stat::number_of_executed_units|stat::peak_rss_mb|==[0-9]+==ERROR|SUMMARY|.*deadly signal|.*Test unit written)' || true
-  [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
+    -artifact_prefix=fuzz/findings/ -print_final_stats=1 "fuzz/corpus/$t" >"$log" 2>&1 || rc=$?
+  grep -E '(DONE|INITED)|stat::number_of_executed_units|stat::peak_rss_mb|ERROR|SUMMARY|deadly signal|Test unit written' "$log" | tail -8 || true
+  [ "$rc" -eq 0 ] || { echo "fuzz_$t failed (exit $rc); see $log"; status=1; }
 done
 exit $status
