@@ -89,7 +89,8 @@ class Gen:
             return "( %s %s %s )" % (a, op, b), "(%s %s %s)" % (ac, op, bc)
         if k < 0.85:
             return ("( %s / ( %s * %s + 1.0 ) )" % (a, b, b), "(%s / (%s * %s + 1.0))" % (ac, bc, bc))
-        return "( - %s )" % a, "(-%s)" % ac
+        # there is no double negation op: 0.0 - a is the way to write it
+        return "( 0.0 - %s )" % a, "(0.0 - %s)" % ac
 
     def cond(self):
         if self.r.random() < 0.7:
