@@ -93,7 +93,7 @@ bool startsWith(const char* token, const char* prefix) {
   return *prefix == 0;
 }
 
-// True for a line whose first token is a store of MOV or FST, whose operand 1 is written.
+// True for the two stores, MOV and FST, whose first operand is written rather than read.
 bool isStore(const char* token) { return tokenEquals(token, "MOV") || tokenEquals(token, "FST"); }
 
 }  // namespace
