@@ -56,7 +56,7 @@ struct Fixture {
 // Generated labels start above the hand-written ones: one do loop (3 numbers) and its guard.
 TEST(Chain, HandWrittenLabelsPushGeneratedNumbersUp) {
   Fixture f;
-  f.run("$L0000000f :: while ( a ) { b = 1 ; }");
+  f.run("a = 1 ; $L0000000f :: while ( a < 2 ) { a ++ ; }");
   EXPECT_EQ(f.st.nextLabel, 0x14);
 }
 
