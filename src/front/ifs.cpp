@@ -39,7 +39,7 @@ bool widen(char** end, char* limit, char* p, int n) {
 // a balanced condition or a block without its "}", kErrMargin when the text would outgrow the
 // output; errPos right before the "if".
 int ifPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
-  st->errPos = out;
+  st->errPos = const_cast<char*>(in);
   size_t n = strlen(in);
   if (static_cast<ptrdiff_t>(n) >= outEnd - out) return kErrMargin;
   memcpy(out, in, n + 1);

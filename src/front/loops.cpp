@@ -65,7 +65,7 @@ uint32_t label(int32_t base, int add) { return static_cast<uint32_t>(base) + sta
 // kErrMargin when the text would outgrow the output, errPos right before the loop's keyword.
 int whilePass(const char* in, char* out, char* outEnd, FrontEndState* st) {
   Text t;
-  st->errPos = out;
+  st->errPos = const_cast<char*>(in);
   if (!copyIn(in, out, outEnd, &t)) return kErrMargin;
   char cond[kCondBufferSize];
   char* p = t.start;
@@ -116,7 +116,7 @@ int whilePass(const char* in, char* out, char* outEnd, FrontEndState* st) {
 // would outgrow the output, errPos right before the "do".
 int doPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
   Text t;
-  st->errPos = out;
+  st->errPos = const_cast<char*>(in);
   if (!copyIn(in, out, outEnd, &t)) return kErrMargin;
   char text[kJumpBackWidth + 1];
   char* p = t.start;
