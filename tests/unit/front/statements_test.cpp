@@ -2,6 +2,7 @@
 #include "il_harness.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -33,6 +34,56 @@ TEST(StatementPass, WorkedExample) {
                           "=3 / z $00002001 ##f40#4004000000000000$",
                           ":: done",
                       })}});
+}
+
+// Source text through the structural passes and the statement pass.
+std::string sourceToIl(const char* source) {
+  IlHarness h;
+  std::vector<char> a(kHarnessBuffer), b(kHarnessBuffer);
+  h.st.nextLabel = scanLabels(source);
+  int r = macroPass(source, a.data(), a.data() + a.size(), &h.st);
+  if (r >= 0) r = whilePass(a.data(), b.data(), b.data() + b.size(), &h.st);
+  if (r >= 0) r = doPass(b.data(), a.data(), a.data() + a.size(), &h.st);
+  if (r >= 0) r = ifPass(a.data(), b.data(), b.data() + b.size(), &h.st);
+  EXPECT_GE(r, 0) << source;
+  std::string il = h.run(b.data());
+  EXPECT_GE(h.result, 0) << source;
+  return il;
+}
+
+TEST(StatementPass, WorkedExampleFromSource) {
+  const char* source =
+      "x = 0 ;\n"
+      "while ( x < 10 ) {\n"
+      "  s += x ;\n"
+      "  x ++ ; }\n"
+      "y = x * 2 + 3 * 4 ;\n"
+      "if ( y & 1 ) goto done ;\n"
+      "z = double y / 2.5 ;\n"
+      "done ::\n";
+  EXPECT_EQ(sourceToIl(source), lines({
+                                    "=2 = x ##s20#00000000$",
+                                    "ifgoto x ##s20#0000000A$ 3 $L00000003",
+                                    ":: $L00000000",
+                                    "=2 += s x",
+                                    "=1 ++ x",
+                                    "ifgoto x ##s20#0000000A$ 2 $L00000000",
+                                    ":: $L00000002",
+                                    ":: $L00000003",
+                                    "=3 * $00000000 x ##s20#00000002$",
+                                    "=3 + y $00000000 ##s20#0000000C$",
+                                    "=3 & $00001000 y ##s20#00000001$",
+                                    "ifgoto $00001000 ##s20#00000001$ 7 done",
+                                    "=2 double $00002001 y",
+                                    "=3 / z $00002001 ##f40#4004000000000000$",
+                                    ":: done",
+                                }));
+}
+
+TEST(StatementPass, BreakBecomesAPlainGoto) {
+  EXPECT_EQ(sourceToIl("do { x ++ ; if ( x == 3 ) { break ; } } while ( x < 5 ) ;"),
+            lines({":: $L00000000", "=1 ++ x", "ifgoto x ##s20#00000003$ 1 $L00000003", "goto $L00000002",
+                   ":: $L00000003", "ifgoto x ##s20#00000005$ 2 $L00000000", ":: $L00000002"}));
 }
 
 TEST(StatementPass, Splitting) {
