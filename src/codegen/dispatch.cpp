@@ -11,7 +11,7 @@
 // Row language: op name (its digit is the operand count), handler, flag ("s": the two sources
 // may be exchanged). Searched linearly by exact name; the empty name ends the table.
 // clang-format off
-const Ph2Op ph2OpTable[kPh2OpCount + 1] = {
+constexpr Ph2Op ph2OpTable[kPh2OpCount + 1] = {
   // framing
   { "n0sysEnt",       genSysEnt_ph2,     ""  },
   { "n0sysRet",       genSysRet_ph2,     ""  },
@@ -46,6 +46,13 @@ const Ph2Op ph2OpTable[kPh2OpCount + 1] = {
   { "",               nullptr,           ""  },
 };
 // clang-format on
+
+static constexpr int countOps() {
+  int n = 0;
+  while (ph2OpTable[n].name[0]) n++;
+  return n;
+}
+static_assert(countOps() == kPh2OpCount, "ph2OpTable: every row before the end row");
 
 // keep in step with the register variables i000..i005 in ph2.h
 const char* const ph2RegNames[kRegVars] = {"$EBX", "$ESI", "$EDI", "$EBP", "$ECX", "$EDX"};
