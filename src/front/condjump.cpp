@@ -84,7 +84,8 @@ bool compileCondGoto(FrontEndState* st) {
   compileExpr(0, st);
   writePending(st);
   st->src = const_cast<char*>(label + ll);
-  if (outputFull(st) || st->out == first) return true;  // statementPass reports the full output
+  if (outputFull(st)) return true;  // statementPass reports the full output
+  if (st->out == first) syntaxError(st);
 
   char* last = st->out - 1;
   while (last > first && last[-1] != '\n') last--;

@@ -16,10 +16,11 @@
 
 namespace {
 
-// A label token may be any token that is not punctuation or an operator.
-bool isLabelToken(const char* tok, int len) {
-  return len > 0 && !strchr("{}()[],;!%&-=^~|+*:.<>/", *tok);
-}
+// The target of a plain goto is a name or number token, so that "goto = 1" stays an assignment
+// to a variable named goto. keep in step with kPunctChars and kOperatorChars in tokens.cpp
+constexpr const char* kNotLabelStart = "{}()[],;" "!%&-=^~|+*:.<>/";
+
+bool isLabelToken(const char* tok, int len) { return len > 0 && !strchr(kNotLabelStart, *tok); }
 
 // "asm" at st->src, then blanks and a double-quoted text: written through as one asm item.
 int compileAsm(FrontEndState* st, const char* afterAsm) {

@@ -140,6 +140,8 @@ TEST(StatementPass, AsmStatements) {
       {"asm \" s2cp_s20 g001 g002 \" x = 1",
        "asm \" s2cp_s20 g001 g002 \" =2 = x ##s20#00000001$\n"},
       {"asm\t\"\"", "asm \"\" "},
+      // "=" takes over the destination of the line behind the asm item
+      {"asm \" $00000000 $00000000 \" x = a + b", "asm \" $00000000 $00000000 \" =3 + x a b\n"},
   });
 }
 
