@@ -148,7 +148,7 @@ static char* runPass(const char* text, char* code, char* codeEnd, BackEndState* 
         st->errorCode = kErrMargin;
         return nullptr;
       }
-      char name[16];
+      char name[sizeof asmOpTable[0].name];
       copyToken(tokens[0], name, sizeof name);
       const AsmOpEntry* row = findAsmOp(name);
       if (row == nullptr) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "asm/format.h"
 #include "codegen/codegen.h"
@@ -212,7 +213,7 @@ int x86_regNum0(const char* token) {
   static constexpr const char* kNames[] = {"$EAX", "$ECX", "$EDX", "$EBX",
                                            "$ESP", "$EBP", "$ESI", "$EDI"};
   // strncmp stops at a NUL, so a short token at the end of the text is never overread.
-  for (int r = 0; r < 8; r++) {
+  for (int r = 0; r < static_cast<int>(std::size(kNames)); r++) {
     if (strncmp(token, kNames[r], 4) == 0) return r;
   }
   fatalf("x86_regNum0: error: %.*s\n", tokenLength(token), token);

@@ -1,6 +1,7 @@
 // The assembler driver: lines and dead lines, the two passes and the label table, jumps at
 // the edge of the short form, the constant pool, the margins, and every failure code.
 #include <stdio_ext.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "harness.h"
@@ -133,6 +134,80 @@ TEST(Assembler, LabelTableComesFromTheState) {
   st.dataAreaSize = 2 * 16;
   EXPECT_EQ(assemble("MOV $EAX g001\n", code, code + kTextBufferSize, &st), 5);
   EXPECT_EQ(assemble("MOV $EAX g002\n", code, code + kTextBufferSize, &st), kErrRange);
+}
+
+// A small program over the data area, run: loops, the pool in both integer and double form,
+// and the forms added beyond the basic set (IMUL from a register, TEST and MOVZX on any
+// register, negative IMUL and IDIV constants), checked against what C computes.
+TEST(Assembler, AssembledProgramRuns) {
+  const char* text =
+      "PUSHAD\n"
+      "XOR $ECX $ECX\n"
+      "MOV $EBX c1\n"
+      "label L1\n"
+      "ADD $ECX $EBX\n"
+      "INC $EBX\n"
+      "CMP $EBX c10\n"
+      "JLE L1\n"
+      "MOV g000 $ECX\n"
+      "MOV $EAX c-7\n"
+      "CDQ\n"
+      "IDIV c##s20#FFFFFFFE$\n"
+      "MOV g001 $EAX\n"
+      "MOV g002 $EDX\n"
+      "MOV $EAX c6\n"
+      "IMUL $EAX c-3\n"
+      "MOV $ESI c5\n"
+      "IMUL $EAX $ESI\n"
+      "MOV g003 $EAX\n"
+      "MOV $EDI c12\n"
+      "TEST $EDI c4\n"
+      "SETNE $AL\n"
+      "MOVZX $EDX $AL\n"
+      "MOV g004 $EDX\n"
+      "FLD c2.5\n"
+      "FMUL c##f40#4000000000000000$\n"
+      "FILD g000\n"
+      "FADD $ST1\n"
+      "FSTP g005\n"
+      "FSTP $ST0\n"
+      "FILD c##s20#FFFFFFFD$\n"
+      "FSTP g006\n"
+      "JMP L2\n"
+      "MOV g007 $EBX\n"
+      "label L2\n"
+      "POPAD\n"
+      "RET\n";
+  constexpr int kRoom = 4096;
+  void* mem = mmap(nullptr, kRoom, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(mem, MAP_FAILED);
+  char* buf = static_cast<char*>(mem);
+  BackEndState st = freshState();
+  ASSERT_GT(assemble(text, buf, buf + kRoom, &st), 0);
+  ASSERT_EQ(mprotect(mem, kRoom, PROT_READ | PROT_EXEC), 0);
+  memset(data, 0, sizeof data);
+  reinterpret_cast<void (*)()>(buf)();
+  auto cellInt = [](int n) {
+    int32_t v;
+    memcpy(&v, data + 16 * n + 8, sizeof v);
+    return v;
+  };
+  auto cellDouble = [](int n) {
+    double v;
+    memcpy(&v, data + 16 * n + 8, sizeof v);
+    return v;
+  };
+  int sum = 0;
+  for (int i = 1; i <= 10; i++) sum += i;
+  EXPECT_EQ(cellInt(0), sum);
+  EXPECT_EQ(cellInt(1), -7 / -2);
+  EXPECT_EQ(cellInt(2), -7 % -2);
+  EXPECT_EQ(cellInt(3), 6 * -3 * 5);
+  EXPECT_EQ(cellInt(4), (12 & 4) != 0);
+  EXPECT_EQ(cellDouble(5), 2.5 * 2.0 + sum);
+  EXPECT_EQ(cellDouble(6), -3.0);
+  EXPECT_EQ(cellInt(7), 0);
+  munmap(mem, kRoom);
 }
 
 struct Failure {
