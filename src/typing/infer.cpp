@@ -10,6 +10,7 @@
 
 // Operators whose result is an int whatever the sources; compared with the text right after
 // the leading "=", each ending in a space so that "3 < " does not match "3 << ".
+// keep in step with the int-only rows of ph0Patterns in patterns.cpp
 static constexpr const char* ph0IntResultOps[] = {
     "2 ~ ",  "2 ! ",  "2 %= ", "2 <<= ", "2 >>= ", "2 |= ", "2 ^= ", "2 &= ",
     "3 == ", "3 != ", "3 < ",  "3 >= ",  "3 <= ",  "3 > ",  "3 % ",  "3 << ",

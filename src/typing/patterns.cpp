@@ -12,7 +12,9 @@
 //   any other character is copied into the op line (condition digits, fixed constants)
 //
 // Rows are tried in order and the first whose checks all pass is taken: int rows before double
-// rows, so "=2 = " is row 0 for ints and row 43 for doubles.
+// rows, so "=2 = " is row 0 for ints and row 43 for doubles. The operators that have int rows
+// only are the ones inference types as ints outright.
+// keep in step with ph0IntResultOps in infer.cpp
 #include "typing/ops.h"
 
 // The fixed sources of the unary rows, lower case as the op text shows them.

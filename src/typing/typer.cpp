@@ -37,15 +37,16 @@ static bool readHex(const char* p, int n, uint32_t* value) {
 char* emitOperand_ph0(const char* token, char* out, NameTable* names, int* failCode) {
   uint32_t v = 0;
   if (token[0] == '#' && token[1] == '#') return formatLine(out, "c%s ", token);
-  // A temporary: "$" and 8 hexadecimal digits, slot in the low 12 bits, serial above them.
+  // A temporary: "$" and 8 hexadecimal digits, its slot within the statement in the low 12
+  // bits, its running number in the program above them.
   if (token[0] == '$' && static_cast<unsigned char>(token[1]) <= '9' && readHex(token + 1, 8, &v)) {
-    uint32_t slot = v & 0xFFF;
+    uint32_t slot = v % kTempSlots;
     if (slot >= kTempSlotLimit) {
       *failCode = kErrRange;
       return nullptr;
     }
     return out + sprintf(out, "g%03u:%06u ", static_cast<unsigned>(slot),
-                         static_cast<unsigned>(v >> 12));
+                         static_cast<unsigned>(v / kTempSlots));
   }
   if (token[0] == '$' && (token[1] == 'f' || token[1] == 'i')) {
     if (!readHex(token + 2, 2, &v)) {
