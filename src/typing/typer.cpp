@@ -190,7 +190,8 @@ int norik_ph0(const char* il, char* out, char* outEnd, FrontEndState* st) {
       if (!out) return code;
       continue;
     }
-    // An op line is at most the IL line's tokens plus op name, literals and operand prefixes.
+    // An op line holds at most the IL line's tokens; the op name, the signature's literal text
+    // and the operand prefixes and numbers add far less than the margin.
     if (!hasRoom(out, outEnd, kLineMargin + lineLength(p))) return kErrMargin;
     const Ph0Pattern* row = ph0Patterns;
     for (; row->pattern[0]; row++) {
