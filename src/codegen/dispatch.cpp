@@ -3,4 +3,3 @@
 #include "driver/backend.h"
 #include "text/text.h"
 int genCode_ph2(const char*, char*, char*, BackEndState*) { return kErrUnknown; }
-bool parseNumber(const char*, int32_t*) { return false; }
