@@ -21,6 +21,7 @@
 #include <new>
 #include <poll.h>
 #include <pthread.h>
+#include <signal.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -198,6 +199,12 @@ static uint8_t runWindow(WindowSlot* w, ThreadEscape* escape) {
 // on the connection lands here too, through the escape: the window ends, or never existed.
 static void* windowThread(void* record) {
   WindowSlot* w = static_cast<WindowSlot*>(record);
+  // Xlib writes with plain writev: a server that vanished mid-write must fail this connection,
+  // not raise SIGPIPE, which would end the whole process.
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
   ThreadEscape escape;
   uint8_t end;
   if (setjmp(escape.where) == 0) end = runWindow(w, &escape);

@@ -443,4 +443,136 @@ TEST_F(WindowTest, HoldWindowRepaintsAndKeepsTheProcessAlive) {
   EXPECT_TRUE(WIFSIGNALED(status));
 }
 
+// ---- the driver with a real program ----
+
+// Draws x * 6, y * 8, x ^ y into a 40 x 30 window and tries two pixels outside it.
+constexpr const char* kPatternProgram = R"(openWin ( 40 , 30 )
+y = 0
+while ( y < 30 ) {
+  x = 0
+  while ( x < 40 ) {
+    colour = rgb ( x * 6 , y * 8 , x ^ y )
+    setPix ( x , y , colour )
+    x ++
+  }
+  y ++
+}
+setPix ( -1 , 0 , 255 )
+setPix ( 40 , 29 , 255 )
+)";
+
+constexpr int kProgW = 40, kProgH = 30;
+
+struct LinejitRun {
+  pid_t pid = -1;
+  std::string src;       // the program's file
+  std::string out, err;  // files that receive the process's stdout and stderr
+
+  ~LinejitRun() {
+    for (const std::string& path : {src, out, err})
+      if (!path.empty()) unlink(path.c_str());
+  }
+};
+
+// Starts linejit on the source text with DISPLAY set to display (unset when empty).
+void startLinejit(const char* source, const std::string& display, LinejitRun& r) {
+  std::string dir = testing::TempDir();
+  std::string src = dir + "linejit_window_" + std::to_string(getpid()) + ".src";
+  r.src = src;
+  r.out = src + ".out";
+  r.err = src + ".err";
+  FILE* f = fopen(src.c_str(), "w");
+  if (!f) return;
+  fputs(source, f);
+  fclose(f);
+  std::vector<std::string> envText;
+  for (char** e = environ; *e; e++)
+    if (strncmp(*e, "DISPLAY=", 8) != 0) envText.push_back(*e);
+  if (!display.empty()) envText.push_back("DISPLAY=" + display);
+  std::vector<char*> env;
+  for (std::string& s : envText) env.push_back(s.data());
+  env.push_back(nullptr);
+  const char* argv[] = {LINEJIT_EXE, src.c_str(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, r.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, 2, r.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (posix_spawn(&r.pid, LINEJIT_EXE, &actions, nullptr, const_cast<char**>(argv), env.data()) != 0) r.pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+}
+
+std::string readFile(const std::string& path) {
+  std::string text;
+  if (FILE* f = fopen(path.c_str(), "r")) {
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    fclose(f);
+  }
+  return text;
+}
+
+// Until the compiler's stages exist, a program cannot be compiled: such runs are skipped.
+bool compilerMissing(const std::string& out) {
+  return out.find("norik error") != std::string::npos || out.find("pelta error") != std::string::npos;
+}
+
+std::vector<Window> topWindows(Display* dpy) {
+  std::vector<Window> list;
+  Window root, parent, *kids = nullptr;
+  unsigned n = 0;
+  if (XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &kids, &n))
+    for (unsigned i = 0; i < n; i++) list.push_back(kids[i]);
+  if (kids) XFree(kids);
+  return list;
+}
+
+TEST_F(WindowTest, ProgramDrawsThePatternAndStaysUntilEnded) {
+  std::vector<Window> before = topWindows(probe);
+  LinejitRun r;
+  startLinejit(kPatternProgram, server.display, r);
+  ASSERT_GT(r.pid, 0);
+  Window found = 0;
+  int status = 0;
+  bool ended = false;
+  waitFor([&] {
+    if (waitpid(r.pid, &status, WNOHANG) == r.pid) return ended = true;
+    for (Window w : topWindows(probe)) {
+      bool old = false;
+      for (Window b : before) old = old || b == w;
+      char* name = nullptr;
+      if (!old && XFetchName(probe, w, &name) && name && strcmp(name, "window") == 0) found = w;
+      if (name) XFree(name);
+    }
+    return found != 0;
+  }, kStartWaitMs);
+  if (ended && compilerMissing(readFile(r.out))) GTEST_SKIP() << "the compiler cannot compile programs yet";
+  ASSERT_FALSE(ended) << "linejit ended: " << readFile(r.out) << readFile(r.err);
+  ASSERT_NE(found, 0u);
+
+  std::vector<uint32_t> want(kProgW * kProgH);
+  for (int y = 0; y < kProgH; y++)
+    for (int x = 0; x < kProgW; x++) want[y * kProgW + x] = static_cast<uint32_t>(x * 6 << 16 | y * 8 << 8 | (x ^ y));
+  EXPECT_TRUE(waitFor([&] { return firstMismatch(probe, found, kProgW, kProgH, want) < 0; }));
+  EXPECT_TRUE(waitFor([&] { return readFile(r.out).find("size: ") != std::string::npos; }));
+  EXPECT_EQ(waitpid(r.pid, &status, WNOHANG), 0) << "the process sleeps on with its window";
+  kill(r.pid, SIGTERM);
+  waitpid(r.pid, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  EXPECT_EQ(readFile(r.err), "");
+}
+
+TEST_F(WindowTest, ProgramWithoutADisplayPrintsTheNoticeAndExitsZero) {
+  LinejitRun r;
+  startLinejit(kPatternProgram, "", r);
+  ASSERT_GT(r.pid, 0);
+  int status = 0;
+  ASSERT_TRUE(waitFor([&] { return waitpid(r.pid, &status, WNOHANG) == r.pid; }, kVerdictWaitMs + kStartWaitMs));
+  std::string out = readFile(r.out);
+  if (compilerMissing(out)) GTEST_SKIP() << "the compiler cannot compile programs yet";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(readFile(r.err), "window: cannot open display\n");
+  EXPECT_NE(out.find("size: "), std::string::npos) << out;
+}
+
 }  // namespace
