@@ -75,7 +75,8 @@ struct WindowConn {
   Window win;
   GC gc;
   XImage* image;
-  Atom deleteAtom;
+  Atom protocolsAtom;  // WM_PROTOCOLS: the type of the window manager's requests
+  Atom deleteAtom;     // WM_DELETE_WINDOW: the request to close
 };
 
 static void signalDone(WindowSlot* w) {
@@ -124,6 +125,7 @@ static bool createWindow(WindowConn* c, WindowSlot* w) {
     XSetWMNormalHints(dpy, c->win, hints);
     XFree(hints);
   }
+  c->protocolsAtom = XInternAtom(dpy, "WM_PROTOCOLS", False);
   c->deleteAtom = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
   XSetWMProtocols(dpy, c->win, &c->deleteAtom, 1);
 
@@ -145,7 +147,7 @@ static bool windowProc(WindowConn* c, WindowSlot* w, XEvent* e) {
       if (e->xexpose.count == 0) paint(c, w);
       return true;
     case ClientMessage:
-      if (static_cast<Atom>(e->xclient.data.l[0]) == c->deleteAtom) {
+      if (e->xclient.message_type == c->protocolsAtom && static_cast<Atom>(e->xclient.data.l[0]) == c->deleteAtom) {
         XDestroyWindow(c->dpy, c->win);
         return false;
       }

@@ -245,34 +245,54 @@ TEST_F(WindowTest, TitleSizeAndFixedSizeHints) {
   }
 }
 
+// The ways a window ends from outside: the window manager's close, a client destroying it,
+// and a client killing the connection (an I/O error that must end only the window's thread).
+void closeByDelete(Display* dpy, Window win) { sendDelete(dpy, win); }
+void closeByDestroy(Display* dpy, Window win) {
+  XDestroyWindow(dpy, win);
+  XFlush(dpy);
+}
+void closeByKill(Display* dpy, Window win) {
+  XKillClient(dpy, win);
+  XFlush(dpy);
+}
+
 TEST_F(WindowTest, ClosingEndsTheThreadAndLaterRepaintsDoNothing) {
   constexpr int kW = 8, kH = 8;
-  WindowSlot* w = openShown(kW, kH, "closing");
-  ASSERT_NE(w, nullptr);
-  ASSERT_NE(w->window.load(), 0u);
-  uint32_t xid = w->window.load();
-  sendDelete(probe, xid);
-  ASSERT_TRUE(waitFor([&] { return w->state.load() == kWindowEnded; }));
-  EXPECT_EQ(w->failed.load(), 0);
-  EXPECT_EQ(windowHandles[w->slot].load(), xid) << "the slot keeps the old handle";
-  XWindowAttributes attr;
-  EXPECT_FALSE(XGetWindowAttributes(probe, xid, &attr)) << "the window is destroyed";
+  struct Case {
+    const char* how;
+    void (*close)(Display*, Window);
+  } cases[] = {{"WM_DELETE_WINDOW", closeByDelete}, {"destroyed", closeByDestroy}, {"client killed", closeByKill}};
+  for (const Case& c : cases) {
+    WindowSlot* w = openShown(kW, kH, "closing");
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->window.load(), 0u);
+    uint32_t xid = w->window.load();
+    c.close(probe, xid);
+    ASSERT_TRUE(waitFor([&] { return w->state.load() == kWindowEnded; })) << c.how;
+    EXPECT_EQ(w->failed.load(), 0) << c.how;
+    EXPECT_EQ(windowHandles[w->slot].load(), xid) << "the slot keeps the old handle";
+    EXPECT_TRUE(waitFor([&] {
+      XWindowAttributes attr;
+      return !XGetWindowAttributes(probe, xid, &attr);
+    })) << c.how << ": the window is gone";
 
-  uint32_t requests = w->paintRequests.load(), painted = w->lastPaint.load();
-  repaintWindow(w);
-  flushWindow(w, 0);
-  EXPECT_EQ(w->paintRequests.load(), requests);
-  EXPECT_EQ(w->lastPaint.load(), painted);
+    uint32_t requests = w->paintRequests.load(), painted = w->lastPaint.load();
+    repaintWindow(w);
+    flushWindow(w, 0);
+    EXPECT_EQ(w->paintRequests.load(), requests) << c.how;
+    EXPECT_EQ(w->lastPaint.load(), painted) << c.how;
 
-  // The program keeps drawing into the bitmap.
-  RuntimeContext rc{};
-  alignas(8) char data[kArgOffset + 3 * kArgStride] = {};
-  rc.dataArea = data;
-  rc.window = w;
-  int32_t args[] = {3, 2, 0x00ABCDEF};
-  for (int k = 0; k < 3; k++) memcpy(data + kArgOffset + kArgStride * k, &args[k], sizeof args[k]);
-  builtinSetPix(&rc);
-  EXPECT_EQ(w->pixels[2 * kW + 3], 0x00ABCDEFu);
+    // The program keeps drawing into the bitmap.
+    RuntimeContext rc{};
+    alignas(8) char data[kArgOffset + 3 * kArgStride] = {};
+    rc.dataArea = data;
+    rc.window = w;
+    int32_t args[] = {3, 2, 0x00ABCDEF};
+    for (int k = 0; k < 3; k++) memcpy(data + kArgOffset + kArgStride * k, &args[k], sizeof args[k]);
+    builtinSetPix(&rc);
+    EXPECT_EQ(w->pixels[2 * kW + 3], 0x00ABCDEFu) << c.how;
+  }
 }
 
 TEST_F(WindowTest, FlushRepaintsOnlyWhenEnoughTicksPassed) {
