@@ -224,7 +224,7 @@ WindowSlot* openWindow(int width, int height, const char* title) {
   (void)xlibReady;
   if (width <= 0 || height <= 0) return nullptr;
   uint64_t bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * kPixelBytes;
-  if (bytes > SIZE_MAX / 2) return nullptr;  // an XImage's line and size arithmetic is int
+  if (bytes > SIZE_MAX / 2) return nullptr;  // keeps the size within XImage's int arithmetic
 
   int i = 0;
   for (uint32_t free = 0; i < kWindowSlots; i++)
