@@ -485,26 +485,24 @@ constexpr int kProgW = 40, kProgH = 30;
 
 struct LinejitRun {
   pid_t pid = -1;
-  std::string src;       // the program's file
+  std::string src;       // a program file written for this run, removed afterwards
   std::string out, err;  // files that receive the process's stdout and stderr
 
   ~LinejitRun() {
+    if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
     for (const std::string& path : {src, out, err})
       if (!path.empty()) unlink(path.c_str());
   }
 };
 
-// Starts linejit on the source text with DISPLAY set to display (unset when empty).
-void startLinejit(const char* source, const std::string& display, LinejitRun& r) {
-  std::string dir = testing::TempDir();
-  std::string src = dir + "linejit_window_" + std::to_string(getpid()) + ".src";
-  r.src = src;
-  r.out = src + ".out";
-  r.err = src + ".err";
-  FILE* f = fopen(src.c_str(), "w");
-  if (!f) return;
-  fputs(source, f);
-  fclose(f);
+// Starts linejit on the program file with DISPLAY set to display (unset when empty).
+void startLinejit(const std::string& program, const std::string& display, LinejitRun& r) {
+  std::string base = testing::TempDir() + "linejit_window_" + std::to_string(getpid());
+  r.out = base + ".out";
+  r.err = base + ".err";
   std::vector<std::string> envText;
   for (char** e = environ; *e; e++)
     if (strncmp(*e, "DISPLAY=", 8) != 0) envText.push_back(*e);
@@ -512,13 +510,23 @@ void startLinejit(const char* source, const std::string& display, LinejitRun& r)
   std::vector<char*> env;
   for (std::string& s : envText) env.push_back(s.data());
   env.push_back(nullptr);
-  const char* argv[] = {LINEJIT_EXE, src.c_str(), nullptr};
+  const char* argv[] = {LINEJIT_EXE, program.c_str(), nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, r.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, r.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (posix_spawn(&r.pid, LINEJIT_EXE, &actions, nullptr, const_cast<char**>(argv), env.data()) != 0) r.pid = -1;
   posix_spawn_file_actions_destroy(&actions);
+}
+
+// Writes the source text to a file of the run and starts linejit on it.
+void startLinejitOn(const char* source, const std::string& display, LinejitRun& r) {
+  r.src = testing::TempDir() + "linejit_window_" + std::to_string(getpid()) + ".src";
+  if (FILE* f = fopen(r.src.c_str(), "w")) {
+    fputs(source, f);
+    fclose(f);
+  }
+  startLinejit(r.src, display, r);
 }
 
 std::string readFile(const std::string& path) {
@@ -546,27 +554,37 @@ std::vector<Window> topWindows(Display* dpy) {
   return list;
 }
 
-TEST_F(WindowTest, ProgramDrawsThePatternAndStaysUntilEnded) {
-  std::vector<Window> before = topWindows(probe);
-  LinejitRun r;
-  startLinejit(kPatternProgram, server.display, r);
-  ASSERT_GT(r.pid, 0);
+// Waits for the run's window (titled "window", not among before) or for the run to end;
+// 0 when the run ended, with its status in status.
+Window awaitProgramWindow(Display* dpy, const std::vector<Window>& before, LinejitRun& r, int* status) {
   Window found = 0;
-  int status = 0;
   bool ended = false;
   waitFor([&] {
-    if (waitpid(r.pid, &status, WNOHANG) == r.pid) return ended = true;
-    for (Window w : topWindows(probe)) {
+    if (waitpid(r.pid, status, WNOHANG) == r.pid) {
+      r.pid = -1;
+      return ended = true;
+    }
+    for (Window w : topWindows(dpy)) {
       bool old = false;
       for (Window b : before) old = old || b == w;
       char* name = nullptr;
-      if (!old && XFetchName(probe, w, &name) && name && strcmp(name, "window") == 0) found = w;
+      if (!old && XFetchName(dpy, w, &name) && name && strcmp(name, "window") == 0) found = w;
       if (name) XFree(name);
     }
     return found != 0;
   }, kStartWaitMs);
-  if (ended && compilerMissing(readFile(r.out))) GTEST_SKIP() << "the compiler cannot compile programs yet";
-  ASSERT_FALSE(ended) << "linejit ended: " << readFile(r.out) << readFile(r.err);
+  return ended ? 0 : found;
+}
+
+TEST_F(WindowTest, ProgramDrawsThePatternAndStaysUntilEnded) {
+  std::vector<Window> before = topWindows(probe);
+  LinejitRun r;
+  startLinejitOn(kPatternProgram, server.display, r);
+  ASSERT_GT(r.pid, 0);
+  int status = 0;
+  Window found = awaitProgramWindow(probe, before, r, &status);
+  if (r.pid < 0 && compilerMissing(readFile(r.out))) GTEST_SKIP() << "the compiler cannot compile programs yet";
+  ASSERT_GT(r.pid, 0) << "linejit ended: " << readFile(r.out) << readFile(r.err);
   ASSERT_NE(found, 0u);
 
   std::vector<uint32_t> want(kProgW * kProgH);
@@ -577,22 +595,67 @@ TEST_F(WindowTest, ProgramDrawsThePatternAndStaysUntilEnded) {
   EXPECT_EQ(waitpid(r.pid, &status, WNOHANG), 0) << "the process sleeps on with its window";
   kill(r.pid, SIGTERM);
   waitpid(r.pid, &status, 0);
+  r.pid = -1;
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
   EXPECT_EQ(readFile(r.err), "");
 }
 
 TEST_F(WindowTest, ProgramWithoutADisplayPrintsTheNoticeAndExitsZero) {
   LinejitRun r;
-  startLinejit(kPatternProgram, "", r);
+  startLinejitOn(kPatternProgram, "", r);
   ASSERT_GT(r.pid, 0);
   int status = 0;
   ASSERT_TRUE(waitFor([&] { return waitpid(r.pid, &status, WNOHANG) == r.pid; }, kVerdictWaitMs + kStartWaitMs));
+  r.pid = -1;
   std::string out = readFile(r.out);
   if (compilerMissing(out)) GTEST_SKIP() << "the compiler cannot compile programs yet";
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(readFile(r.err), "window: cannot open display\n");
   EXPECT_NE(out.find("size: "), std::string::npos) << out;
+}
+
+// The Mandelbrot example against a twin of it computed here, with the x87 set to double
+// precision as the driver sets it for compiled code, so both round every step alike.
+std::vector<uint32_t> mandelTwin(int width, int height) {
+  uint16_t oldWord, runWord = 0x027F;
+  asm volatile("fnstcw %0" : "=m"(oldWord));
+  asm volatile("fldcw %0" : : "m"(runWord));
+  std::vector<uint32_t> px(width * height);
+  for (int y = 0; y < height; y++) {
+    double ci = y * 0.01 - 1.2;
+    for (int x = 0; x < width; x++) {
+      double cr = x * 0.01 - 2.2, zr = 0.0, zi = 0.0;
+      int n = 0;
+      do {
+        double t = zr * zr - zi * zi + cr;
+        zi = 2.0 * zr * zi + ci;
+        zr = t;
+        n++;
+        if (zr * zr + zi * zi > 4.0) break;
+      } while (n < 100);
+      px[y * width + x] = n < 100 ? static_cast<uint32_t>((n * 12 & 255) << 16 | (n * 5 & 255) << 8 | ((n * 2 + 60) & 255)) : 0;
+    }
+  }
+  asm volatile("fldcw %0" : : "m"(oldWord));
+  return px;
+}
+
+TEST_F(WindowTest, MandelbrotExampleShowsTheSet) {
+  constexpr int kW = 320, kH = 240;
+  std::vector<Window> before = topWindows(probe);
+  LinejitRun r;
+  startLinejit(std::string(LINEJIT_SOURCE_DIR) + "/examples/mandel_window.src", server.display, r);
+  ASSERT_GT(r.pid, 0);
+  int status = 0;
+  Window found = awaitProgramWindow(probe, before, r, &status);
+  if (r.pid < 0 && compilerMissing(readFile(r.out))) GTEST_SKIP() << "the compiler cannot compile programs yet";
+  ASSERT_NE(found, 0u) << readFile(r.out) << readFile(r.err);
+  // The final repaint follows the size line.
+  ASSERT_TRUE(waitFor([&] { return readFile(r.out).find("size: ") != std::string::npos; }));
+  std::vector<uint32_t> want = mandelTwin(kW, kH);
+  EXPECT_TRUE(waitFor([&] { return firstMismatch(probe, found, kW, kH, want) < 0; }))
+      << "first differing pixel " << firstMismatch(probe, found, kW, kH, want);
 }
 
 }  // namespace
