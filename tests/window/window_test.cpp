@@ -184,6 +184,20 @@ Xvfb WindowTest::server;
 Display* WindowTest::probe = nullptr;
 std::string WindowTest::savedDisplay;
 
+// Cases that need no server: DISPLAY is unset for them, so the records get no window.
+class WindowNoDisplayTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const char* old = getenv("DISPLAY");
+    savedDisplay = old ? old : "";
+    freeAllSlots();
+    useDisplay("");
+  }
+  void TearDown() override { useDisplay(savedDisplay); }
+
+  std::string savedDisplay;
+};
+
 TEST_F(WindowTest, ShowsBlackThenTheDrawnPatternAfterEachRepaint) {
   constexpr int kW = 64, kH = 48;
   WindowSlot* w = openShown(kW, kH, "pattern");
@@ -326,11 +340,10 @@ TEST_F(WindowTest, FlushRepaintsOnlyWhenEnoughTicksPassed) {
   EXPECT_EQ(w->paintRequests.load() - before, 1u);
 }
 
-TEST_F(WindowTest, SizesThatGetNoWindowAndTheSeventeenthOpen) {
+TEST_F(WindowNoDisplayTest, SizesThatGetNoWindowAndTheSeventeenthOpen) {
   struct Case {
     int width, height;
   } refused[] = {{0, 10}, {10, 0}, {-5, 10}, {10, -1}, {65536, 65536}, {40000, 40000}};
-  useDisplay("");  // these records need no window
   for (const Case& c : refused) EXPECT_EQ(openWindow(c.width, c.height, "no"), nullptr) << c.width << "x" << c.height;
 
   std::vector<WindowSlot*> opened;
@@ -345,7 +358,7 @@ TEST_F(WindowTest, SizesThatGetNoWindowAndTheSeventeenthOpen) {
   for (WindowSlot* w : opened) EXPECT_TRUE(waitFor([&] { return settled(w); }));
 }
 
-TEST_F(WindowTest, WithoutADisplayThereIsNoWindowAndNothingBlocks) {
+TEST_F(WindowNoDisplayTest, WithoutADisplayThereIsNoWindowAndNothingBlocks) {
   // No DISPLAY, and a display that no server serves.
   for (const char* display : {"", ":4093"}) {
     useDisplay(display);
@@ -365,7 +378,7 @@ TEST_F(WindowTest, WithoutADisplayThereIsNoWindowAndNothingBlocks) {
   }
 }
 
-TEST_F(WindowTest, OpenWinOnceAndSetPixInsideTheBitmapOnly) {
+TEST_F(WindowNoDisplayTest, OpenWinOnceAndSetPixInsideTheBitmapOnly) {
   RuntimeContext rc{};
   alignas(8) char data[kArgOffset + 3 * kArgStride] = {};
   rc.dataArea = data;
@@ -373,7 +386,6 @@ TEST_F(WindowTest, OpenWinOnceAndSetPixInsideTheBitmapOnly) {
     int32_t v[] = {a, b, c};
     for (int k = 0; k < 3; k++) memcpy(data + kArgOffset + kArgStride * k, &v[k], sizeof v[k]);
   };
-  useDisplay("");
   args(0, 5, 0);
   builtinOpenWin(&rc);
   EXPECT_EQ(rc.window, nullptr) << "a size that is not positive opens nothing";
@@ -600,7 +612,7 @@ TEST_F(WindowTest, ProgramDrawsThePatternAndStaysUntilEnded) {
   EXPECT_EQ(readFile(r.err), "");
 }
 
-TEST_F(WindowTest, ProgramWithoutADisplayPrintsTheNoticeAndExitsZero) {
+TEST_F(WindowNoDisplayTest, ProgramWithoutADisplayPrintsTheNoticeAndExitsZero) {
   LinejitRun r;
   startLinejitOn(kPatternProgram, "", r);
   ASSERT_GT(r.pid, 0);
