@@ -56,8 +56,9 @@ Xvfb startXvfb() {
   if (pipe(fds) != 0) return x;
   fcntl(fds[0], F_SETFD, FD_CLOEXEC);
   std::string fd = std::to_string(fds[1]);
+  // -terminate: the server ends with its last client, so a crashed test leaves no server behind.
   const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24",
-                        "-nolisten", "tcp", "-noreset", nullptr};
+                        "-nolisten", "tcp", "-terminate", nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
