@@ -344,7 +344,7 @@ TEST_F(WindowTest, FlushRepaintsOnlyWhenEnoughTicksPassed) {
 TEST_F(WindowNoDisplayTest, SizesThatGetNoWindowAndTheSeventeenthOpen) {
   struct Case {
     int width, height;
-  } refused[] = {{0, 10}, {10, 0}, {-5, 10}, {10, -1}, {65536, 65536}, {40000, 40000}};
+  } refused[] = {{0, 10}, {10, 0}, {-5, 10}, {10, -1}, {32768, 1}, {1, 32768}, {32767, 32767}};
   for (const Case& c : refused) EXPECT_EQ(openWindow(c.width, c.height, "no"), nullptr) << c.width << "x" << c.height;
 
   std::vector<WindowSlot*> opened;
