@@ -139,6 +139,16 @@ void sendDelete(Display* dpy, Window win) {
   XFlush(dpy);
 }
 
+std::string readFile(const std::string& path) {
+  std::string text;
+  if (FILE* f = fopen(path.c_str(), "r")) {
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    fclose(f);
+  }
+  return text;
+}
+
 // Sets DISPLAY for the windows opened next, or unsets it for an empty name.
 void useDisplay(const std::string& name) {
   if (name.empty()) unsetenv("DISPLAY");
@@ -420,14 +430,33 @@ TEST_F(WindowNoDisplayTest, OpenWinOnceAndSetPixInsideTheBitmapOnly) {
   EXPECT_TRUE(waitFor([&] { return settled(w); }));
 }
 
-// A server that ends under a live window takes only that window's thread with it.
-TEST_F(WindowTest, ServerGoingAwayEndsOnlyTheWindowThread) {
+// True once the process is stopped by a signal (state T in /proc).
+bool processStopped(pid_t pid) {
+  std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+  size_t paren = stat.rfind(')');
+  return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'T';
+}
+
+// A server that stalls makes a repaint give up after its bound; one that ends under a live
+// window takes only that window's thread with it.
+TEST_F(WindowTest, AStalledOrVanishedServerNeverHangsTheProgram) {
   Xvfb doomed = startXvfb();
   ASSERT_FALSE(doomed.display.empty());
   useDisplay(doomed.display);
   WindowSlot* w = openShown(20, 20, "doomed");
   ASSERT_NE(w, nullptr);
   ASSERT_NE(w->window.load(), 0u);
+
+  kill(doomed.pid, SIGSTOP);
+  ASSERT_TRUE(waitFor([&] { return processStopped(doomed.pid); }));
+  repaintWindow(w);  // returns after its bound although the paint cannot finish
+  uint32_t asked = w->paintRequests.load();
+  EXPECT_NE(w->paintsDone.load(), asked);
+  kill(doomed.pid, SIGCONT);
+  EXPECT_TRUE(waitFor([&] { return w->paintsDone.load() == asked; })) << "the late paint lands";
+  repaintWindow(w);
+  EXPECT_EQ(w->paintsDone.load(), w->paintRequests.load());
+
   stopXvfb(&doomed);
   EXPECT_TRUE(waitFor([&] { return w->state.load() == kWindowEnded; }));
   uint32_t requests = w->paintRequests.load();
@@ -540,16 +569,6 @@ void startLinejitOn(const char* source, const std::string& display, LinejitRun& 
     fclose(f);
   }
   startLinejit(r.src, display, r);
-}
-
-std::string readFile(const std::string& path) {
-  std::string text;
-  if (FILE* f = fopen(path.c_str(), "r")) {
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
-    fclose(f);
-  }
-  return text;
 }
 
 // Until the compiler's stages exist, a program cannot be compiled: such runs are skipped.
