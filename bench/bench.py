@@ -35,6 +35,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 KERNELS = os.path.join(HERE, "kernels")
 GCC = ["gcc", "-m32", "-mfpmath=387", "-fno-pie", "-no-pie", "-w"]
+LIBS = ["-lm"]
 TIMEOUT = 120
 
 
@@ -127,18 +128,20 @@ class Version:
 
 
 def build_c(src, exe, flags):
-    rc, _, err, _ = run(GCC + flags + ["-o", exe, src])
+    rc, _, err, _ = run(GCC + flags + ["-o", exe, src] + LIBS)
     return None if rc == 0 else "gcc failed: " + first_line(err)
 
 
 def kernel_versions(name, args, work):
     src, c, lua = (os.path.join(KERNELS, name + ext) for ext in (".src", ".c", ".lua"))
     reg = os.path.join(KERNELS, name + "_reg.src")
+    if not os.path.exists(c):
+        return None
     vs = []
     vs.append(Version("linejit", [args.linejit, src], linejit=True))
     if os.path.exists(reg):
         vs.append(Version("linejit reg", [args.linejit, reg], linejit=True))
-    vs.append(Version("tcc -run", ["tcc", "-run", c] if shutil.which("tcc") else None,
+    vs.append(Version("tcc -run", ["tcc"] + LIBS + ["-run", c] if shutil.which("tcc") else None,
                       skip=None if shutil.which("tcc") else "tcc missing"))
     for label, flags in (("gcc -O0", ["-O0"]), ("gcc -O0 static", ["-O0", "-DKEEP=static"]),
                          ("gcc -O2", ["-O2"])):
@@ -147,8 +150,9 @@ def kernel_versions(name, args, work):
         vs.append(Version(label, [exe] if not err else None, skip=err))
     for lua_exe in ("lua5.4", "luajit"):
         have = shutil.which(lua_exe)
-        vs.append(Version(lua_exe, [lua_exe, lua] if have else None,
-                          skip=None if have else lua_exe + " missing"))
+        why = lua_exe + " missing" if not have else "no %s.lua" % name if not os.path.exists(
+            lua) else None
+        vs.append(Version(lua_exe, [lua_exe, lua] if not why else None, skip=why))
     return vs
 
 
@@ -205,6 +209,9 @@ def kernel_section(args, work, report):
     mismatches = 0
     for name in names:
         vs = kernel_versions(name, args, work)
+        if vs is None:
+            print("%s: no %s.c, the reference; kernel left out" % (name, name))
+            continue
         want = check_outputs(name, vs)
         if want is None:
             print("%s: the gcc -O2 reference does not run; kernel left out" % name)
@@ -535,12 +542,16 @@ def compile_section(args, work, report):
     if big is not None and use_vg and args.compile_bench:
         profile_table(args, work, os.path.join(work, "gen%d.src" % big), report)
     last = next((r for r in rows if r["size"] == big), None)
+    empty = rows[0]
     if last and last.get("inproc") and last.get("tcc -c"):
+        t_tcc = last["tcc -c"] - (empty.get("tcc -c") or 0)
         line = ("Target, largest program: in-process compile %.3f ms against tcc -c %.3f ms "
-                "(whole process)" % (last["inproc"]["total_us"] / 1000.0, last["tcc -c"] * 1000))
+                "whole process, %.3f ms above its empty run" % (
+                    last["inproc"]["total_us"] / 1000.0, last["tcc -c"] * 1000, t_tcc * 1000))
         if last.get("ir_linejit") and last.get("ir_tcc"):
-            line += "; %.2f M against %.2f M instructions" % (last["ir_linejit"] / 1e6,
-                                                              last["ir_tcc"] / 1e6)
+            ir_tcc = last["ir_tcc"] - (empty.get("ir_tcc") or 0)
+            line += "; %.2f M instructions against %.2f M, %.2f M above its empty run" % (
+                last["ir_linejit"] / 1e6, last["ir_tcc"] / 1e6, ir_tcc / 1e6)
         report.append(line + ".\n")
 
 
@@ -609,14 +620,19 @@ def machine(report):
     except OSError:
         pass
 
-    def version(cmd, words=3):
+    def version(cmd, words=3, show_bits=True):
         rc, out, err, _ = run(cmd)
         if rc is None or rc < 0:
             return cmd[0] + " missing"
-        return " ".join(first_line(out or err).split()[:words])
+        with open(os.path.realpath(shutil.which(cmd[0])), "rb") as f:
+            head = f.read(5)
+        bits = ""
+        if show_bits and head[:4] == b"\x7fELF":
+            bits = {1: " (32-bit)", 2: " (64-bit)"}.get(head[4], "")
+        return " ".join(first_line(out or err).split()[:words]) + bits
     report.append("Machine: %s, %d cores, Linux %s; %s; %s; %s; %s; measured %s.\n" % (
-        cpu, os.cpu_count() or 0, platform.release(), version(["gcc", "--version"], 4),
-        version(["tcc", "-v"], 5), version(["lua5.4", "-v"]), version(["luajit", "-v"]),
+        cpu, os.cpu_count() or 0, platform.release(), version(["gcc", "--version"], 4, False) + " -m32",
+        version(["tcc", "-v"], 5), version(["lua5.4", "-v"], 2), version(["luajit", "-v"], 2),
         time.strftime("%Y-%m-%d %H:%M UTC", time.gmtime())))
 
 
