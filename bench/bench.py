@@ -449,18 +449,12 @@ def compile_section(args, work, report):
     how = ""
     for size, src, c, ok, why in programs:
         cmds = compile_cmds(args, src, c, ok, obj)
-        times, how = wall_medians([cmd for _, cmd in cmds], max(args.runs, 10), work)
+        times, how = wall_medians([cmd for _, cmd in cmds], max(4 * args.runs, 20), work)
         row = {"size": size, "src": os.path.getsize(src), "c": os.path.getsize(c), "ok": ok,
                "why": why, "file": src, "cfile": c}
         row.update(zip([label for label, _ in cmds], times))
         if ok:
-            jitc = []
-            for _ in range(args.runs):
-                _, out, _, _ = run([args.linejit, src])
-                _, fig = linejit_split(out)
-                if fig:
-                    jitc.append(fig[0] / 1000.0)
-            row["jitc"] = med(jitc)
+            row["jitc"] = jitc_median(args, src)
         rows.append(row)
 
     growth = []
@@ -537,17 +531,19 @@ def compile_section(args, work, report):
                 "%.3f" % (ip[k] / 1000.0) for k in ("front_us", "codegen_us", "peephole_us",
                                                     "assemble_us", "total_us"))))
         report.append("")
-    growth_table([(os.path.getsize(f), inproc[f]["total_us"]) for _, f in growth if f in inproc],
-                 report)
+    growth_table([(os.path.getsize(f), inproc[f]["total_us"], jitc_median(args, f))
+                  for _, f in growth if f in inproc], report)
     if big is not None and use_vg and args.compile_bench:
         profile_table(args, work, os.path.join(work, "gen%d.src" % big), report)
     last = next((r for r in rows if r["size"] == big), None)
     empty = rows[0]
     if last and last.get("inproc") and last.get("tcc -c"):
         t_tcc = last["tcc -c"] - (empty.get("tcc -c") or 0)
+        above = ("%.3f ms above its empty run" % (t_tcc * 1000) if t_tcc > 0 else
+                 "no more than its empty run within the noise")
         line = ("Target, largest program: in-process compile %.3f ms against tcc -c %.3f ms "
-                "whole process, %.3f ms above its empty run" % (
-                    last["inproc"]["total_us"] / 1000.0, last["tcc -c"] * 1000, t_tcc * 1000))
+                "whole process, %s" % (last["inproc"]["total_us"] / 1000.0,
+                                       last["tcc -c"] * 1000, above))
         if last.get("ir_linejit") and last.get("ir_tcc"):
             ir_tcc = last["ir_tcc"] - (empty.get("ir_tcc") or 0)
             line += "; %.2f M instructions against %.2f M, %.2f M above its empty run" % (
@@ -555,20 +551,32 @@ def compile_section(args, work, report):
         report.append(line + ".\n")
 
 
+def jitc_median(args, src):
+    """Median of linejit's own jitc= figure over the runs, in seconds."""
+    jitc = []
+    for _ in range(args.runs):
+        _, out, _, _ = run([args.linejit, src])
+        _, fig = linejit_split(out)
+        if fig:
+            jitc.append(fig[0] / 1000.0)
+    return med(jitc)
+
+
 def growth_table(pts, report):
-    """In-process compile time at evenly spaced sizes, and its growth exponent from 4 KiB on
-    (below that the fixed cost of a compile hides the growth)."""
+    """In-process compile time (and jitc=) at evenly spaced sizes, and the growth exponent of
+    the in-process time from 4 KiB on (below that the fixed cost of a compile hides it)."""
     if len(pts) < 2:
         return
-    report.append("Growth of the in-process compile time with size:\n")
-    report.append("| source bytes | in-process ms | us per KiB |")
-    report.append("|---|---|---|")
-    for s, us in pts:
-        report.append("| %d | %.3f | %.1f |" % (s, us / 1000.0, us / (s / 1024.0)))
+    report.append("Growth of the compile time with size:\n")
+    report.append("| source bytes | in-process ms | us per KiB | jitc= ms |")
+    report.append("|---|---|---|---|")
+    for s, us, jitc in pts:
+        report.append("| %d | %.3f | %.1f | %s |" % (s, us / 1000.0, us / (s / 1024.0),
+                                                   fmt_ms(jitc)))
     fit = [p for p in pts if p[0] >= 4096]
     if len(fit) < 2:
         fit = pts
-    (s0, t0), (s1, t1) = fit[0], fit[-1]
+    (s0, t0, _), (s1, t1, _) = fit[0], fit[-1]
     k = math.log(t1 / t0) / math.log(s1 / s0)
     report.append("")
     report.append("From %d to %d bytes the time grows as size^%.2f (1 is linear, 2 quadratic).\n"
