@@ -66,7 +66,7 @@ def med(xs):
 
 
 def fmt_ms(s):
-    if s is None:
+    if s is None or s != s:
         return "-"
     ms = s * 1000.0
     return "%.0f" % ms if ms >= 100 else "%.1f" % ms if ms >= 1 else "%.2f" % ms
@@ -441,7 +441,9 @@ def compile_section(args, work, report):
     obj = os.path.join(work, "gen.o")
     rows = []
     esrc, ec = baseline(args, work)
-    programs = [("empty", esrc, ec, True, "")]
+    rc, out, err, _ = run([args.linejit, esrc])
+    eok = rc == 0 and linejit_split(out)[1] is not None
+    programs = [("empty", esrc, ec, eok, "" if eok else first_line(out + err))]
     for size in sizes:
         src, c = generate(size, work, args.seed)
         ok, why = compiles(args, work, size, cache)
