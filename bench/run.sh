@@ -9,7 +9,7 @@
 # Steps: install the peers that are missing (Debian 12 packages: tcc, its i386 build when the
 # i386 architecture is enabled, lua5.4, luajit, hyperfine), build linejit and compile_bench
 # (Release, into --build unless --linejit names an executable), then bench/bench.py checks every
-# output and times. The default of 5 runs takes about three minutes on a 2020s x86 machine.
+# output and times. The default of 5 runs takes about three minutes.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -33,7 +33,7 @@ while [ $# -gt 0 ]; do
     --out) out="$2"; shift 2 ;;
     --no-install) install=0; shift ;;
     --no-perf|--no-valgrind) extra+=("$1"); shift ;;
-    -h|--help) sed -n '2,13p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,11p' "$0"; exit 0 ;;
     *) echo "run.sh: unknown option $1" >&2; exit 2 ;;
   esac
 done
