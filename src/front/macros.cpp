@@ -11,7 +11,6 @@
 // expression ends (often at ";", which stays in the text). Names and bodies stay in the source,
 // which the pass never changes. An expansion is walked again, so macros inside a body expand;
 // a macro met again inside its own expansion would expand for ever and ends the pass instead.
-#include <cstdio>
 #include <cstring>
 
 #include "front/front.h"
@@ -112,7 +111,9 @@ int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
     }
 
     if (outEnd - w <= len + 1) return kErrMargin;
-    snprintf(w, len + 2, " %.*s", len, t);
+    w[0] = ' ';
+    memcpy(w + 1, t, len);
+    w[len + 1] = 0;
     end = w + len + 1;
     p = t + len;
 

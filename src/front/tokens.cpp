@@ -15,12 +15,29 @@ constexpr const char* kBlankChars = "\r\n\t ";
 constexpr const char* kPunctChars = "{}()[],;";
 constexpr const char* kOperatorChars = "!%&-=^~|+*:.<>/";
 
-// strchr would also find the terminating NUL of the set: test the byte first.
-bool inSet(char c, const char* set) { return c != 0 && strchr(set, c) != nullptr; }
-bool isBlankChar(char c) { return inSet(c, kBlankChars); }
-bool isPunct(char c) { return inSet(c, kPunctChars); }
-bool isOperator(char c) { return inSet(c, kOperatorChars); }
-bool isNameChar(char c) { return c != 0 && !isBlankChar(c) && !isPunct(c) && !isOperator(c); }
+enum CharClass : unsigned char { kNul, kName, kBlank, kPunct, kOperator };
+
+// The class of every byte, built from the three sets: the tokenizer tests a byte per step.
+struct ClassTable {
+  CharClass of[256];
+};
+
+constexpr ClassTable makeClassTable() {
+  ClassTable t{};
+  for (int c = 1; c < 256; c++) t.of[c] = kName;
+  for (const char* s = kBlankChars; *s; s++) t.of[static_cast<unsigned char>(*s)] = kBlank;
+  for (const char* s = kPunctChars; *s; s++) t.of[static_cast<unsigned char>(*s)] = kPunct;
+  for (const char* s = kOperatorChars; *s; s++) t.of[static_cast<unsigned char>(*s)] = kOperator;
+  return t;
+}
+
+constexpr ClassTable kClasses = makeClassTable();
+
+CharClass classOf(char c) { return kClasses.of[static_cast<unsigned char>(c)]; }
+bool isBlankChar(char c) { return classOf(c) == kBlank; }
+bool isPunct(char c) { return classOf(c) == kPunct; }
+bool isOperator(char c) { return classOf(c) == kOperator; }
+bool isNameChar(char c) { return classOf(c) == kName; }
 
 // Past blanks and comments: the start of the next token, or the NUL (also inside an
 // unterminated block comment, which ends the text at its opener).
@@ -98,7 +115,9 @@ const char* nextToken(const char* text, int* len) {
 
 // Exact comparison: "do" is not «done», "(" is not "((".
 bool tokenIs(const char* tok, int len, const char* word) {
-  return static_cast<size_t>(len) == strlen(word) && memcmp(tok, word, len) == 0;
+  for (int i = 0; i < len; i++)
+    if (word[i] == 0 || word[i] != tok[i]) return false;
+  return word[len] == 0;
 }
 
 // The closer that brings depth back to 0, walking from text; none when the depth goes negative

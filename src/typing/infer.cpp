@@ -48,15 +48,27 @@ static bool tokenInList(const char* tok, const char* const* list) {
   return false;
 }
 
+// Chain of the token at tok: a hash of its bytes (FNV-1a).
+static int nameChain(const char* tok) {
+  uint32_t h = 2166136261u;
+  for (; static_cast<unsigned char>(*tok) > 0x20; tok++)
+    h = (h ^ static_cast<unsigned char>(*tok)) * 16777619u;
+  return static_cast<int>(h & (kNameHashSize - 1));
+}
+
 int findOrAddName_ph0(const char* tok, NameTable* t) {
-  int i = 0;
-  for (; t->names[i]; i++)
+  int chain = nameChain(tok);
+  for (int i = t->chainStart[chain]; i >= 0; i = t->chainNext[i])
     if (tokenEquals(t->names[i], tok)) return i;
+  int i = t->count;
   if (i >= kNameCapacity - 1) {
     t->full = true;
     return -1;
   }
   t->names[i] = tok;
+  t->chainNext[i] = static_cast<int16_t>(t->chainStart[chain]);
+  t->chainStart[chain] = static_cast<int16_t>(i);
+  t->count = i + 1;
   return i;
 }
 
@@ -136,7 +148,10 @@ int inferTypes_ph0(const char* il, NameTable* t, const char** failLine) {
   for (int i = 0; i < kNameCapacity; i++) {
     t->names[i] = nullptr;
     t->types[i] = TYPE_UNSEEN;
+    t->chainNext[i] = -1;
   }
+  for (int i = 0; i < kNameHashSize; i++) t->chainStart[i] = -1;
+  t->count = 0;
   t->full = false;
   bool changed = true;
   while (changed) {

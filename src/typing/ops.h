@@ -56,13 +56,21 @@ constexpr int kLabelCapacity = 1000;  // label table entries, the end marker inc
 constexpr int kNamedSlotBase = 32;    // slot of name number 0
 constexpr int kTempSlotLimit = 16;    // temporaries use cells 0..15; 16 up are arguments and names
 
+constexpr int kNameHashSize = 1024;   // chains of the name index, a power of two
+
 // Variables and temporaries of one typing run, numbered by first lookup. The names point into
-// the IL text (a name is the token there); the first null entry ends the used part.
+// the IL text (a name is the token there); the first null entry ends the used part. Every
+// operand of every sweep is looked up, so the entries are also chained by a hash of their
+// bytes; inferTypes_ph0 empties the table and its chains.
 struct NameTable {
   const char* names[kNameCapacity];  // filled from the front
   int32_t types[kNameCapacity];      // type code of each entry
   bool full;                         // an absent name found no room
+  int32_t count;                     // entries in use
+  int16_t chainStart[kNameHashSize]; // first entry of each hash chain, -1 for none
+  int16_t chainNext[kNameCapacity];  // next entry of the same chain, -1 at its end
 };
+static_assert(kNameCapacity <= 32767 && (kNameHashSize & (kNameHashSize - 1)) == 0);
 
 // Labels of one typing run; a label's number is its index, given at its first "@l" operand.
 struct LabelTable {
