@@ -38,7 +38,8 @@ static OperandClass classify(const char* tok) {
 }
 
 static bool startsWith(const char* text, const char* prefix) {
-  return strncmp(text, prefix, strlen(prefix)) == 0;
+  while (*prefix != 0 && *text == *prefix) text++, prefix++;
+  return *prefix == 0;
 }
 
 // True when the token at tok equals one of the words of an end-row-terminated list.

@@ -4,7 +4,6 @@
 // turns each IL line into one op line by the first row of ph0Patterns whose operand checks
 // pass, and frames the result with "n0sysEnt" and "n0sysRet". IL asm lines are copied through
 // verbatim. Labels are numbered here, by first occurrence.
-#include <cstdio>
 #include <cstring>
 
 #include "front/front.h"
@@ -34,6 +33,17 @@ static bool readHex(const char* p, int n, uint32_t* value) {
   return true;
 }
 
+// Writes v in decimal, zero-padded to at least width digits, as "%0*u" would; returns the end.
+// The operand numbers of every op line go through here, which sprintf made the pass's main cost.
+static char* putDecimal(char* out, uint32_t v, int width) {
+  char digits[10];
+  int n = 0;
+  do digits[n++] = static_cast<char>('0' + v % 10), v /= 10; while (v);
+  for (int pad = width - n; pad > 0; pad--) *out++ = '0';
+  while (n) *out++ = digits[--n];
+  return out;
+}
+
 char* emitOperand_ph0(const char* token, char* out, NameTable* names, int* failCode) {
   uint32_t v = 0;
   if (token[0] == '#' && token[1] == '#') return formatLine(out, "c%s ", token);
@@ -45,22 +55,35 @@ char* emitOperand_ph0(const char* token, char* out, NameTable* names, int* failC
       *failCode = kErrRange;
       return nullptr;
     }
-    return out + sprintf(out, "g%03u:%06u ", static_cast<unsigned>(slot),
-                         static_cast<unsigned>(v / kTempSlots));
+    *out++ = 'g';
+    out = putDecimal(out, slot, 3);
+    *out++ = ':';
+    out = putDecimal(out, v / kTempSlots, 6);
+    *out++ = ' ';
+    *out = 0;
+    return out;
   }
   if (token[0] == '$' && (token[1] == 'f' || token[1] == 'i')) {
     if (!readHex(token + 2, 2, &v)) {
       *failCode = kErrOperand;
       return nullptr;
     }
-    return out + sprintf(out, "%c%03u ", token[1], static_cast<unsigned>(v));
+    *out++ = token[1];
+    out = putDecimal(out, v, 3);
+    *out++ = ' ';
+    *out = 0;
+    return out;
   }
   int n = findOrAddName_ph0(token, names);
   if (n < 0) {
     *failCode = kErrRange;
     return nullptr;
   }
-  return out + sprintf(out, "g%03d ", kNamedSlotBase + n);
+  *out++ = 'g';
+  out = putDecimal(out, static_cast<uint32_t>(kNamedSlotBase + n), 3);
+  *out++ = ' ';
+  *out = 0;
+  return out;
 }
 
 int findOrAddLabel_ph0(const char* tok, LabelTable* t) {
@@ -110,7 +133,10 @@ static char* emitLine(const char* line, const Ph0Pattern& row, char* out, NameTa
         *failCode = kErrRange;
         return nullptr;
       }
-      out += sprintf(out, "L%09d ", n);
+      *out++ = 'L';
+      out = putDecimal(out, static_cast<uint32_t>(n), 9);
+      *out++ = ' ';
+      *out = 0;
     } else if (item == 'c') {
       *out++ = *r;
       *out++ = ' ';
