@@ -114,9 +114,18 @@ static int slotVersion(const char* token) {
   return version;
 }
 
+// The outcome of the last flag scan: the lines between its start and the line that decided it
+// bear on no flag, so a later start before that line comes to the same answer. The lines after
+// the current one are not rewritten yet, so they stand as the scan saw them.
+struct FlagScan {
+  const char* decidedAt;  // start of the deciding line, or the text's NUL; null before any scan
+  bool dead;              // the scan's answer
+};
+
 // True when the flags a rewrite at the line starting at line would write are overwritten
 // before any later line, scanned in text order as the lines stand now, could read them.
-static bool flagsDeadAfter(const char* line) {
+static bool flagsDeadAfter(const char* line, FlagScan* last) {
+  if (last->decidedAt && line < last->decidedAt) return last->dead;
   const char* p = lineEnd(line);
   while (*p == '\n') {
     const char* t = skipBlanks(p + 1);
@@ -127,12 +136,14 @@ static bool flagsDeadAfter(const char* line) {
            !(rule->match == kPrefix ? startsWith(t, rule->name) : tokenEquals(t, rule->name)))
       rule++;
     if (rule->name[0] == 0) continue;
-    if (rule->effect == kFlagsRead) return false;
     // A shift by $CL leaves every flag as it was when CL is 0, so it overwrites nothing for sure.
     bool isShift = tokenEquals(t, "SHL") || tokenEquals(t, "SAR");
-    if (isShift && tokenEquals(skipToken(skipToken(t)), "$CL")) continue;
-    return true;
+    if (rule->effect == kFlagsWritten && isShift && tokenEquals(skipToken(skipToken(t)), "$CL"))
+      continue;
+    *last = {t, rule->effect == kFlagsWritten};
+    return last->dead;
   }
+  *last = {p, true};
   return true;
 }
 
@@ -178,7 +189,7 @@ static void rewriteInPlace(char* p, char* end, const char* format, const char* a
 
 // Phase 2 on one line of the copy: removes a dead store, or rewrites a register with a constant
 // when no later line reads the flags.
-static void rewriteLine(char* line, const uint8_t* useMarks) {
+static void rewriteLine(char* line, const uint8_t* useMarks, FlagScan* lastScan) {
   char* p = line + (skipBlanks(line) - line);
   char* end = lineEnd(p);
   if (p == end || *p == '/') return;
@@ -194,7 +205,7 @@ static void rewriteLine(char* line, const uint8_t* useMarks) {
   const char* b = skipToken(a);
   for (const RegisterRewrite* row = registerRewrites; row->mnemonic[0] != 0; row++) {
     if (tokenEquals(p, row->mnemonic) && tokenEquals(b, row->constant)) {
-      if (flagsDeadAfter(p)) rewriteInPlace(p, end, row->format, a);
+      if (flagsDeadAfter(p, lastScan)) rewriteInPlace(p, end, row->format, a);
       return;
     }
   }
@@ -218,8 +229,9 @@ int peepholePass(const char* in, char* out, char* outEnd, BackEndState* st) {
   out[length] = 0;
 
   char* line = out;
+  FlagScan lastScan = {nullptr, false};
   for (;;) {
-    rewriteLine(line, useMarks);
+    rewriteLine(line, useMarks, &lastScan);
     char* end = lineEnd(line);
     if (*end == 0) break;
     line = end + 1;
