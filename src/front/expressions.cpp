@@ -77,7 +77,7 @@ enum class OperatorUse { BinaryOrPostfix, Prefix };
 const OperatorEntry* findOperator(const char* tok, int len, OperatorUse use) {
   for (const OperatorEntry* row = operatorTable; row->arity != 0; row++) {
     bool wanted = use == OperatorUse::Prefix ? (row->arity & 1) != 0 : row->arity != 1;
-    if (wanted && tokenIs(tok, len, row->text)) return row;
+    if (wanted && row->text[0] == tok[0] && tokenIs(tok, len, row->text)) return row;
   }
   return nullptr;
 }

@@ -97,8 +97,13 @@ int findOrAddLabel_ph0(const char* tok, LabelTable* t) {
 
 // True when the row's pattern begins the IL line at line and every checked operand passes.
 // An operand missing from the line fails its item, so no row can write a token that is absent.
+static bool hasPrefix(const char* text, const char* prefix) {
+  while (*prefix != 0 && *text == *prefix) text++, prefix++;
+  return *prefix == 0;
+}
+
 static bool rowFits(const char* line, const Ph0Pattern& row, NameTable* names) {
-  if (strncmp(line, row.pattern, strlen(row.pattern)) != 0) return false;
+  if (!hasPrefix(line, row.pattern)) return false;
   const char* cur = skipToken(line);
   if (line[0] == '=' && line[1] >= '1' && line[1] <= '3') cur = skipToken(cur);
   for (const char* s = row.signature; *s; s++) {
