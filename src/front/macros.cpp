@@ -142,7 +142,7 @@ int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
       int width = mac.bodyLen + (group ? 4 : 2);
       int grow = width - tl;
       if (grow > 0 && outEnd - end <= grow) return kErrMargin;
-      shiftText(k + tl, grow);
+      shiftText(k + tl, grow, end);
       end += grow;
       if (group) {
         memcpy(k, "( ", 2);

@@ -137,8 +137,8 @@ const char* findClosing(const char* text, const char* opener, const char* closer
 }
 
 // n > 0 opens n bytes at p; n < 0 deletes the -n bytes before p. The caller guarantees room.
-void shiftText(char* p, int n) {
+void shiftText(char* p, int n, const char* end) {
   if (n == 0) return;
-  size_t tail = strlen(p) + 1;  // with the NUL
+  size_t tail = (end ? static_cast<size_t>(end - p) : strlen(p)) + 1;  // with the NUL
   memmove(p + n, p, tail);
 }

@@ -49,16 +49,16 @@ static bool tokenInList(const char* tok, const char* const* list) {
   return false;
 }
 
-// Chain of the token at tok: a hash of its bytes (FNV-1a).
-static int nameChain(const char* tok) {
+// A hash of the token's bytes (FNV-1a).
+int tokenChain_ph0(const char* tok, int size) {
   uint32_t h = 2166136261u;
   for (; static_cast<unsigned char>(*tok) > 0x20; tok++)
     h = (h ^ static_cast<unsigned char>(*tok)) * 16777619u;
-  return static_cast<int>(h & (kNameHashSize - 1));
+  return static_cast<int>(h & static_cast<uint32_t>(size - 1));
 }
 
 int findOrAddName_ph0(const char* tok, NameTable* t) {
-  int chain = nameChain(tok);
+  int chain = tokenChain_ph0(tok, kNameHashSize);
   for (int i = t->chainStart[chain]; i >= 0; i = t->chainNext[i])
     if (tokenEquals(t->names[i], tok)) return i;
   int i = t->count;

@@ -87,11 +87,15 @@ char* emitOperand_ph0(const char* token, char* out, NameTable* names, int* failC
 }
 
 int findOrAddLabel_ph0(const char* tok, LabelTable* t) {
-  int i = 0;
-  for (; t->labels[i]; i++)
+  int chain = tokenChain_ph0(tok, kLabelHashSize);
+  for (int i = t->chainStart[chain] - 1; i >= 0; i = t->chainNext[i] - 1)
     if (tokenEquals(t->labels[i], tok)) return i;
+  int i = t->count;
   if (i >= kLabelCapacity - 1) return -1;
   t->labels[i] = tok;
+  t->chainNext[i] = t->chainStart[chain];
+  t->chainStart[chain] = static_cast<int16_t>(i + 1);
+  t->count = i + 1;
   return i;
 }
 

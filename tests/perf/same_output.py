@@ -65,6 +65,13 @@ def programs(count, seed):
             yield "macro%d" % i, with_macros(src, rng), False
         if i % 2 == 0:
             yield "soup%d" % i, token_soup(rng), False
+    for n in (10, 45, 90, 180, 400):
+        # Blocks and loops one after another: the structural passes' edits, label numbering.
+        lines = ["a = 0 ; b = 1 ;"]
+        for i in range(n):
+            lines.append("if ( a < %d ) { a = a + b ; } while ( b < %d ) { b ++ ; "
+                         "if ( b == 3 ) { break ; } do { a -- ; } while ( a > %d ) ; }" % (i, i, i))
+        yield "blocks%d" % n, "\n".join(lines) + "\n", False
     for size in (1000, 2000, 4000, 6000, 8000, 10000, 11000, 11500, 12000, 14000, 16000, 24000,
                  40000, 65000):
         for s in range(3):
