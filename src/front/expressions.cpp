@@ -72,9 +72,25 @@ constexpr int kLiteralMax = 512;  // longest double literal token that is conver
 
 enum class OperatorUse { BinaryOrPostfix, Prefix };
 
+// The first bytes of the operator texts: every operand token is looked up as an operator, and
+// most of them (names, numbers) begin with a byte that starts no row.
+struct OperatorStarts {
+  bool starts[256];
+};
+
+constexpr OperatorStarts makeOperatorStarts() {
+  OperatorStarts t{};
+  for (const OperatorEntry* row = operatorTable; row->arity != 0; row++)
+    t.starts[static_cast<unsigned char>(row->text[0])] = true;
+  return t;
+}
+
+constexpr OperatorStarts kOperatorStarts = makeOperatorStarts();
+
 // First row whose text is the token of length len, among the binary and postfix rows or
 // among the prefix rows; null when none matches.
 const OperatorEntry* findOperator(const char* tok, int len, OperatorUse use) {
+  if (!kOperatorStarts.starts[static_cast<unsigned char>(tok[0])]) return nullptr;
   for (const OperatorEntry* row = operatorTable; row->arity != 0; row++) {
     bool wanted = use == OperatorUse::Prefix ? (row->arity & 1) != 0 : row->arity != 1;
     if (wanted && row->text[0] == tok[0] && tokenIs(tok, len, row->text)) return row;
