@@ -17,6 +17,7 @@
 // temporaries ("g" three digits ":" digits) and the op-line literal form of constants.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "asm/asm.h"
 #include "driver/backend.h"
@@ -149,7 +150,8 @@ static bool flagsDeadAfter(const char* line, FlagScan* last) {
 
 // Phase 1: sets useMarks[v] for each version v read anywhere in the text (every operand but the
 // destination of MOV and FST; dead lines read nothing). Also tests that the whole text fits
-// [out, outEnd). Returns 0, kErrTokens or kErrMargin, with errorPos at the line concerned.
+// [out, outEnd). Returns the text's length, or kErrTokens or kErrMargin with errorPos at the
+// line concerned.
 static int markReads(const char* in, const char* out, const char* outEnd, BackEndState* st,
                      uint8_t* useMarks) {
   const long room = outEnd - out;
@@ -167,7 +169,7 @@ static int markReads(const char* in, const char* out, const char* outEnd, BackEn
         if (v >= 0 && v < kUseMarkCount) useMarks[v] = 1;
       }
     }
-    if (*end == 0) return 0;
+    if (*end == 0) return static_cast<int>(end - in);
     line = end + 1;
   }
 }
@@ -188,27 +190,28 @@ static void rewriteInPlace(char* p, char* end, const char* format, const char* a
 }
 
 // Phase 2 on one line of the copy: removes a dead store, or rewrites a register with a constant
-// when no later line reads the flags.
-static void rewriteLine(char* line, const uint8_t* useMarks, FlagScan* lastScan) {
+// when no later line reads the flags. Returns the "\n" or NUL that ends the line.
+static char* rewriteLine(char* line, const uint8_t* useMarks, FlagScan* lastScan) {
   char* p = line + (skipBlanks(line) - line);
   char* end = lineEnd(p);
-  if (p == end || *p == '/') return;
+  if (p == end || *p == '/') return end;
   const char* a = skipToken(p);
   if (isStore(p)) {
     int v = slotVersion(a);
     if (v >= 0 && v < kUseMarkCount && useMarks[v] == 0) {
       *p = '/';
-      return;
+      return end;
     }
   }
-  if (*a != '$') return;
+  if (*a != '$') return end;
   const char* b = skipToken(a);
   for (const RegisterRewrite* row = registerRewrites; row->mnemonic[0] != 0; row++) {
     if (tokenEquals(p, row->mnemonic) && tokenEquals(b, row->constant)) {
       if (flagsDeadAfter(p, lastScan)) rewriteInPlace(p, end, row->format, a);
-      return;
+      return end;
     }
   }
+  return end;
 }
 
 int peepholePass(const char* in, char* out, char* outEnd, BackEndState* st) {
@@ -224,15 +227,13 @@ int peepholePass(const char* in, char* out, char* outEnd, BackEndState* st) {
     return r;
   }
 
-  int length = 0;
-  while (in[length] != 0) out[length] = in[length], length++;
-  out[length] = 0;
+  int length = r;
+  memcpy(out, in, length + 1);
 
   char* line = out;
   FlagScan lastScan = {nullptr, false};
   for (;;) {
-    rewriteLine(line, useMarks, &lastScan);
-    char* end = lineEnd(line);
+    char* end = rewriteLine(line, useMarks, &lastScan);
     if (*end == 0) break;
     line = end + 1;
   }

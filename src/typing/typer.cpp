@@ -227,7 +227,8 @@ int norik_ph0(const char* il, char* out, char* outEnd, FrontEndState* st) {
     }
     // An op line holds at most the IL line's tokens; the op name, the signature's literal text
     // and the operand prefixes and numbers add far less than the margin.
-    if (!hasRoom(out, outEnd, kLineMargin + lineLength(p))) return kErrMargin;
+    size_t length = lineLength(p);
+    if (!hasRoom(out, outEnd, kLineMargin + length)) return kErrMargin;
     const Ph0Pattern* row = ph0Patterns;
     for (; row->pattern[0]; row++) {
       bool fits = rowFits(p, *row, &names);
@@ -237,7 +238,7 @@ int norik_ph0(const char* il, char* out, char* outEnd, FrontEndState* st) {
     if (!row->pattern[0]) fatalf("norik_ph0: error: %.40s\n", p);
     out = emitLine(p, *row, out, &names, &labels, &code);
     if (!out) return code;
-    p += lineLength(p);
+    p += length;
   }
   if (!hasRoom(out, outEnd, kFrameLineSize)) return fail(st, p, kErrMargin);
   out = formatLine(out, "n0sysRet\n");
