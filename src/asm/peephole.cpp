@@ -26,6 +26,7 @@
 namespace {
 
 constexpr int kUseMarkCount = 1 << 20;  // one mark per version number 0 .. 2^20 - 1
+constexpr int kMarksPerByte = 8;        // the marks are bits: 128 KiB to clear, not 1 MiB
 constexpr int kSlotDigits = 3;          // "g" and three digits before the ":" of a version
 
 // How the first token of a later line bears on flags that an earlier line would write.
@@ -148,7 +149,15 @@ static bool flagsDeadAfter(const char* line, FlagScan* last) {
   return true;
 }
 
-// Phase 1: sets useMarks[v] for each version v read anywhere in the text (every operand but the
+// The use mark of version v (0 <= v < kUseMarkCount): set it, read it.
+static void setMark(uint8_t* marks, int v) {
+  marks[v / kMarksPerByte] = static_cast<uint8_t>(marks[v / kMarksPerByte] | 1 << (v % kMarksPerByte));
+}
+static bool hasMark(const uint8_t* marks, int v) {
+  return ((marks[v / kMarksPerByte] >> (v % kMarksPerByte)) & 1) != 0;
+}
+
+// Phase 1: sets the use mark of each version v read anywhere in the text (every operand but the
 // destination of MOV and FST; dead lines read nothing). Also tests that the whole text fits
 // [out, outEnd). Returns the text's length, or kErrTokens or kErrMargin with errorPos at the
 // line concerned.
@@ -166,7 +175,7 @@ static int markReads(const char* in, const char* out, const char* outEnd, BackEn
     if (n > 0 && tok[0][0] != '/') {
       for (int i = isStore(tok[0]) ? 2 : 1; i < n; i++) {
         int v = slotVersion(tok[i]);
-        if (v >= 0 && v < kUseMarkCount) useMarks[v] = 1;
+        if (v >= 0 && v < kUseMarkCount) setMark(useMarks, v);
       }
     }
     if (*end == 0) return static_cast<int>(end - in);
@@ -198,7 +207,7 @@ static char* rewriteLine(char* line, const uint8_t* useMarks, FlagScan* lastScan
   const char* a = skipToken(p);
   if (isStore(p)) {
     int v = slotVersion(a);
-    if (v >= 0 && v < kUseMarkCount && useMarks[v] == 0) {
+    if (v >= 0 && v < kUseMarkCount && !hasMark(useMarks, v)) {
       *p = '/';
       return end;
     }
@@ -216,7 +225,7 @@ static char* rewriteLine(char* line, const uint8_t* useMarks, FlagScan* lastScan
 
 int peepholePass(const char* in, char* out, char* outEnd, BackEndState* st) {
   // The marks are needed only while this call runs: taken zeroed here, freed on every return.
-  uint8_t* useMarks = static_cast<uint8_t*>(calloc(kUseMarkCount, 1));
+  uint8_t* useMarks = static_cast<uint8_t*>(calloc(kUseMarkCount / kMarksPerByte, 1));
   if (!useMarks) {
     st->errorPos = in;
     return kErrMargin;

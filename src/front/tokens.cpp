@@ -93,21 +93,24 @@ int literalLength(const char* p) {
 // Start of the next token after blanks and comments; *len (if given) its length, 0 at the end.
 const char* nextToken(const char* text, int* len) {
   const char* p = skipSpace(text);
-  int n;
-  if (p[0] == '#' && p[1] == '#') {
-    n = literalLength(p);
-  } else if (*p == 0) {
-    n = 0;
-  } else if (isPunct(*p)) {
-    n = 1;
-  } else if (isOperator(*p)) {
-    n = 1;
-    while (isOperator(p[n])) n++;
-  } else if (*p >= '0' && *p <= '9') {
-    n = numberLength(p);
-  } else {
-    n = 1;
-    while (isNameChar(p[n])) n++;
+  int n = 1;
+  switch (classOf(*p)) {
+    case kNul:
+      n = 0;
+      break;
+    case kPunct:
+      break;
+    case kOperator:
+      while (isOperator(p[n])) n++;
+      break;
+    default:  // a name character: a literal, a number or a name
+      if (p[0] == '#' && p[1] == '#') {
+        n = literalLength(p);
+      } else if (*p >= '0' && *p <= '9') {
+        n = numberLength(p);
+      } else {
+        while (isNameChar(p[n])) n++;
+      }
   }
   if (len) *len = n;
   return p;
