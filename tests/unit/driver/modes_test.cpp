@@ -224,4 +224,16 @@ TEST(Modes, EquivalentFormsGiveTheSameOpText) {
   }
 }
 
+// The modes stop before the stages that would fail: "va" before the code generator, "na"
+// before the assembler, so a program that cannot be built still shows its text.
+TEST(Modes, StopBeforeTheFailingStage) {
+  int status = -1;
+  std::string va = runMode("$i05 = 2 ; x = 10 / $i05 ;", "va", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(va, "\nn0sysEnt\ns2cp_s20 i005 c##s20#00000002$\ns3div_s20 g032 c##s20#0000000A$ i005\nn0sysRet\n\n");
+  std::string na = runMode("goto nowhere ;", "na", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(na, std::string(kEntry) + "JMP L000000000\n" + kExit);
+}
+
 }  // namespace
