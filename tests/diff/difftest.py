@@ -252,7 +252,7 @@ def main():
         sp, cp, ep = (os.path.join(work, "p.%s" % s) for s in ("src", "c", "exe"))
         open(sp, "w").write(src)
         open(cp, "w").write(c)
-        rc, _ = run(["gcc", "-m32", "-O0", "-msse2", "-mfpmath=sse", "-fwrapv", "-w", "-o", ep, cp])
+        rc, _ = run(["gcc", "-m32", "-O0", "-msse2", "-mfpmath=sse", "-fwrapv", "-frounding-math", "-w", "-o", ep, cp])
         if rc != 0:
             print("seed %d: the C twin does not build" % seed)
             failed += 1
