@@ -92,10 +92,10 @@ int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
   char* end = out;  // the NUL of the output
   char* w = out;    // where the next token is written
   const char* p = in;
+  int len;
+  const char* t = nextToken(p, &len);  // the token at p; each step looks one token ahead
   for (;;) {
     st->errPos = const_cast<char*>(p);
-    int len;
-    const char* t = nextToken(p, &len);
     if (len == 0) return static_cast<int>(end - out);
     int nextLen;
     const char* after = nextToken(t + len, &nextLen);
@@ -107,6 +107,7 @@ int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
       const char* stop = st->src;
       table.entries[table.count++] = {t, len, body, static_cast<int>(bodyEnd(body, stop) - body)};
       p = stop;
+      t = nextToken(p, &len);
       continue;
     }
 
@@ -116,6 +117,12 @@ int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
     w[len + 1] = 0;
     end = w + len + 1;
     p = t + len;
+    t = after;
+    len = nextLen;
+    if (table.count == 0) {
+      w = end;  // nothing to expand: the walk below would end right after the token
+      continue;
+    }
 
     // Walk what was just written, expanding in place; the walk goes on inside each expansion.
     int depth = 0;

@@ -23,7 +23,8 @@ import gen_program  # noqa: E402
 ADDRESS = re.compile(rb"c0x[0-9a-f]*")
 VOCABULARY = ("a b x y $i00 $f01 = += -= ++ -- + - * / % << >> & | ^ ~ ! < > <= >= == != "
               "( ) { } ; , while do if break goto lab :: printi printc printf double 0 7 2.5 "
-              "##s20#00000003$ M :==").split()
+              "##s20#00000003$ ##f40#3FF0000000000000$ M :== // /* */ \n 1e-5 0x1F 1_000 =// "
+              "$L00000003 asm \"n1align 4\" ` [ ]").split(" ")
 
 
 def run(cmd, timeout=30):
