@@ -73,6 +73,12 @@ def programs(count, seed):
             lines.append("if ( a < %d ) { a = a + b ; } while ( b < %d ) { b ++ ; "
                          "if ( b == 3 ) { break ; } do { a -- ; } while ( a > %d ) ; }" % (i, i, i))
         yield "blocks%d" % n, "\n".join(lines) + "\n", False
+    for levels in (6, 9, 11, 12, 13, 14):
+        # Macros that double at each level: outputs that run out of room at different places,
+        # in the macro pass or in the statement pass's IL writes.
+        defs = ["M0 :== x"] + ["M%d :== M%d + M%d" % (i, i - 1, i - 1) for i in range(1, levels + 1)]
+        use = " ".join("y%d = M%d ;" % (i, levels - i % 3) for i in range(6))
+        yield "grow%d" % levels, "\n".join(defs) + "\nx = 1 ;\n" + use + "\n", False
     for size in (1000, 2000, 4000, 6000, 8000, 10000, 11000, 11500, 12000, 14000, 16000, 24000,
                  40000, 65000):
         for s in range(3):
