@@ -80,12 +80,24 @@ inline bool hasOperands(BackEndState* st, int n) {
   return false;
 }
 
-inline int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
+// Value of every byte as a hexadecimal digit (either case), or -1. A table, since every line
+// reads its row's encoding string this way, in both passes.
+struct HexTable {
+  signed char of[256];
+};
+
+constexpr HexTable makeHexTable() {
+  HexTable t{};
+  for (int c = 0; c < 256; c++) t.of[c] = -1;
+  for (int c = '0'; c <= '9'; c++) t.of[c] = static_cast<signed char>(c - '0');
+  for (int c = 'A'; c <= 'F'; c++) t.of[c] = static_cast<signed char>(c - 'A' + 10);
+  for (int c = 'a'; c <= 'f'; c++) t.of[c] = static_cast<signed char>(c - 'a' + 10);
+  return t;
 }
+
+constexpr HexTable kHexDigits = makeHexTable();
+
+inline int hexValue(char c) { return kHexDigits.of[static_cast<unsigned char>(c)]; }
 // The byte written as two hexadecimal digits at enc + i.
 inline int encByte(const char* enc, int i) { return hexValue(enc[i]) * 16 + hexValue(enc[i + 1]); }
 
@@ -100,7 +112,12 @@ bool readDecimal(const char* p, int64_t* value, const char** end) {
   bool negative = *p == '-';
   if (negative) p++;
   if (*p < '0' || *p > '9') return false;
-  int64_t v = 0;
+  // Nine digits always fit 32 bits, and most numbers here (slots, addresses) have at most ten:
+  // the 64-bit arithmetic, slow on this target, only takes the digits after the ninth.
+  uint32_t low = 0;
+  int digits = 0;
+  for (; digits < 9 && *p >= '0' && *p <= '9'; p++, digits++) low = low * 10 + static_cast<uint32_t>(*p - '0');
+  int64_t v = low;
   constexpr int64_t kSaturate = int64_t{1} << 40;
   for (; *p >= '0' && *p <= '9'; p++) {
     if (v < kSaturate) v = v * 10 + (*p - '0');
@@ -212,9 +229,12 @@ bool labelNumber(const char* t, BackEndState* st, int32_t* n) {
 int x86_regNum0(const char* token) {
   static constexpr const char* kNames[] = {"$EAX", "$ECX", "$EDX", "$EBX",
                                            "$ESP", "$EBP", "$ESI", "$EDI"};
-  // strncmp stops at a NUL, so a short token at the end of the text is never overread.
+  // Byte by byte, stopping at the first difference: a short token at the end of the text meets
+  // its NUL, which differs, and is never overread.
   for (int r = 0; r < static_cast<int>(std::size(kNames)); r++) {
-    if (strncmp(token, kNames[r], 4) == 0) return r;
+    int i = 0;
+    while (i < 4 && token[i] == kNames[r][i]) i++;
+    if (i == 4) return r;
   }
   fatalf("x86_regNum0: error: %.*s\n", tokenLength(token), token);
 }

@@ -2,13 +2,24 @@
 // constants and condition codes with it, the assembler slot numbers and constants.
 #include "codegen/codegen.h"
 
-// Digit value of c: '0'..'9' 0..9, letters 10..35 in either case, anything else -1.
-static int digitValue(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'z') return c - 'a' + 10;
-  return -1;
+// Digit value of every byte: '0'..'9' 0..9, letters 10..35 in either case, anything else -1.
+// A table, since every constant and slot of the back end passes through here digit by digit.
+struct DigitTable {
+  signed char of[256];
+};
+
+static constexpr DigitTable makeDigitTable() {
+  DigitTable t{};
+  for (int c = 0; c < 256; c++) t.of[c] = -1;
+  for (int c = '0'; c <= '9'; c++) t.of[c] = static_cast<signed char>(c - '0');
+  for (int c = 'A'; c <= 'Z'; c++) t.of[c] = static_cast<signed char>(c - 'A' + 10);
+  for (int c = 'a'; c <= 'z'; c++) t.of[c] = static_cast<signed char>(c - 'a' + 10);
+  return t;
 }
+
+static constexpr DigitTable kDigits = makeDigitTable();
+
+static int digitValue(unsigned char c) { return kDigits.of[c]; }
 
 // Reads the literal at the start of text: "##s20#" and hexadecimal digits up to '$' or a blank
 // (never fails; earlier digits shift out), or an optional '-' and a decimal number with an

@@ -75,8 +75,17 @@ const BuiltinEntry builtinTable[] = {
     {nullptr,        nullptr, nullptr,           nullptr},
 };
 
+// True when the row's name is exactly the len bytes at name. Compared byte by byte, so most
+// rows fail at their first byte instead of being measured first; a shorter row stops at its
+// NUL, which no name byte equals.
+static bool rowNameIs(const char* row, const char* name, int len) {
+  for (int i = 0; i < len; i++)
+    if (row[i] != name[i]) return false;
+  return row[len] == 0;
+}
+
 const BuiltinEntry* findBuiltin(const char* name, int len) {
   for (const BuiltinEntry* b = builtinTable; b->name; b++)
-    if (static_cast<int>(strlen(b->name)) == len && memcmp(b->name, name, len) == 0) return b;
+    if (rowNameIs(b->name, name, len)) return b;
   return nullptr;
 }
