@@ -7,6 +7,7 @@
 // token of the input, a temporary in tempNames, a constant in scratch or "$if0 " / "$nul ".
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "front/il.h"
@@ -408,6 +409,13 @@ bool parseIntLiteral(const char* text, int32_t* value) {
   return true;
 }
 
+// True when the NUL-terminated text holds only decimal digits and ".".
+static bool onlyDigitsAndDots(const char* text) {
+  for (; *text; text++)
+    if (*text != '.' && (*text < '0' || *text > '9')) return false;
+  return true;
+}
+
 bool parseDoubleLiteral(const char* text, double* value) {
   if (strncmp(text, "##f40#", 6) == 0) {
     uint64_t bits = 0;
@@ -430,7 +438,15 @@ bool parseDoubleLiteral(const char* text, double* value) {
   memcpy(literal, p, len);
   literal[len] = 0;
   double d;
-  if (sscanf(literal, "%lf", &d) != 1) return false;
+  // The common form ("3.14", also "1..2") has a number prefix that grows byte by byte, so
+  // strtod reads and rounds exactly what sscanf does, without sscanf's stream set-up (about
+  // 1,700 instructions a literal). Other forms keep sscanf: it rejects "1e" and "1e+", where
+  // strtod would stop before the "e".
+  if (onlyDigitsAndDots(literal)) {
+    d = strtod(literal, nullptr);
+  } else if (sscanf(literal, "%lf", &d) != 1) {
+    return false;
+  }
   *value = negative ? -d : d;
   return true;
 }

@@ -33,15 +33,16 @@ static_assert(intResultOpsAreTwoOrThree());
 static_assert(sizeof(ph0CopyOps) / sizeof(ph0CopyOps[0]) == 8);
 static_assert(sizeof(ph0ArithOps) / sizeof(ph0ArithOps[0]) == 5);
 
-// The first byte of every operator of the int-result list (the byte after "2 " or "3 "): a
-// line whose operator starts otherwise ("+", "-", "*", "/", a name) need not try the list.
+// The operand count ("2" or "3") and first operator byte of every int-result list entry: a
+// line whose pair is not here ("=2 = ", "=3 + ", ...) need not try the list.
 struct OpStartTable {
-  bool of[256];
+  bool of[2][256];  // [count - 2][first byte of the operator]
 };
 
 static constexpr OpStartTable makeIntResultStarts() {
   OpStartTable t{};
-  for (const char* const* e = ph0IntResultOps; e[0][0]; e++) t.of[static_cast<unsigned char>(e[0][2])] = true;
+  for (const char* const* e = ph0IntResultOps; e[0][0]; e++)
+    t.of[e[0][0] - '2'][static_cast<unsigned char>(e[0][2])] = true;
   return t;
 }
 
@@ -152,7 +153,7 @@ static bool sweepLine(const char* p, NameTable* t) {
   const char* b = skipToken(a);
   // Every int-result operator is of a "=2 " or "=3 " line: others need not try the list.
   bool twoOrThree = (p[1] == '2' || p[1] == '3') && p[2] == ' ';
-  bool mayBeIntResult = twoOrThree && kIntResultStarts.of[static_cast<unsigned char>(p[3])];
+  bool mayBeIntResult = twoOrThree && kIntResultStarts.of[p[1] - '2'][static_cast<unsigned char>(p[3])];
   for (const char* const* e = ph0IntResultOps; mayBeIntResult && e[0][0]; e++)
     if (startsWith(p + 1, e[0])) {
       changed |= setType_ph0(dest, TYPE_S20, t);
