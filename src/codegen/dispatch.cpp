@@ -9,7 +9,8 @@
 #include "codegen/ph2.h"
 
 // Row language: op name (its digit is the operand count), handler, flag ("s": the two sources
-// may be exchanged). Searched linearly by exact name; the empty name ends the table.
+// may be exchanged). Searched by exact name (through the index below); the empty name ends
+// the table.
 // clang-format off
 constexpr Ph2Op ph2OpTable[kPh2OpCount + 1] = {
   // framing
@@ -53,6 +54,43 @@ static constexpr int countOps() {
   return n;
 }
 static_assert(countOps() == kPh2OpCount, "ph2OpTable: every row before the end row");
+
+// Every op line looks its name up, so the rows are also reached through a small hash index,
+// filled from the table on first use: open addressing, row number + 1 in each used slot.
+constexpr int kOpIndexSize = 64;  // a power of two, well above kPh2OpCount
+static_assert(kOpIndexSize > 2 * kPh2OpCount && (kOpIndexSize & (kOpIndexSize - 1)) == 0);
+
+struct OpIndex {
+  uint8_t rowPlusOne[kOpIndexSize];
+};
+
+// Slot where the search for the NUL-terminated name starts (FNV-1a of its bytes).
+static int opHash(const char* name) {
+  uint32_t h = 2166136261u;
+  for (; *name; name++) h = (h ^ static_cast<unsigned char>(*name)) * 16777619u;
+  return static_cast<int>(h & (kOpIndexSize - 1));
+}
+
+static OpIndex buildOpIndex() {
+  OpIndex index = {};
+  for (int row = 0; row < kPh2OpCount; row++) {
+    // Filled in table order, so that of two equal names the first row's is met first.
+    int slot = opHash(ph2OpTable[row].name);
+    while (index.rowPlusOne[slot] != 0) slot = (slot + 1) & (kOpIndexSize - 1);
+    index.rowPlusOne[slot] = static_cast<uint8_t>(row + 1);
+  }
+  return index;
+}
+
+// The row whose name equals the NUL-terminated name, or the end row.
+static const Ph2Op* findOp(const char* name) {
+  static const OpIndex index = buildOpIndex();
+  for (int slot = opHash(name); index.rowPlusOne[slot] != 0; slot = (slot + 1) & (kOpIndexSize - 1)) {
+    const Ph2Op* row = &ph2OpTable[index.rowPlusOne[slot] - 1];
+    if (strcmp(row->name, name) == 0) return row;
+  }
+  return &ph2OpTable[kPh2OpCount];
+}
 
 // keep in step with the register variables i000..i005 in ph2.h
 const char* const ph2RegNames[kRegVars] = {"$EBX", "$ESI", "$EDI", "$EBP", "$ECX", "$EDX"};
@@ -101,8 +139,7 @@ int genCode_ph2(const char* opText, char* out, char* outEnd, BackEndState* st) {
       // Every handler's lines for one op line fit in kLineMargin bytes (the built-in call
       // excepted, which tests its own room), so one test here replaces all bounds tests.
       if (pos + kLineMargin >= outEnd) return kErrMargin;
-      const Ph2Op* op = ph2OpTable;
-      while (op->name[0] && strcmp(op->name, name) != 0) op++;
+      const Ph2Op* op = findOp(name);
       if (!op->name[0]) return kErrUnknown;
       if (op->name[1] - '0' != count - 1) return kErrOperand;
       st->tokenCount = count;
