@@ -103,8 +103,10 @@ bool isStore(const char* token) { return tokenEquals(token, "MOV") || tokenEqual
 // Version of a versioned slot token ("g" three digits ":" decimal digits), or -1 for any other
 // token. A version too large for the use marks comes back as kUseMarkCount.
 static int slotVersion(const char* token) {
+  // Most operands are registers and constants: the "g" test spares them the length count.
+  if (token[0] != 'g') return -1;
   int n = tokenLength(token);
-  if (n <= kSlotDigits + 2 || token[0] != 'g' || token[kSlotDigits + 1] != ':') return -1;
+  if (n <= kSlotDigits + 2 || token[kSlotDigits + 1] != ':') return -1;
   for (int i = 1; i <= kSlotDigits; i++)
     if (token[i] < '0' || token[i] > '9') return -1;
   int version = 0;

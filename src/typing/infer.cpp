@@ -99,7 +99,7 @@ int findOrAddName_ph0(const char* tok, NameTable* t) {
 // Shared body of the two tests: the class decides, or the name's recorded type does.
 static bool typeTest(const char* tok, NameTable* t, OperandClass slotClass, OperandClass constClass,
                      int32_t nameType) {
-  if (tokenLength(tok) == 0) return false;
+  if (static_cast<unsigned char>(tok[0]) <= 0x20) return false;  // no token: the line ended
   OperandClass c = classify(tok);
   if (c == slotClass || c == constClass) return true;
   if (c != kName) return false;
@@ -117,7 +117,7 @@ bool doubleTest_ph0(const char* tok, NameTable* t) {
 
 // A name moves at most twice (unseen to a type, a type to none), so the sweeps end.
 bool setType_ph0(const char* tok, int32_t type, NameTable* t) {
-  if (tokenLength(tok) == 0) return false;
+  if (static_cast<unsigned char>(tok[0]) <= 0x20) return false;  // no token: the line ended
   if (tok[0] == '$' && static_cast<unsigned char>(tok[1]) > '`') return false;  // $if0, $nul
   int i = findOrAddName_ph0(tok, t);
   if (i < 0) return false;

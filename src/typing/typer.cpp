@@ -113,7 +113,7 @@ static bool rowFits(const char* line, const Ph0Pattern& row, NameTable* names) {
   for (const char* s = row.signature; *s; s++) {
     if (s[0] != '@' || s[1] == 0) continue;
     char item = *++s;
-    if (tokenLength(cur) == 0) return false;
+    if (static_cast<unsigned char>(cur[0]) <= 0x20) return false;  // no token: the line ended
     if (item == 'i' && !intTest_ph0(cur, names)) return false;
     if (item == 'f' && !doubleTest_ph0(cur, names)) return false;
     if (item != 'I' && item != 'F') cur = skipToken(cur);
