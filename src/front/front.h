@@ -47,7 +47,13 @@ int32_t scanLabels(const char* source);
 
 // Tokenizer: pointer to the next token, its length in *len (0 at the end of the text).
 const char* nextToken(const char* text, int* len);
-bool tokenIs(const char* tok, int len, const char* word);
+// Exact comparison: "do" is not «done», "(" is not "((". Inline, since the structural passes
+// test every token against their keywords; with a literal word it folds to a few compares.
+inline bool tokenIs(const char* tok, int len, const char* word) {
+  for (int i = 0; i < len; i++)
+    if (word[i] == 0 || word[i] != tok[i]) return false;
+  return word[len] == 0;
+}
 // Closing token of opener/closer nesting starting at depth, or nullptr.
 const char* findClosing(const char* text, const char* opener, const char* closer, int depth);
 // Moves the text from p (to its NUL) n bytes up (n > 0) or down (n < 0, deleting before p).

@@ -116,13 +116,6 @@ const char* nextToken(const char* text, int* len) {
   return p;
 }
 
-// Exact comparison: "do" is not «done», "(" is not "((".
-bool tokenIs(const char* tok, int len, const char* word) {
-  for (int i = 0; i < len; i++)
-    if (word[i] == 0 || word[i] != tok[i]) return false;
-  return word[len] == 0;
-}
-
 // The closer that brings depth back to 0, walking from text; none when the depth goes negative
 // or the text ends first.
 const char* findClosing(const char* text, const char* opener, const char* closer, int depth) {
