@@ -34,6 +34,15 @@ bool parseNumber(const char* text, int32_t* value) {
     if (value) *value = static_cast<int32_t>(v);
     return true;
   }
+  // Most numbers here are plain decimal digits (slots, labels, condition codes): read them in
+  // one tight loop. The general loop below gives the same value for them, wrapping the same way.
+  const unsigned char* q = p;
+  while (*q >= '0' && *q <= '9') v = v * 10 + (*q++ - '0');
+  if (q != p && (*q <= 0x20 || *q == ':')) {
+    if (value) *value = static_cast<int32_t>(v);
+    return true;
+  }
+  v = 0;
   bool negative = false;
   if (*p == '-') negative = true, p++;
   if (*p < '0' || *p > '9') return false;

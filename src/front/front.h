@@ -50,9 +50,10 @@ const char* nextToken(const char* text, int* len);
 // Exact comparison: "do" is not «done», "(" is not "((". Inline, since the structural passes
 // test every token against their keywords; with a literal word it folds to a few compares.
 inline bool tokenIs(const char* tok, int len, const char* word) {
-  for (const char* end = tok + len; tok < end; tok++, word++)
-    if (*word == 0 || *word != *tok) return false;
-  return *word == 0;
+  int i = 0;
+  for (; word[i] != 0; i++)
+    if (i == len || word[i] != tok[i]) return false;
+  return i == len;
 }
 // Closing token of opener/closer nesting starting at depth, or nullptr.
 const char* findClosing(const char* text, const char* opener, const char* closer, int depth);
