@@ -116,7 +116,8 @@ bool readDecimal(const char* p, int64_t* value, const char** end) {
   // the 64-bit arithmetic, slow on this target, only takes the digits after the ninth.
   uint32_t low = 0;
   int digits = 0;
-  for (; digits < 9 && *p >= '0' && *p <= '9'; p++, digits++) low = low * 10 + static_cast<uint32_t>(*p - '0');
+  for (; digits < 9 && *p >= '0' && *p <= '9'; p++, digits++)
+    low = low * 10 + static_cast<uint32_t>(*p - '0');
   int64_t v = low;
   constexpr int64_t kSaturate = int64_t{1} << 40;
   for (; *p >= '0' && *p <= '9'; p++) {

@@ -153,7 +153,8 @@ static bool sweepLine(const char* p, NameTable* t) {
   const char* b = skipToken(a);
   // Every int-result operator is of a "=2 " or "=3 " line: others need not try the list.
   bool twoOrThree = (p[1] == '2' || p[1] == '3') && p[2] == ' ';
-  bool mayBeIntResult = twoOrThree && kIntResultStarts.of[p[1] - '2'][static_cast<unsigned char>(p[3])];
+  bool mayBeIntResult =
+      twoOrThree && kIntResultStarts.of[p[1] - '2'][static_cast<unsigned char>(p[3])];
   for (const char* const* e = ph0IntResultOps; mayBeIntResult && e[0][0]; e++)
     if (startsWith(p + 1, e[0])) {
       changed |= setType_ph0(dest, TYPE_S20, t);
