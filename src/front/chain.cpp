@@ -1,8 +1,89 @@
-// placeholder until the pass chain lands
+// The front end's driver: the label scan, then the chain of passes over two work buffers.
+//
+//   source -macroPass-> A -whilePass-> B -doPass-> A -ifPass-> B -statementPass-> A
+//          -norik_ph0-> B -foldConstJumps-> output
+//
+// Each work buffer is four times the output's size, since the structural passes make the text
+// grow before the typing pass shrinks it again. Both live for one call only.
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "front/front.h"
 #include "text/text.h"
-int frontEnd(const char* source, char*, char*, FrontEndState* st) { st->errPos = const_cast<char*>(source); return kErrForm; }
-int macroPass(const char*, char*, char*, FrontEndState*) { return kErrForm; }
-int whilePass(const char*, char*, char*, FrontEndState*) { return kErrForm; }
-int doPass(const char*, char*, char*, FrontEndState*) { return kErrForm; }
-int ifPass(const char*, char*, char*, FrontEndState*) { return kErrForm; }
+#include "typing/typing.h"
+
+namespace {
+
+constexpr int kWorkFactor = 4;    // work buffer size over output size
+constexpr int kErrExcerpt = 64;   // bytes of a failing work text kept for the driver's message
+
+// The driver shows errPos after frontEnd has freed the work buffers: a position inside one is
+// copied to the start of the output buffer, which the driver owns.
+void keepErrorText(FrontEndState* st, char* out, char* outEnd, const char* a, const char* b,
+                   ptrdiff_t size) {
+  char* e = st->errPos;
+  bool inWork = e && ((e >= a && e < a + size) || (e >= b && e < b + size));
+  if (!inWork) return;
+  ptrdiff_t room = outEnd - out - 1;
+  if (room < 0) {
+    st->errPos = nullptr;
+    return;
+  }
+  size_t n = strnlen(e, room < kErrExcerpt ? room : kErrExcerpt);
+  memmove(out, e, n);
+  out[n] = 0;
+  st->errPos = out;
+}
+
+}  // namespace
+
+// The first label number above every "$L<hex> ::" label of the source (0 when it has none), so
+// that generated labels never meet hand-written ones. Comments do not count: the tokenizer
+// skips them.
+int32_t scanLabels(const char* source) {
+  int32_t largest = -1;
+  const char* prev = nullptr;
+  int prevLen = 0;
+  int len;
+  for (const char* p = nextToken(source, &len); len > 0; p = nextToken(p + len, &len)) {
+    if (prev && tokenIs(p, len, "::") && prevLen >= 2 && prev[0] == '$' && prev[1] == 'L') {
+      unsigned int value;
+      if (sscanf(prev + 2, "%x", &value) == 1 && static_cast<int32_t>(value) > largest) {
+        largest = static_cast<int32_t>(value);
+      }
+    }
+    prev = p;
+    prevLen = len;
+  }
+  return static_cast<int32_t>(static_cast<uint32_t>(largest) + 1);
+}
+
+int frontEnd(const char* source, char* out, char* outEnd, FrontEndState* st) {
+  st->errPos = const_cast<char*>(source);
+  st->nextLabel = scanLabels(source);
+  ptrdiff_t size = (outEnd - out) * kWorkFactor;
+  char* a = static_cast<char*>(malloc(size));
+  char* b = static_cast<char*>(malloc(size));
+  int r = kErrMargin;
+  if (a && b) {
+    *a = 0;
+    *b = 0;
+    r = macroPass(source, a, a + size, st);
+    if (r >= 0) r = whilePass(a, b, b + size, st);
+    if (r >= 0) r = doPass(b, a, a + size, st);
+    if (r >= 0) r = ifPass(a, b, b + size, st);
+    if (r >= 0) r = statementPass(b, a, a + size, st);
+    if (r >= 0) r = norik_ph0(a, b, b + size, st);
+    if (r >= 0) {
+      st->errPos = b;  // the final pass keeps no position of its own
+      r = foldConstJumps(b, out, outEnd);
+    }
+    if (r < 0) keepErrorText(st, out, outEnd, a, b, size);
+    else st->errPos = out;
+  }
+  free(a);
+  free(b);
+  return r;
+}

@@ -42,6 +42,8 @@ struct FrontEndState {
 // Source text (NUL-terminated, at most 65,535 bytes) into op text in [out, outEnd).
 // Returns the op text's length or a negative code with errPos set.
 int frontEnd(const char* source, char* out, char* outEnd, FrontEndState* st);
+// The label number frontEnd starts from: one above every "$L<hex> ::" label of the source.
+int32_t scanLabels(const char* source);
 
 // Tokenizer: pointer to the next token, its length in *len (0 at the end of the text).
 const char* nextToken(const char* text, int* len);

@@ -1,8 +1,87 @@
-// placeholder until the statement compiler lands
-#include "front/front.h"
+// statementPass: the fully lowered token text into IL lines (grammar in front/il.h).
+//
+// Statements need no terminator; each is recognised by its first tokens, in this order:
+//   ";"                          nothing
+//   t "::"                       ":: t"
+//   "if" [ "!" ] "(" c ")" "goto" L   the lines of compileCondGoto
+//   "goto" L                     "goto L"    (what a "break" has become)
+//   "asm" "\"" text "\""         asm "text" followed by a blank, no line break
+//   anything else                an expression statement, then its postfix updates
+// An expression statement ends at the first token that cannot continue it, which starts the
+// next statement: "x = 1 y = 2" is two statements.
+#include <cstring>
+
+#include "front/il.h"
 #include "text/text.h"
-int statementPass(const char*, char*, char*, FrontEndState*) { return kErrForm; }
-void compileExpr(int, FrontEndState*) {}
-void compileOperand(FrontEndState*) {}
-bool parseIntLiteral(const char*, int32_t*) { return false; }
-bool parseDoubleLiteral(const char*, double*) { return false; }
+
+namespace {
+
+// The target of a plain goto is a name or number token, so that "goto = 1" stays an assignment
+// to a variable named goto. keep in step with kPunctChars and kOperatorChars in tokens.cpp
+constexpr const char* kNotLabelStart = "{}()[],;" "!%&-=^~|+*:.<>/";
+
+bool isLabelToken(const char* tok, int len) { return len > 0 && !strchr(kNotLabelStart, *tok); }
+
+// "asm" at st->src, then blanks and a double-quoted text: written through as one asm item.
+int compileAsm(FrontEndState* st, const char* afterAsm) {
+  const char* p = afterAsm;
+  while (isBlank(static_cast<unsigned char>(*p))) p++;
+  if (*p != '"') return kErrOperand;
+  const char* text = p + 1;
+  const char* close = strchr(text, '"');
+  if (!close) return kErrOperand;
+  appendIL(st, "asm \"%.*s\" ", static_cast<int>(close - text), text);
+  st->src = const_cast<char*>(close + 1);
+  return 0;
+}
+
+}  // namespace
+
+int statementPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
+  st->errPos = const_cast<char*>(in);
+  if (outEnd - out < 2) return kErrMargin;
+  out[0] = '\n';
+  out[1] = 0;
+  st->out = out + 1;
+  st->src = const_cast<char*>(in);
+  st->outEnd = outEnd;
+  st->operandCount = 0;
+  st->tempCounter = 0;
+  st->pendingCount = 0;
+  st->scratchCursor = st->scratch;
+
+  for (;;) {
+    // Every write is bounded: a line that did not fit left out at outEnd.
+    if (outputFull(st)) return kErrMargin;
+    if (*st->src == 0) break;
+    st->errPos = st->src;
+    st->operandCount = 0;
+    int len, nextLen;
+    const char* t = nextToken(st->src, &len);
+    if (len == 0) break;
+    if (tokenIs(t, len, ";")) {
+      st->src = const_cast<char*>(t + len);
+      continue;
+    }
+    const char* next = nextToken(t + len, &nextLen);
+    if (tokenIs(next, nextLen, "::")) {
+      appendIL(st, ":: %.*s\n", len, t);
+      st->src = const_cast<char*>(next + nextLen);
+      continue;
+    }
+    if (compileCondGoto(st)) continue;
+    if (tokenIs(t, len, "goto") && isLabelToken(next, nextLen)) {
+      appendIL(st, "goto %.*s\n", nextLen, next);
+      st->src = const_cast<char*>(next + nextLen);
+      continue;
+    }
+    if (tokenIs(t, len, "asm")) {
+      if (compileAsm(st, t + len) < 0) return kErrOperand;
+      continue;
+    }
+    compileExpr(0, st);
+    writePending(st);
+    st->tempCounter &= kTempRunMask;
+  }
+  return static_cast<int>(st->out - out);
+}

@@ -1,6 +1,125 @@
-// placeholder until the tokenizer lands
+// The source tokenizer and the small token routines of the structural passes.
+//
+// Every pass that reads source-like text (the macro pass, the loop and if passes, the statement
+// and expression compiler) takes its tokens from nextToken, so comments are skipped and operator
+// runs are joined the same way everywhere. A token is (start, length) in place; nothing is copied.
+#include <cstring>
+
 #include "front/front.h"
-const char* nextToken(const char* text, int* len) { if (len) *len = 0; return text; }
-bool tokenIs(const char*, int, const char*) { return false; }
-const char* findClosing(const char*, const char*, const char*, int) { return nullptr; }
-void shiftText(char*, int) {}
+
+namespace {
+
+// The three character classes; a non-NUL byte in none of them is a name character (the
+// backtick, "#", "$", "\"", control bytes other than these blanks, every byte from 0x80 up).
+constexpr const char* kBlankChars = "\r\n\t ";
+constexpr const char* kPunctChars = "{}()[],;";
+constexpr const char* kOperatorChars = "!%&-=^~|+*:.<>/";
+
+// strchr would also find the terminating NUL of the set: test the byte first.
+bool inSet(char c, const char* set) { return c != 0 && strchr(set, c) != nullptr; }
+bool isBlankChar(char c) { return inSet(c, kBlankChars); }
+bool isPunct(char c) { return inSet(c, kPunctChars); }
+bool isOperator(char c) { return inSet(c, kOperatorChars); }
+bool isNameChar(char c) { return c != 0 && !isBlankChar(c) && !isPunct(c) && !isOperator(c); }
+
+// Past blanks and comments: the start of the next token, or the NUL (also inside an
+// unterminated block comment, which ends the text at its opener).
+const char* skipSpace(const char* p) {
+  for (;;) {
+    while (isBlankChar(*p)) p++;
+    if (p[0] == '/' && p[1] == '/') {
+      while (*p != 0 && *p != '\n') p++;
+      continue;
+    }
+    if (p[0] == '/' && p[1] == '*') {
+      // The search starts at the opener's "*", so "/*/" is a whole comment.
+      const char* close = strstr(p + 1, "*/");
+      if (!close) return p + strlen(p);
+      p = close + 2;
+      continue;
+    }
+    return p;
+  }
+}
+
+// Length of the number token at p (p[0] is a digit).
+int numberLength(const char* p) {
+  int n = 1;
+  for (;;) {
+    char c = p[n];
+    if (c == 0 || isPunct(c) || isBlankChar(c)) return n;
+    if (c == 'e' && (p[n + 1] == '+' || p[n + 1] == '-')) {
+      n += 2;  // "1e-5" is one token
+    } else if (c == '.') {
+      n++;  // "3.14" and "1..2" are one token each
+    } else if (isOperator(c)) {
+      return n;  // "5-3" is three tokens
+    } else {
+      n++;  // letters, "_", "x": "0x1F", "1_000", "12abc"
+    }
+  }
+}
+
+// Length of the constant literal at p (p starts with "##"): every byte above 0x20 up to and
+// including the first "$", then name characters.
+int literalLength(const char* p) {
+  int n = 0;
+  while (static_cast<unsigned char>(p[n]) > 0x20) {
+    if (p[n++] == '$') break;
+  }
+  while (isNameChar(p[n])) n++;
+  return n;
+}
+
+}  // namespace
+
+// Start of the next token after blanks and comments; *len (if given) its length, 0 at the end.
+const char* nextToken(const char* text, int* len) {
+  const char* p = skipSpace(text);
+  int n;
+  if (p[0] == '#' && p[1] == '#') {
+    n = literalLength(p);
+  } else if (*p == 0) {
+    n = 0;
+  } else if (isPunct(*p)) {
+    n = 1;
+  } else if (isOperator(*p)) {
+    n = 1;
+    while (isOperator(p[n])) n++;
+  } else if (*p >= '0' && *p <= '9') {
+    n = numberLength(p);
+  } else {
+    n = 1;
+    while (isNameChar(p[n])) n++;
+  }
+  if (len) *len = n;
+  return p;
+}
+
+// Exact comparison: "do" is not «done», "(" is not "((".
+bool tokenIs(const char* tok, int len, const char* word) {
+  return static_cast<size_t>(len) == strlen(word) && memcmp(tok, word, len) == 0;
+}
+
+// The closer that brings depth back to 0, walking from text; none when the depth goes negative
+// or the text ends first.
+const char* findClosing(const char* text, const char* opener, const char* closer, int depth) {
+  int len;
+  for (const char* p = nextToken(text, &len); len > 0; p = nextToken(p + len, &len)) {
+    if (tokenIs(p, len, opener)) {
+      depth++;
+    } else if (tokenIs(p, len, closer)) {
+      depth--;
+      if (depth < 0) return nullptr;
+      if (depth == 0) return p;
+    }
+  }
+  return nullptr;
+}
+
+// n > 0 opens n bytes at p; n < 0 deletes the -n bytes before p. The caller guarantees room.
+void shiftText(char* p, int n) {
+  if (n == 0) return;
+  size_t tail = strlen(p) + 1;  // with the NUL
+  memmove(p + n, p, tail);
+}

@@ -24,6 +24,15 @@ INT_VARS = ["a", "b", "c", "d", "e", "g"]
 DBL_VARS = ["x", "y", "z", "w"]
 INT_BIN = ["+", "-", "*", "&", "|", "^"]
 CMP = ["==", "!=", "<", ">", "<=", ">="]
+MAX_LOOPS = 12
+
+
+OPERATORS = set("+ - * / % & | ^ << >> ~ ! == != < > <= >= double".split())
+
+
+def temps(text):
+    """An upper bound of the temporaries an expression needs: one per operator."""
+    return sum(1 for t in text.split() if t in OPERATORS)
 
 
 class Gen:
@@ -89,16 +98,25 @@ class Gen:
             return "( %s %s %s )" % (a, op, b), "(%s %s %s)" % (ac, op, bc)
         if k < 0.85:
             return ("( %s / ( %s * %s + 1.0 ) )" % (a, b, b), "(%s / (%s * %s + 1.0))" % (ac, bc, bc))
-        return "( - %s )" % a, "(-%s)" % ac
+        # there is no double negation op: 0.0 - a is the way to write it
+        return "( 0.0 - %s )" % a, "(0.0 - %s)" % ac
+
+    def small(self, make, limit):
+        """An expression with at most limit temporaries: a statement's temporaries share 16 cells,
+        and the conditional jumps in front of a statement add theirs to its count."""
+        while True:
+            e, ec = make()
+            if temps(e) <= limit:
+                return e, ec
 
     def cond(self):
         if self.r.random() < 0.7:
             v = self.r.choice(INT_VARS)
-            b, bc = self.int_expr(2)
+            b, bc = self.small(lambda: self.int_expr(1), 2)
             op = self.r.choice(CMP)
             return "%s %s %s" % (v, op, b), "%s %s %s" % (v, op, bc)
         v = self.r.choice(DBL_VARS)
-        b, bc = self.dbl_expr(2)
+        b, bc = self.small(lambda: self.dbl_expr(1), 2)
         op = self.r.choice(CMP)
         return "%s %s %s" % (v, op, b), "%s %s %s" % (v, op, bc)
 
@@ -108,13 +126,13 @@ class Gen:
         if k < 0.3:
             v = self.r.choice(INT_VARS)
             op = self.r.choice(["=", "=", "+=", "-=", "^=", "|=", "&="])
-            e, ec = self.int_expr(3)
+            e, ec = self.small(lambda: self.int_expr(3), 6)
             out.append("%s%s %s %s ;" % (pad, v, op, e))
             cout.append("%s%s %s %s;" % (pad, v, op, ec))
         elif k < 0.45:
             v = self.r.choice(DBL_VARS)
             op = self.r.choice(["=", "=", "+=", "-="])
-            e, ec = self.dbl_expr(3)
+            e, ec = self.small(lambda: self.dbl_expr(3), 6)
             out.append("%s%s %s %s ;" % (pad, v, op, e))
             cout.append("%s%s %s %s;" % (pad, v, op, ec))
         elif k < 0.52:
@@ -123,11 +141,11 @@ class Gen:
             out.append("%s%s %s ;" % (pad, v, op))
             cout.append("%s%s%s;" % (pad, v, op))
         elif k < 0.62:
-            e, ec = self.int_expr(3)
+            e, ec = self.small(lambda: self.int_expr(3), 6)
             out.append("%sprinti ( %s ) ; printc ( 32 ) ;" % (pad, e))
             cout.append('%sprintf("%%d ", %s);' % (pad, ec))
         elif k < 0.68:
-            e, ec = self.dbl_expr(2)
+            e, ec = self.small(lambda: self.dbl_expr(2), 6)
             out.append("%sprintf ( %s ) ; printc ( 10 ) ;" % (pad, e))
             cout.append('%sprintf("%%f\\n", %s);' % (pad, ec))
         elif k < 0.8 and depth > 0:
@@ -139,7 +157,7 @@ class Gen:
                 self.stmt(depth - 1, out, cout, ind + 1)
             out.append(pad + "}")
             cout.append(pad + "}")
-        elif k < 0.88 and depth > 0 and self.loop_depth < 2:
+        elif k < 0.88 and depth > 0 and self.loop_depth < 2 and self.counters < MAX_LOOPS:
             self.loop(depth, out, cout, ind)
         elif k < 0.92 and self.loop_depth > 0:
             c, cc = self.cond()
@@ -147,7 +165,7 @@ class Gen:
             cout.append("%sif (%s) break;" % (pad, cc))
         else:
             v = self.r.choice(INT_VARS)
-            e, ec = self.int_expr(2)
+            e, ec = self.small(lambda: self.int_expr(2), 6)
             out.append("%s%s = %s ;" % (pad, v, e))
             cout.append("%s%s = %s;" % (pad, v, ec))
 
@@ -186,6 +204,11 @@ class Gen:
 
     def program(self):
         out, cout = [], []
+        # Variables take their cells in order of first appearance, shared with the temporaries
+        # before them: assigning every variable first keeps all of them within the 100 cells.
+        for i in range(MAX_LOOPS):
+            out.append("n%d = 0 ;" % i)
+            cout.append("n%d = 0;" % i)
         for v in INT_VARS:
             n = self.r.randint(-1000, 1000)
             out.append("%s = %s ;" % (v, n if n >= 0 else "- %d" % -n))
@@ -203,7 +226,7 @@ class Gen:
             out.append("printf ( %s ) ; printc ( 10 ) ;" % v)
             cout.append('printf("%%f\\n", %s);' % v)
         decls = ["#include <stdio.h>", "int main(void) {",
-                 "  int %s;" % ", ".join(INT_VARS + ["n%d" % i for i in range(max(self.counters, 1))]),
+                 "  int %s;" % ", ".join(INT_VARS + ["n%d" % i for i in range(MAX_LOOPS)]),
                  "  double %s;" % ", ".join(DBL_VARS)]
         c = "\n".join(decls + ["  " + l for l in cout] + ["  return 0;", "}"]) + "\n"
         return "\n".join(out) + "\n", c

@@ -1,0 +1,473 @@
+// Expression compiler: precedence climbing over operatorTable, from the text at st->src to IL
+// lines at st->out (grammar in front/il.h).
+//
+// Every intermediate value gets a temporary; operations on constants are folded into scratch;
+// the literals of the source are written in their canonical "##s20#" / "##f40#" form. The value
+// of the expression is left on top of the operand stack as a pointer to its operand text: a
+// token of the input, a temporary in tempNames, a constant in scratch or "$if0 " / "$nul ".
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "front/il.h"
+#include "text/text.h"
+
+namespace {
+
+struct OperatorEntry {
+  char text[8];
+  int32_t precedence;
+  int32_t leftAssoc;
+  int32_t arity;  // 1 prefix, 2 binary, 3 prefix and postfix, 0 ends the table
+};
+
+// Searched in this order; prefix rows follow the binary rows of the same text, so a search that
+// skips arity 1 finds the binary meaning and one that takes odd arities the prefix meaning.
+// text      precedence  leftAssoc  arity
+constexpr OperatorEntry operatorTable[] = {
+    // assignments bind to the right
+    {"=",       1, 0, 2},
+    {"+=",      1, 0, 2},
+    {"-=",      1, 0, 2},
+    {"*=",      1, 0, 2},
+    {"/=",      1, 0, 2},
+    {"%=",      1, 0, 2},
+    {"&=",      1, 0, 2},
+    {"^=",      1, 0, 2},
+    {"|=",      1, 0, 2},
+    {"<<=",     1, 0, 2},
+    {">>=",     1, 0, 2},
+    // binary operators bind to the left
+    {"|",       5, 1, 2},
+    {"^",       6, 1, 2},
+    {"&",       7, 1, 2},
+    {"==",      8, 1, 2},
+    {"!=",      8, 1, 2},
+    {"<",       9, 1, 2},
+    {">",       9, 1, 2},
+    {"<=",      9, 1, 2},
+    {">=",      9, 1, 2},
+    {"<<",     10, 1, 2},
+    {">>",     10, 1, 2},
+    {"+",      11, 1, 2},
+    {"-",      11, 1, 2},
+    {"*",      12, 1, 2},
+    {"/",      12, 1, 2},
+    {"%",      12, 1, 2},
+    // prefix (and for ++ -- postfix) operators: their precedence is not used
+    {"++",     14, 0, 3},
+    {"--",     14, 0, 3},
+    {"!",      14, 0, 1},
+    {"~",      14, 0, 1},
+    {"+",      14, 0, 1},
+    {"-",      14, 0, 1},
+    {".",      15, 0, 1},
+    {"double", 14, 0, 1},
+    {"",        0, 0, 0},
+};
+static_assert(sizeof operatorTable / sizeof operatorTable[0] == 36, "35 operators and the end row");
+
+constexpr int kAssignPrecedence = 1;
+constexpr int kLiteralMax = 512;  // longest double literal token that is converted
+
+enum class OperatorUse { BinaryOrPostfix, Prefix };
+
+// First row whose text is the token of length len, among the binary and postfix rows or
+// among the prefix rows; null when none matches.
+const OperatorEntry* findOperator(const char* tok, int len, OperatorUse use) {
+  for (const OperatorEntry* row = operatorTable; row->arity != 0; row++) {
+    bool wanted = use == OperatorUse::Prefix ? (row->arity & 1) != 0 : row->arity != 1;
+    if (wanted && tokenIs(tok, len, row->text)) return row;
+  }
+  return nullptr;
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Digit value of c in bases up to 36, or -1.
+int digitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+  return -1;
+}
+
+uint64_t doubleBits(double d) {
+  uint64_t bits;
+  memcpy(&bits, &d, sizeof bits);
+  return bits;
+}
+
+double bitsDouble(uint64_t bits) {
+  double d;
+  memcpy(&d, &bits, sizeof d);
+  return d;
+}
+
+int formatInt(char* buf, int size, int32_t v) {
+  return snprintf(buf, size, "##s20#%08X$ ", static_cast<uint32_t>(v));
+}
+
+int formatDouble(char* buf, int size, double d) {
+  uint64_t bits = doubleBits(d);
+  return snprintf(buf, size, "##f40#%08X%08X$ ", static_cast<uint32_t>(bits >> 32),
+                  static_cast<uint32_t>(bits));
+}
+
+// Writes a folded constant at scratchCursor and returns it; scratch running out is a syntax
+// error, like every other capacity of the expression compiler.
+const char* scratchInt(FrontEndState* st, int32_t v) {
+  if (st->scratchEnd - st->scratchCursor < kIntConstSize + 1) syntaxError(st);
+  char* text = st->scratchCursor;
+  st->scratchCursor += formatInt(text, kIntConstSize + 1, v);
+  return text;
+}
+
+const char* scratchDouble(FrontEndState* st, double d) {
+  if (st->scratchEnd - st->scratchCursor < kDoubleConstSize + 1) syntaxError(st);
+  char* text = st->scratchCursor;
+  st->scratchCursor += formatDouble(text, kDoubleConstSize + 1, d);
+  return text;
+}
+
+const char*& topOperand(FrontEndState* st) { return st->operands[st->operandCount - 1]; }
+
+// Integer folding in 32-bit two's complement; false for operators that do not fold and for
+// the divisions that would fault (by 0, and INT32_MIN by -1).
+bool foldInts(const char* op, int32_t a, int32_t b, int32_t* r) {
+  uint32_t ua = static_cast<uint32_t>(a), ub = static_cast<uint32_t>(b);
+  auto is = [op](const char* s) { return strcmp(op, s) == 0; };
+  auto truth = [](bool c) { return c ? -1 : 0; };
+  if (is("+")) *r = static_cast<int32_t>(ua + ub);
+  else if (is("-")) *r = static_cast<int32_t>(ua - ub);
+  else if (is("*")) *r = static_cast<int32_t>(ua * ub);
+  else if (is("/") || is("%")) {
+    if (b == 0 || (a == INT32_MIN && b == -1)) return false;
+    *r = is("/") ? a / b : a % b;
+  }
+  else if (is("&")) *r = a & b;
+  else if (is("|")) *r = a | b;
+  else if (is("^")) *r = a ^ b;
+  else if (is("<<")) *r = static_cast<int32_t>(ua << (ub & 31));
+  else if (is(">>")) *r = a >> (ub & 31);
+  else if (is("==")) *r = truth(a == b);
+  else if (is("!=")) *r = truth(a != b);
+  else if (is("<")) *r = truth(a < b);
+  else if (is(">")) *r = truth(a > b);
+  else if (is("<=")) *r = truth(a <= b);
+  else if (is(">=")) *r = truth(a >= b);
+  else return false;
+  return true;
+}
+
+enum class DoubleFold { None, Double, Int };
+
+DoubleFold foldDoubles(const char* op, double a, double b, double* d, int32_t* i) {
+  auto is = [op](const char* s) { return strcmp(op, s) == 0; };
+  auto truth = [i](bool c) { *i = c ? -1 : 0; return DoubleFold::Int; };
+  if (is("+")) *d = a + b;
+  else if (is("-")) *d = a - b;
+  else if (is("*")) *d = a * b;
+  else if (is("/")) *d = a / b;
+  else if (is("==")) return truth(a == b);
+  else if (is("!=")) return truth(a != b);
+  else if (is("<")) return truth(a < b);
+  else if (is(">")) return truth(a > b);
+  else if (is("<=")) return truth(a <= b);
+  else if (is(">=")) return truth(a >= b);
+  else return DoubleFold::None;
+  return DoubleFold::Double;
+}
+
+// The binary operator row on L (second from top) and R (top).
+//   x = <temp t of the last line>   ->  the last line's destination t becomes x
+//   <constant> op <constant>        ->  the folded constant
+//   l op= r                         ->  "=2 op= l r", value l
+//   l op r                          ->  "=3 op t l r", value the fresh temporary t
+void compileBinary(const OperatorEntry* row, FrontEndState* st) {
+  const char* left = st->operands[st->operandCount - 2];
+  const char* right = topOperand(st);
+  if (strcmp(row->text, "=") == 0 && isTemporary(right) && !outputFull(st)) {
+    // The last line is "=N op t a [b]"; t is fresh, so its last occurrence on the text line
+    // is that destination (an asm item may stand before the line on the same text line).
+    char* dest = nullptr;
+    for (char* p = st->out - 2; *p != '\n'; p--) {
+      if (p + 1 + kTempNameLength < st->out - 1 && p[0] == ' ' && p[1 + kTempNameLength] == ' ' &&
+          memcmp(p + 1, right, kTempNameLength) == 0) {
+        dest = p + 1;
+        break;
+      }
+    }
+    if (dest) {
+      int leftLen = operandLength(left);
+      int grow = leftLen - kTempNameLength;
+      if (st->outEnd - st->out <= grow) {
+        st->out = st->outEnd;
+      } else {
+        memmove(dest + leftLen, dest + kTempNameLength, st->out - (dest + kTempNameLength) + 1);
+        memcpy(dest, left, leftLen);
+        st->out += grow;
+      }
+      st->tempCounter -= kTempStep;
+      st->operandCount--;
+      return;
+    }
+  }
+  if (foldBinary(row->text, st)) return;
+  char lbuf[kConstTextSize], rbuf[kConstTextSize];
+  const char* l = normalizeConstant(left, lbuf);
+  const char* r = normalizeConstant(right, rbuf);
+  int ll = operandLength(l), rl = operandLength(r);
+  if (row->precedence == kAssignPrecedence) {
+    appendIL(st, "=2 %s %.*s %.*s\n", row->text, ll, l, rl, r);
+    st->operandCount--;
+    return;
+  }
+  const char* t = newTemporary(st);
+  appendIL(st, "=3 %s %s %.*s %.*s\n", row->text, t, ll, l, rl, r);
+  st->operandCount--;
+  topOperand(st) = t;
+}
+
+}  // namespace
+
+void appendIL(FrontEndState* st, const char* format, ...) {
+  if (outputFull(st)) return;
+  va_list args;
+  va_start(args, format);
+  int room = static_cast<int>(st->outEnd - st->out);
+  int n = vsnprintf(st->out, room, format, args);
+  va_end(args);
+  if (n < 0 || n >= room) {
+    // Keep the text terminated where it was before this line.
+    *st->out = 0;
+    st->out = st->outEnd;
+    return;
+  }
+  st->out += n;
+}
+
+void syntaxError(const FrontEndState* st) {
+  fatalf("norik: syntax error : %.30s\n", nextToken(st->errPos, nullptr));
+}
+
+int operandLength(const char* text) {
+  int len;
+  nextToken(text, &len);
+  return len;
+}
+
+void pushOperand(FrontEndState* st, const char* text) {
+  if (st->operandCount >= kOperandStackSize) syntaxError(st);
+  st->operands[st->operandCount++] = text;
+}
+
+const char* newTemporary(FrontEndState* st) {
+  // Slot 0xFFF is never given out: the step after it would carry into the running number.
+  uint32_t slot = st->tempCounter & kTempSlotMask;
+  if (slot >= static_cast<uint32_t>(kTempSlots) - 1) syntaxError(st);
+  char* name = st->tempNames + slot * kTempNameSize;
+  snprintf(name, kTempNameSize, "$%08x", st->tempCounter);
+  st->tempCounter += kTempStep;
+  return name;
+}
+
+void writePending(FrontEndState* st) {
+  for (int i = 0; i < st->pendingCount; i++) {
+    const char* x = st->pending[i].operand;
+    appendIL(st, "=1 %s %.*s\n", st->pending[i].op, operandLength(x), x);
+  }
+  st->pendingCount = 0;
+}
+
+bool parseIntLiteral(const char* text, int32_t* value) {
+  uint32_t v = 0;
+  if (strncmp(text, "##s20#", 6) == 0) {
+    const char* p = text + 6;
+    for (; static_cast<unsigned char>(*p) > 0x20 && *p != '$'; p++) {
+      int d = hexDigit(*p);
+      if (d < 0) return false;
+      v = v * 16 + d;
+    }
+    *value = static_cast<int32_t>(v);
+    return true;
+  }
+  bool negative = text[0] == '-' && text[1] >= '0' && text[1] <= '9';
+  const char* p = negative ? text + 1 : text;
+  if (*p < '0' || *p > '9') return false;
+  int len;
+  nextToken(p, &len);
+  const char* end = p + len;
+  uint32_t base = 10;
+  if (len >= 2 && p[0] == '0') {
+    char c = static_cast<char>(p[1] | 0x20);
+    if (c == 'x') base = 16;
+    else if (c == 'o') base = 8;
+    else if (c == 'b') base = 2;
+    if (base != 10) p += 2;
+  }
+  for (; p < end; p++) {
+    if (*p == '_') continue;
+    int d = digitValue(*p);
+    if (d < 0 || static_cast<uint32_t>(d) >= base) return false;
+    v = v * base + d;
+  }
+  *value = static_cast<int32_t>(negative ? 0u - v : v);
+  return true;
+}
+
+bool parseDoubleLiteral(const char* text, double* value) {
+  if (strncmp(text, "##f40#", 6) == 0) {
+    uint64_t bits = 0;
+    for (int i = 0; i < 16; i++) {
+      int d = hexDigit(text[6 + i]);
+      if (d < 0) return false;
+      bits = bits << 4 | d;
+    }
+    *value = bitsDouble(bits);
+    return true;
+  }
+  bool negative = text[0] == '-' && text[1] >= '0' && text[1] <= '9';
+  const char* p = negative ? text + 1 : text;
+  if (*p < '0' || *p > '9') return false;
+  int len;
+  nextToken(p, &len);
+  if (len >= kLiteralMax || !memchr(p, '.', len)) return false;
+  // Convert the token alone: the bytes after it must not extend the number.
+  char literal[kLiteralMax];
+  memcpy(literal, p, len);
+  literal[len] = 0;
+  double d;
+  if (sscanf(literal, "%lf", &d) != 1) return false;
+  *value = negative ? -d : d;
+  return true;
+}
+
+const char* normalizeConstant(const char* text, char buf[kConstTextSize]) {
+  int32_t i;
+  double d;
+  if (parseIntLiteral(text, &i)) {
+    formatInt(buf, kConstTextSize, i);
+    return buf;
+  }
+  if (parseDoubleLiteral(text, &d)) {
+    formatDouble(buf, kConstTextSize, d);
+    return buf;
+  }
+  return text;
+}
+
+bool foldBinary(const char* op, FrontEndState* st) {
+  const char* left = st->operands[st->operandCount - 2];
+  const char* right = topOperand(st);
+  int32_t a, b, r;
+  double x, y, d;
+  const char* folded = nullptr;
+  if (parseIntLiteral(left, &a) && parseIntLiteral(right, &b)) {
+    if (foldInts(op, a, b, &r)) folded = scratchInt(st, r);
+  } else if (parseDoubleLiteral(left, &x) && parseDoubleLiteral(right, &y)) {
+    switch (foldDoubles(op, x, y, &d, &r)) {
+      case DoubleFold::Double: folded = scratchDouble(st, d); break;
+      case DoubleFold::Int: folded = scratchInt(st, r); break;
+      case DoubleFold::None: break;
+    }
+  }
+  if (!folded) return false;
+  st->operandCount--;
+  topOperand(st) = folded;
+  return true;
+}
+
+bool foldUnary(const char* op, FrontEndState* st) {
+  const char* top = topOperand(st);
+  int32_t v;
+  double d;
+  const char* folded = nullptr;
+  if (parseIntLiteral(top, &v)) {
+    uint32_t u = static_cast<uint32_t>(v);
+    if (strcmp(op, "+") == 0) folded = scratchInt(st, v);
+    else if (strcmp(op, "-") == 0) folded = scratchInt(st, static_cast<int32_t>(0u - u));
+    else if (strcmp(op, "~") == 0 || strcmp(op, "!") == 0) folded = scratchInt(st, ~v);
+    else if (strcmp(op, "double") == 0) folded = scratchDouble(st, v);
+  } else if (parseDoubleLiteral(top, &d)) {
+    if (strcmp(op, "+") == 0) folded = scratchDouble(st, d);
+    else if (strcmp(op, "-") == 0) folded = scratchDouble(st, bitsDouble(doubleBits(d) ^ (uint64_t{1} << 63)));
+  }
+  if (!folded) return false;
+  topOperand(st) = folded;
+  return true;
+}
+
+// operand := "(" expr ")" | builtin-call | prefix-op operand | token
+void compileOperand(FrontEndState* st) {
+  int len;
+  const char* tok = nextToken(st->src, &len);
+  st->src = const_cast<char*>(tok);
+  if (len == 0) return;
+  if (tokenIs(tok, len, "(")) {
+    st->src = const_cast<char*>(tok + len);
+    compileExpr(0, st);
+    const char* close = nextToken(st->src, &len);
+    if (!tokenIs(close, len, ")")) syntaxError(st);
+    st->src = const_cast<char*>(close + len);
+    return;
+  }
+  if (const BuiltinEntry* b = findBuiltin(tok, len)) {
+    norik_params(st, len, "(", ")", b->signature, b->entry, b->resultKind);
+    return;
+  }
+  if (const OperatorEntry* row = findOperator(tok, len, OperatorUse::Prefix)) {
+    st->src = const_cast<char*>(tok + len);
+    int before = st->operandCount;
+    compileOperand(st);
+    if (st->operandCount == before) syntaxError(st);  // the text ended after the operator
+    if (foldUnary(row->text, st)) return;
+    char buf[kConstTextSize];
+    const char* x = normalizeConstant(topOperand(st), buf);
+    int xl = operandLength(x);
+    if (row->arity == 3) {
+      // ++x and --x update x itself, which stays the value; a temporary is not updated.
+      if (!isTemporary(topOperand(st))) appendIL(st, "=1 %s %.*s\n", row->text, xl, x);
+      return;
+    }
+    const char* t = newTemporary(st);
+    appendIL(st, "=2 %s %s %.*s\n", row->text, t, xl, x);
+    topOperand(st) = t;
+    return;
+  }
+  // A name, a number, or any token no other rule takes (";", "}"): it is the operand.
+  pushOperand(st, tok);
+  st->src = const_cast<char*>(tok + len);
+}
+
+void compileExpr(int minPrecedence, FrontEndState* st) {
+  int before = st->operandCount;
+  compileOperand(st);
+  if (st->operandCount == before) return;  // the text ended: nothing to continue
+  for (;;) {
+    int len;
+    const char* tok = nextToken(st->src, &len);
+    st->src = const_cast<char*>(tok);
+    const OperatorEntry* row = findOperator(tok, len, OperatorUse::BinaryOrPostfix);
+    if (!row) return;
+    if (row->arity == 3) {
+      // Postfix updates wait for the end of the statement, whatever the precedence.
+      st->src = const_cast<char*>(tok + len);
+      if (!isTemporary(topOperand(st))) {
+        if (st->pendingCount >= kPendingSize) syntaxError(st);
+        st->pending[st->pendingCount++] = {row->text, topOperand(st)};
+      }
+      continue;
+    }
+    if (row->precedence < minPrecedence) return;
+    st->src = const_cast<char*>(tok + len);
+    compileExpr(row->precedence + row->leftAssoc, st);
+    if (st->operandCount < before + 2) syntaxError(st);  // the text ended after the operator
+    compileBinary(row, st);
+  }
+}

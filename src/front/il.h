@@ -1,0 +1,99 @@
+// IL lines: the untyped three-address text that statementPass writes and norik_ph0 reads.
+//
+// The text starts with one "\n"; every line ends with "\n"; fields are separated by exactly one
+// blank and no line has a trailing blank. Types are never written: the typing pass infers them.
+//
+//   il-text   := "\n" { line }
+//   line      := "=1 " incdec " " var "\n"                  x = x + 1 / x = x - 1
+//              | "=2 " prefix " " temp " " operand "\n"      d = op s, d a fresh temporary
+//              | "=2 " assign " " dest " " operand "\n"      d = s / d = d op s
+//              | "=3 " binary " " dest " " operand " " operand "\n"
+//              | ":: " label "\n"                             label definition
+//              | "ifgoto " operand " " operand " " cc " " label "\n"
+//              | "goto " label "\n"                           unconditional jump (break)
+//              | "asm \"" op-line "\"\n"                      built-in call line
+//              | "asm \"" op-line "\" "                       asm statement: the next line
+//                                                              follows on the same text line
+//   incdec    := "++" | "--"
+//   prefix    := "-" | "~" | "!" | "double" | "+" | "."
+//   assign    := "=" | "+=" | "-=" | "*=" | "/=" | "%=" | "&=" | "^=" | "|=" | "<<=" | ">>="
+//   binary    := "|" | "^" | "&" | "==" | "!=" | "<" | ">" | "<=" | ">=" | "<<" | ">>"
+//              | "+" | "-" | "*" | "/" | "%"
+//   cc        := "0".."7"   ==  !=  <  >=  <=  >  (a&b)==0  (a&b)!=0; XOR 1 negates
+//   operand   := var | temp | int-const | double-const | slot | "$nul"
+//   var       := a source token, as written ("x", "count", "1e5")
+//   temp      := "$%08x"               "$" and a digit starts a temporary
+//   int-const := "##s20#%08X$"         32-bit two's complement
+//   double-const := "##f40#%08X%08X$"  the IEEE-754 bits, high word first
+//   slot      := "$" ("i"|"f") hex2    argument i of a built-in call is 240 + i: "$if0", "$ff0"
+//   label     := "$L%08x" made by the structural passes, or any source token
+//
+// Example lines, in the order "x = 0 ; y = x * 2 + 3 * 4 ; if ( y & 1 ) goto done ;
+// printi ( y ) ; done ::" compiles to:
+//
+//   =2 = x ##s20#00000000$
+//   =3 * $00000000 x ##s20#00000002$
+//   =3 + y $00000000 ##s20#0000000C$
+//   =3 & $00001000 y ##s20#00000001$
+//   ifgoto $00001000 ##s20#00000001$ 7 done
+//   =2 = $if0 y
+//   asm "n1call_ext c0x0804a1b0"
+//   :: done
+//
+// Temporaries: a new one is named after tempCounter, which then grows by kTempStep; bits 0-11
+// are the slot in tempNames and count the temporaries of one statement, bits 12-31 count all
+// of them. An expression statement clears bits 0-11 afterwards; a conditional jump does not.
+#pragma once
+
+#include <cstdint>
+
+#include "front/front.h"
+#include "runtime/runtime.h"
+
+constexpr uint32_t kTempStep = 0x1001;          // one more temporary in the program and the statement
+constexpr uint32_t kTempSlotMask = 0xFFF;       // bits of the statement's temporary slot
+constexpr uint32_t kTempRunMask = 0xFFFFF000;   // what survives the end of an expression statement
+constexpr int kTempNameLength = 9;              // "$%08x"
+constexpr int kIntConstSize = 16;               // "##s20#%08X$ " in scratch
+constexpr int kDoubleConstSize = 24;            // "##f40#%08X%08X$ " in scratch
+constexpr int kConstTextSize = kDoubleConstSize + 1;  // either text and its NUL
+constexpr int kCondBufferSize = 4096;           // "$=" condition "\n" NUL of a conditional jump
+constexpr int kArgSlotBase = 240;               // argument i of a built-in lives in slot 240 + i
+
+// Appends one formatted IL text at st->out. When it does not fit before st->outEnd, nothing
+// more is written and st->out is left at st->outEnd, which statementPass reports as kErrMargin.
+void appendIL(FrontEndState* st, const char* format, ...) __attribute__((format(printf, 2, 3)));
+inline bool outputFull(const FrontEndState* st) { return st->out >= st->outEnd; }
+
+// "norik: syntax error : %.30s\n" with the text at the statement's first token; ends the process.
+[[noreturn]] void syntaxError(const FrontEndState* st);
+
+// Length of the token that starts at an operand text.
+int operandLength(const char* text);
+// True for a temporary: "$" followed by a digit ("$if0", "$nul", "$L..." and "$" are not).
+inline bool isTemporary(const char* text) { return text[0] == '$' && text[1] >= '0' && text[1] <= '9'; }
+
+// Pushes an operand text; a full stack is a syntax error.
+void pushOperand(FrontEndState* st, const char* text);
+// Names a fresh temporary in tempNames and returns its text; too many in one statement is a
+// syntax error.
+const char* newTemporary(FrontEndState* st);
+// Appends "=1 op x" for every pending postfix update and empties the list.
+void writePending(FrontEndState* st);
+
+// The canonical constant text of an int or double literal, written into buf, or text itself.
+// Only its first token is meant.
+const char* normalizeConstant(const char* text, char buf[kConstTextSize]);
+// Replace the two top operands (foldBinary) or the top one (foldUnary) by the folded constant,
+// written into scratch; false when the operands are not constants of a foldable kind.
+bool foldBinary(const char* op, FrontEndState* st);
+bool foldUnary(const char* op, FrontEndState* st);
+
+// Compiles the call of a built-in whose name (nameLen bytes) is at st->src and pushes its
+// value, "$if0 " or "$nul ". Malformed calls end the process.
+void norik_params(FrontEndState* st, int nameLen, const char* opener, const char* closer,
+                  const char* signature, BuiltinFn entry, const char* resultKind);
+
+// Compiles "if ( c ) goto L" or "if ! ( c ) goto L" at st->src into IL and moves st->src past
+// the label; false, with nothing written and st->src unchanged, for any other statement.
+bool compileCondGoto(FrontEndState* st);

@@ -1,0 +1,177 @@
+// Loop lowering: whilePass and doPass, the second and third passes of the front end.
+//
+//   whilePass   while ( c ) { S }       ->  if    ( c ) { do { S } $whil  ( c )  }
+//               do { S } while ( c )    ->  do { S } $whil ( c )
+//   doPass      do { S } $whil ( c )    ->   $L<N>::  S   if    ( c ) goto $L<N> $L<N+2>::
+//               break (of this loop)    ->  goto $L<N+2>
+//
+// Both passes copy their input into the output and edit it there with shiftText, so the text
+// keeps its single line of blank-separated tokens. "$whil" has the length of "while", so
+// marking the end of a do loop moves nothing, and no later scan takes it for a while loop.
+// One do loop takes the label numbers N, N+1 (skipped) and N+2, with N = nextLabel.
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+
+#include "front/front.h"
+#include "text/text.h"
+
+namespace {
+
+constexpr int kCondBufferSize = 4096;  // a while condition is copied into a local buffer
+constexpr int kLabelRefWidth = 16;     // "goto $L%08x "
+constexpr int kLabelDefWidth = 14;     // " $L%08x:: "
+constexpr int kJumpBackWidth = 30;     // " goto $L%08x $L%08x:: "
+
+// The token routines work on const text; these passes edit their own output buffer.
+char* next(char* p, int* len) { return const_cast<char*>(nextToken(p, len)); }
+char* closing(char* p, const char* opener, const char* closer, int depth) {
+  return const_cast<char*>(findClosing(p, opener, closer, depth));
+}
+
+// The text being edited: [start, end) with the NUL at end, room up to limit.
+struct Text {
+  char* start;
+  char* end;
+  char* limit;
+};
+
+// Copies in to out; false when it does not fit.
+bool copyIn(const char* in, char* out, char* outEnd, Text* t) {
+  size_t n = strlen(in);
+  if (static_cast<ptrdiff_t>(n) >= outEnd - out) return false;
+  memcpy(out, in, n + 1);
+  *t = {out, out + n, outEnd};
+  return true;
+}
+
+// Opens n bytes at p (n may be negative: deletes before p); false when the text would not fit.
+bool shift(Text* t, char* p, int n) {
+  if (n > 0 && t->limit - t->end <= n) return false;
+  shiftText(p, n);
+  t->end += n;
+  return true;
+}
+
+// Writes text of exactly n bytes at p, keeping the byte after it (no NUL is left behind).
+void put(char* p, const char* text, int n) { memcpy(p, text, n); }
+
+uint32_t label(int32_t base, int add) { return static_cast<uint32_t>(base) + static_cast<uint32_t>(add); }
+
+}  // namespace
+
+// Rewrites every while loop into an if block around a do loop and marks the "while" that ends
+// each do loop as "$whil". Returns the output length; kErrForm for a malformed loop and
+// kErrMargin when the text would outgrow the output, errPos right before the loop's keyword.
+int whilePass(const char* in, char* out, char* outEnd, FrontEndState* st) {
+  Text t;
+  st->errPos = const_cast<char*>(in);
+  if (!copyIn(in, out, outEnd, &t)) return kErrMargin;
+  char cond[kCondBufferSize];
+  char* p = t.start;
+  for (;;) {
+    st->errPos = p;
+    int len;
+    char* tok = next(p, &len);
+    if (len == 0) return static_cast<int>(t.end - t.start);
+    if (tokenIs(tok, len, "do")) {
+      p = tok + len;
+      char* close = closing(p, "{", "}", 0);
+      if (!close) return kErrForm;
+      char* w = next(close + 1, &len);
+      if (!tokenIs(w, len, "while")) return kErrForm;
+      put(w, "$whil", 5);
+    } else if (tokenIs(tok, len, "while")) {
+      // Everything is checked before the text changes, so errPos shows the loop as written.
+      char* condStart = tok + len;
+      char* close = closing(condStart, "(", ")", 0);
+      if (!close) return kErrForm;
+      char* brace = next(close + 1, &len);
+      if (!tokenIs(brace, len, "{")) return kErrForm;
+      int condLen = static_cast<int>(brace - condStart);
+      if (condLen >= kCondBufferSize) return kErrForm;
+      char* end = closing(brace, "{", "}", 0);
+      if (!end) return kErrForm;
+      memcpy(cond, condStart, condLen);
+      put(tok, "if   ", 5);
+      p = condStart;
+      if (!shift(&t, brace, 5)) return kErrMargin;
+      put(brace, "{ do ", 5);
+      end += 5;
+      // " while " cond " } ": the while is marked "$whil" when the scan meets the new "do".
+      int width = condLen + 10;
+      if (!shift(&t, end + 1, width)) return kErrMargin;
+      put(end + 1, " while ", 7);
+      put(end + 8, cond, condLen);
+      put(end + 8 + condLen, " } ", 3);
+    } else {
+      p = tok + len;
+    }
+  }
+}
+
+// Rewrites every do loop (marked by whilePass) into its label, its body and a jump back, and
+// every "break" of the loop's own body into a jump to its exit label; nextLabel grows by 3 a
+// loop. Returns the output length; kErrForm for a malformed loop and kErrMargin when the text
+// would outgrow the output, errPos right before the "do".
+int doPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
+  Text t;
+  st->errPos = const_cast<char*>(in);
+  if (!copyIn(in, out, outEnd, &t)) return kErrMargin;
+  char text[kJumpBackWidth + 1];
+  char* p = t.start;
+  for (;;) {
+    st->errPos = p;
+    int len;
+    char* tok = next(p, &len);
+    if (len == 0) return static_cast<int>(t.end - t.start);
+    if (!tokenIs(tok, len, "do")) {
+      p = tok + len;
+      continue;
+    }
+    int32_t n = st->nextLabel;
+    char* brace = next(tok + len, &len);
+    if (!tokenIs(brace, len, "{")) return kErrForm;
+    // "do" through "{" give way to the loop's label.
+    int removed = static_cast<int>(brace + 1 - tok);
+    if (!shift(&t, brace + 1, kLabelDefWidth - removed)) return kErrMargin;
+    snprintf(text, sizeof text, " $L%08x:: ", label(n, 0));
+    put(tok, text, kLabelDefWidth);
+
+    int depth = 1;
+    int nest = 0;
+    char* q = tok + kLabelDefWidth;
+    char* close = nullptr;
+    while (!close) {
+      char* b = next(q, &len);
+      if (len == 0) return kErrForm;
+      q = b + len;
+      if (tokenIs(b, len, "{")) {
+        depth++;
+      } else if (tokenIs(b, len, "}")) {
+        if (--depth == 0) close = b;
+      } else if (tokenIs(b, len, "do")) {
+        nest++;
+      } else if (tokenIs(b, len, "$whil")) {
+        nest--;
+      } else if (nest == 0 && tokenIs(b, len, "break")) {
+        if (!shift(&t, b + len, kLabelRefWidth - len)) return kErrMargin;
+        snprintf(text, sizeof text, "goto $L%08x ", label(n, 2));
+        put(b, text, kLabelRefWidth);
+        q = b + kLabelRefWidth;
+      }
+    }
+    *close = ' ';
+    if (nest > 0) return kErrForm;
+    char* w = next(close + 1, &len);
+    if (!tokenIs(w, len, "$whil")) return kErrForm;
+    put(w, "if   ", 5);
+    char* condEnd = closing(w, "(", ")", 0);
+    if (!condEnd) return kErrForm;
+    if (!shift(&t, condEnd + 1, kJumpBackWidth)) return kErrMargin;
+    snprintf(text, sizeof text, " goto $L%08x $L%08x:: ", label(n, 0), label(n, 2));
+    put(condEnd + 1, text, kJumpBackWidth);
+    st->nextLabel = static_cast<int32_t>(label(n, 3));
+    p = tok;
+  }
+}

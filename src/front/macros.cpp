@@ -1,0 +1,161 @@
+// Token normalisation and macro expansion: macroPass, the first pass of the front end.
+//
+// The source is written again as one line of tokens, each preceded by exactly one blank:
+// comments, line breaks and runs of blanks disappear.
+//
+//   NAME :== body        (no output; later NAME tokens expand)
+//   NAME                 ->  ( body )     when the body has more than one token
+//   NAME                 ->   body        (with a blank on either side) for a one-token body
+//
+// A body is measured by compiling it with the expression compiler: it ends where the
+// expression ends (often at ";", which stays in the text). Names and bodies stay in the source,
+// which the pass never changes. An expansion is walked again, so macros inside a body expand;
+// a macro met again inside its own expansion would expand for ever and ends the pass instead.
+#include <cstdio>
+#include <cstring>
+
+#include "front/front.h"
+#include "text/text.h"
+
+namespace {
+
+constexpr int kMaxMacros = 256;
+constexpr int kMeasureRoom = 3;  // bytes after the output's NUL that measuring a body needs
+
+struct Macro {
+  const char* name;  // in the source
+  int nameLen;
+  const char* body;  // in the source, first token to last token
+  int bodyLen;
+};
+
+struct MacroTable {
+  Macro entries[kMaxMacros];  // in definition order; the first of equal names wins
+  int count;
+};
+
+// An expansion that the walk is still inside: a nested expansion of the same macro is endless.
+struct Expansion {
+  int macro;  // index in the table
+  char* end;  // first byte after the inserted text
+};
+
+int findMacro(const MacroTable& table, const char* tok, int len) {
+  for (int i = 0; i < table.count; i++) {
+    const Macro& m = table.entries[i];
+    if (m.nameLen == len && memcmp(m.name, tok, len) == 0) return i;
+  }
+  return -1;
+}
+
+// Runs the expression compiler over the body at st->src, with the lines it writes going to the
+// free part of the output after the NUL at end; leaves st->src where the expression stopped.
+// The compiler bounds its own writes by outEnd, and where it stops reading does not depend on
+// its room, so three bytes ("\n", NUL, the lines' NUL) are all a body needs.
+bool measureBody(char* end, char* outEnd, FrontEndState* st) {
+  if (outEnd - end < kMeasureRoom) return false;
+  end[1] = '\n';  // the compiled lines look back to a line start
+  end[2] = 0;
+  st->out = end + 2;
+  st->outEnd = outEnd;
+  st->operandCount = 0;
+  st->tempCounter = 0;
+  st->pendingCount = 0;
+  st->scratchCursor = st->scratch;
+  compileExpr(0, st);
+  st->pendingCount = 0;  // the lines are thrown away, so the updates need not be written
+  return true;
+}
+
+// End of the last token of the body that starts before stop: blanks and any comment between
+// the body and the token that ended it stay out (a line comment would swallow the line).
+const char* bodyEnd(const char* body, const char* stop) {
+  const char* end = body;
+  int len;
+  for (const char* p = nextToken(body, &len); len > 0 && p < stop; p = nextToken(p + len, &len)) {
+    end = p + len;
+  }
+  return end;
+}
+
+}  // namespace
+
+// Writes the source as one line of blank-led tokens with every macro defined before it
+// expanded. Returns the output length; kErrForm for a 257th macro or an endless expansion,
+// kErrMargin when the output would outgrow its buffer; errPos right before the source token.
+int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
+  MacroTable table;
+  table.count = 0;
+  Expansion inside[kMaxMacros];
+  st->errPos = const_cast<char*>(in);
+  if (outEnd - out < 1) return kErrMargin;
+  *out = 0;
+  char* end = out;  // the NUL of the output
+  char* w = out;    // where the next token is written
+  const char* p = in;
+  for (;;) {
+    st->errPos = const_cast<char*>(p);
+    int len;
+    const char* t = nextToken(p, &len);
+    if (len == 0) return static_cast<int>(end - out);
+    int nextLen;
+    const char* after = nextToken(t + len, &nextLen);
+    if (tokenIs(after, nextLen, ":==")) {
+      if (table.count == kMaxMacros) return kErrForm;
+      const char* body = nextToken(after + nextLen, nullptr);
+      st->src = const_cast<char*>(body);
+      if (!measureBody(end, outEnd, st)) return kErrMargin;
+      const char* stop = st->src;
+      table.entries[table.count++] = {t, len, body, static_cast<int>(bodyEnd(body, stop) - body)};
+      p = stop;
+      continue;
+    }
+
+    if (outEnd - w <= len + 1) return kErrMargin;
+    snprintf(w, len + 2, " %.*s", len, t);
+    end = w + len + 1;
+    p = t + len;
+
+    // Walk what was just written, expanding in place; the walk goes on inside each expansion.
+    int depth = 0;
+    char* last = w;  // end of the last token examined
+    char* q = w;
+    for (;;) {
+      int tl;
+      char* k = const_cast<char*>(nextToken(q, &tl));
+      if (tl == 0) break;
+      while (depth > 0 && inside[depth - 1].end <= k) depth--;
+      int m = findMacro(table, k, tl);
+      if (m < 0) {
+        q = k + tl;
+        last = q;
+        continue;
+      }
+      for (int i = 0; i < depth; i++) {
+        if (inside[i].macro == m) return kErrForm;
+      }
+      const Macro& mac = table.entries[m];
+      int firstLen;
+      nextToken(mac.body, &firstLen);
+      bool group = mac.bodyLen > firstLen;
+      int width = mac.bodyLen + (group ? 4 : 2);
+      int grow = width - tl;
+      if (grow > 0 && outEnd - end <= grow) return kErrMargin;
+      shiftText(k + tl, grow);
+      end += grow;
+      if (group) {
+        memcpy(k, "( ", 2);
+        memcpy(k + 2, mac.body, mac.bodyLen);
+        memcpy(k + 2 + mac.bodyLen, " )", 2);
+      } else {
+        k[0] = ' ';
+        memcpy(k + 1, mac.body, mac.bodyLen);
+        k[1 + mac.bodyLen] = ' ';
+      }
+      for (int i = 0; i < depth; i++) inside[i].end += grow;
+      inside[depth++] = {m, k + width};
+      q = k;
+    }
+    w = last;
+  }
+}

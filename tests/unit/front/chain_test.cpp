@@ -1,0 +1,109 @@
+// The front end's driver: the label scan and what frontEnd hands back on failure.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "front/front.h"
+#include "text/text.h"
+
+namespace {
+
+struct LabelCase {
+  const char* source;
+  int32_t expected;
+};
+
+const LabelCase kLabelCases[] = {
+    {"", 0},
+    {"x = 1 ;", 0},
+    {"$L0000000f :: x = 1 ;", 0x10},
+    {"$L0000000f::", 0x10},
+    {"$L7 :: $L2 :: $L1a ::", 0x1b},
+    {"$L0000001A ::", 0x1b},
+    {"// $L00000050 ::\n/* $L00000060 :: */ $L3 ::", 4},  // comments do not count
+    {"goto $L00000009 ; if ( a ) goto $L00000009 ;", 0},  // uses are no definitions
+    {"$Lzz :: $L :: done ::", 0},                        // no hexadecimal number
+    {"$L5 x ::", 0},
+    {"L5 :: $M5 ::", 0},
+    {"$Lffffffff ::", 0},  // -1 as a signed number is not above the start
+};
+
+TEST(Chain, LabelScan) {
+  for (const LabelCase& c : kLabelCases) {
+    EXPECT_EQ(scanLabels(c.source), c.expected) << "source: [" << c.source << "]";
+  }
+}
+
+struct Fixture {
+  std::vector<char> scratch = std::vector<char>(65536);
+  std::vector<char> tempNames = std::vector<char>(65536);
+  std::vector<char> out;
+  FrontEndState st{};
+  explicit Fixture(size_t size = 65536) : out(size + 1) {
+    st.scratch = scratch.data();
+    st.scratchEnd = scratch.data() + scratch.size();
+    st.tempNames = tempNames.data();
+  }
+  int run(const char* source) {
+    return frontEnd(source, out.data(), out.data() + out.size() - 1, &st);
+  }
+  bool errPosInOutput() const {
+    return st.errPos >= out.data() && st.errPos < out.data() + out.size();
+  }
+};
+
+// Generated labels start above the hand-written ones: one do loop (3 numbers) and its guard.
+TEST(Chain, HandWrittenLabelsPushGeneratedNumbersUp) {
+  Fixture f;
+  f.run("a = 1 ; $L0000000f :: while ( a < 2 ) { a ++ ; }");
+  EXPECT_EQ(f.st.nextLabel, 0x14);
+}
+
+// A structural pass fails inside a work buffer, which frontEnd frees: the text at errPos is
+// kept in the output buffer, so the driver's message stays readable.
+struct FailureCase {
+  const char* source;
+  int result;
+  const char* errText;
+};
+
+const FailureCase kFailures[] = {
+    {"x = 1 ; while ( c ) x ++ ;", kErrForm, " while ( c ) x ++ ;"},
+    {"do x ++ ; while ( c )", kErrForm, " do x ++ ; while ( c )"},
+    {"if ( a ) { b = 1 ;", kErrForm, " if ( a ) { b = 1 ;"},
+};
+
+TEST(Chain, StructuralFailuresKeepTheirText) {
+  for (const FailureCase& c : kFailures) {
+    Fixture f;
+    EXPECT_EQ(f.run(c.source), c.result) << c.source;
+    ASSERT_TRUE(f.errPosInOutput()) << c.source;
+    EXPECT_STREQ(f.st.errPos, c.errText) << c.source;
+  }
+}
+
+// The excerpt is cut to the output's room.
+TEST(Chain, ErrorExcerptFitsTheOutput) {
+  Fixture f(8);
+  std::string source = "while ( c ) x ++ ;";
+  EXPECT_EQ(f.run(source.c_str()), kErrForm);
+  ASSERT_TRUE(f.errPosInOutput());
+  EXPECT_STREQ(f.st.errPos, " while ");
+}
+
+// The macro pass reads the source, which outlives the call: errPos stays there.
+TEST(Chain, MacroFailurePointsIntoTheSource) {
+  Fixture f;
+  const char* source = "A :== A + 1  x = A ;";
+  EXPECT_EQ(f.run(source), kErrForm);
+  EXPECT_STREQ(f.st.errPos, " A ;");
+}
+
+// Work buffers of four times a tiny output cannot hold the normalised text.
+TEST(Chain, TinyOutputIsAMarginFailure) {
+  Fixture f(1);
+  EXPECT_EQ(f.run("x = 1 ;"), kErrMargin);
+}
+
+}  // namespace
