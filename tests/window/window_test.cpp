@@ -28,8 +28,8 @@ extern "C" void builtinOpenWin(RuntimeContext*);
 
 namespace {
 
-constexpr int kStartWaitMs = 5000;  // Xvfb start-up, window creation: generous bounds
-constexpr int kEventWaitMs = 3000;
+constexpr int kStartWaitMs = 15000;  // Xvfb start-up, window creation: generous bounds, for loaded CI
+constexpr int kEventWaitMs = 10000;  // waits end as soon as their condition holds
 
 // A private X server; display is empty when Xvfb is missing or does not start.
 struct Xvfb {
