@@ -57,6 +57,21 @@ static_assert(countOps() == kPh2OpCount, "ph2OpTable: every row before the end r
 // keep in step with the register variables i000..i005 in ph2.h
 const char* const ph2RegNames[kRegVars] = {"$EBX", "$ESI", "$EDI", "$EBP", "$ECX", "$EDX"};
 
+// The line margin covers the operands the front end writes (at most a double constant's 24
+// bytes). A verbatim line can carry longer ones, and a handler copies an operand at most
+// twice, so those get room of their own on top of the margin.
+constexpr int kShortOperand = 24;
+constexpr int kOperandCopies = 2;
+
+static long longOperandRoom(const char* const* tokens, int count) {
+  long room = 0;
+  for (int i = 1; i < count; i++) {
+    int len = tokenLength(tokens[i]);
+    if (len > kShortOperand) room += kOperandCopies * static_cast<long>(len);
+  }
+  return room;
+}
+
 int regVarNumber(const char* operand, char letter) {
   if (operand[0] != letter) return -1;
   const char* p = operand + 1;
@@ -98,9 +113,10 @@ int genCode_ph2(const char* opText, char* out, char* outEnd, BackEndState* st) {
     if (count > 0 && tokens[0][0] != '/') {
       char name[kOpNameSize];
       copyToken(tokens[0], name, kOpNameSize);
-      // Every handler's lines for one op line fit in kLineMargin bytes (the built-in call
-      // excepted, which tests its own room), so one test here replaces all bounds tests.
-      if (pos + kLineMargin >= outEnd) return kErrMargin;
+      // Every handler's lines for one op line fit in kLineMargin bytes plus the room of its
+      // long operands (the built-in call excepted, which tests its own room), so one test
+      // here replaces all bounds tests.
+      if (outEnd - pos <= kLineMargin + longOperandRoom(tokens, count)) return kErrMargin;
       const Ph2Op* op = ph2OpTable;
       while (op->name[0] && strcmp(op->name, name) != 0) op++;
       if (!op->name[0]) return kErrUnknown;
