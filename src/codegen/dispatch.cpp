@@ -58,16 +58,15 @@ static_assert(countOps() == kPh2OpCount, "ph2OpTable: every row before the end r
 const char* const ph2RegNames[kRegVars] = {"$EBX", "$ESI", "$EDI", "$EBP", "$ECX", "$EDX"};
 
 // The line margin covers the operands the front end writes (at most a double constant's 24
-// bytes). A verbatim line can carry longer ones, and a handler copies an operand at most
-// twice, so those get room of their own on top of the margin.
+// bytes). A verbatim line can carry longer ones; a handler writes each operand at most once,
+// so those get their own length on top of the margin.
 constexpr int kShortOperand = 24;
-constexpr int kOperandCopies = 2;
 
 static long longOperandRoom(const char* const* tokens, int count) {
   long room = 0;
   for (int i = 1; i < count; i++) {
     int len = tokenLength(tokens[i]);
-    if (len > kShortOperand) room += kOperandCopies * static_cast<long>(len);
+    if (len > kShortOperand) room += len;
   }
   return room;
 }
