@@ -249,14 +249,22 @@ TEST(Limits, AssemblerLabels) {
   });
 }
 
-TEST(Limits, CodeSizeOfAProgram) {
+TEST(Limits, CodeAndPoolOfAProgram) {
   // Each group pads the code to the next multiple of 256 bytes.
   auto groups = [](int n) {
     return "x = 0 " + repeat("asm \"n1align 256\" x ++ ", n) + "printi ( x )";
   };
+  // Behind 240 groups, each "z = y + 1.5" adds 18 bytes of code and 8 of pool: 200 of them
+  // leave the code itself inside the margin, but not the code and its pool together.
+  auto constants = [](int n) {
+    return "x = 0 y = 0.5 " + repeat("asm \"n1align 256\" x ++ ", 240) + repeat("z = y + 1.5 ", n) +
+           "printf ( z )";
+  };
   checkCases({
       {"254 groups", groups(254), "", 0, "254"},
       {"255 groups", groups(255), "", 1, "pelta error : i=-1, p0:INC $EAX"},
+      {"140 pool constants", constants(140), "", 0, "2.000000"},
+      {"200 pool constants", constants(200), "", 1, "pelta error : i=-1, p0:"},
   });
 }
 
