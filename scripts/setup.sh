@@ -15,7 +15,9 @@ else
   updated="yes"
 fi
 
-for p in g++-multilib cmake make binutils python3 xvfb x11-utils googletest libx11-dev:i386 libxext-dev:i386; do
+# clang and its i386 sanitizer runtimes build the fuzz targets.
+for p in g++-multilib cmake make binutils python3 xvfb x11-utils googletest libx11-dev:i386 libxext-dev:i386 \
+         clang libclang-rt-14-dev; do
   have "$p" || need+=("$p")
 done
 

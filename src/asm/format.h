@@ -77,6 +77,7 @@ struct AsmOpEntry {
   char enc[12];         // encoding string, read by the encoder (see encoders.cpp)
 };
 
+// keep in step with asmOpTable in assembler.cpp (a static_assert there checks it)
 constexpr int kAsmOpRows = 60;   // rows of asmOpTable before the end row
 extern const AsmOpEntry asmOpTable[kAsmOpRows + 1];
 

@@ -2,8 +2,9 @@
 """Differential test: random programs run by linejit and, as C, by gcc must print the same.
 
 Each program is generated twice from one seeded tree: once in linejit's language and once as
-C with declarations, built with `gcc -m32 -fwrapv` and IEEE double arithmetic. The generator
-keeps to the subset whose meaning the two languages share:
+C with declarations, built with `gcc -m32 -fwrapv` and IEEE double arithmetic (SSE, and
+-frounding-math, without which gcc folds (double)0 - x into -x and prints -0 for 0 - 0). The
+generator keeps to the subset whose meaning the two languages share:
   - every variable is assigned before it is read; ints and doubles never mix except through
     the `double` prefix;
   - comparisons always have a variable on their left, so the front end never folds them
@@ -252,7 +253,7 @@ def main():
         sp, cp, ep = (os.path.join(work, "p.%s" % s) for s in ("src", "c", "exe"))
         open(sp, "w").write(src)
         open(cp, "w").write(c)
-        rc, _ = run(["gcc", "-m32", "-O0", "-msse2", "-mfpmath=sse", "-fwrapv", "-w", "-o", ep, cp])
+        rc, _ = run(["gcc", "-m32", "-O0", "-msse2", "-mfpmath=sse", "-fwrapv", "-frounding-math", "-w", "-o", ep, cp])
         if rc != 0:
             print("seed %d: the C twin does not build" % seed)
             failed += 1

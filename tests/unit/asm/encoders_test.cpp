@@ -31,6 +31,12 @@ const Form kForms[] = {
     {"BF 05 00 00 00",    "MOV $EDI c5",                   "mov edi,0x5"},
     {"B8 FF FF FF FF",    "MOV $EAX c##s20#FFFFFFFF$",     "mov eax,0xffffffff"},
     {"B9 E8 03 00 00",    "MOV $ECX c1_000",               "mov ecx,0x3e8"},
+    // one constant, four spellings; the text after ":" is no part of the number
+    {"B8 FF FF FF FF",    "MOV $EAX c-1",                  "mov eax,0xffffffff"},
+    {"B8 FF FF FF FF",    "MOV $EAX c0xFFFFFFFF",          "mov eax,0xffffffff"},
+    {"BA 0F 00 00 00",    "MOV $EDX c0o17",                "mov edx,0xf"},
+    {"BA 05 00 00 00",    "MOV $EDX c0b101",               "mov edx,0x5"},
+    {"BA 0C 00 00 00",    "MOV $EDX c12:3",                "mov edx,0xc"},
     {"A1 G+24",           "MOV $EAX g001",                 "mov eax,ds:G+24"},
     {"A1 G+24",           "MOV $EAX g001:000007",          "mov eax,ds:G+24"},
     {"8B 1D G+24",        "MOV $EBX g001",                 "mov ebx,DWORD PTR ds:G+24"},

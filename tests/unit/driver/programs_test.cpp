@@ -39,7 +39,7 @@ TEST_P(Program, PrintsWhatItsOracleSays) {
   std::string expected;
   if (fs::exists(twin)) {
     std::string exe = writeTempFile(name + ".twin", "");
-    RunResult cc = runCommand("gcc -m32 -O0 -msse2 -mfpmath=sse -fwrapv -o " + exe + " " + twin.string() + " -lm", 60);
+    RunResult cc = runCommand("gcc -m32 -O0 -msse2 -mfpmath=sse -fwrapv -frounding-math -o " + exe + " " + twin.string() + " -lm", 60);
     ASSERT_EQ(cc.status, 0) << cc.err;
     RunResult ref = runCommand(exe);
     ASSERT_EQ(ref.status, 0);

@@ -120,27 +120,38 @@ const VaCase kVaCases[] = {
      "x = 1 ;\n"
      "asm \"n1align 16\" y = 2 ;\n"
      "top ::\n"
-     "if ( x & 4 ) goto out ;\n"
+     "if ( x >= 4 ) goto out ;\n"
      "x <<= 1 ;\n"
      "if ( 1 ) goto top ;\n"
      "out ::\n"
      "$L00000007 ::\n"
-     "if ( x > 2 ) { x = 0 ; }\n",
+     "if ( x > 2 ) { x = 0 ; }\n"
+     "printi ( x ) ;\n",
      "n0sysEnt\n"
      "s2cp_s20 g032 c##s20#00000001$\n"
      "n1align 16\n"
      "s2cp_s20 g033 c##s20#00000002$\n"
      "n1label L000000000\n"
-     "s3and_s20 g000:000000 g032 c##s20#00000004$\n"
-     "s4cjmp_s20 g000:000000 c##s20#00000001$ 7 L000000001\n"
+     "s4cjmp_s20 g032 c##s20#00000004$ 3 L000000001\n"
      "s3shl_s20 g032 g032 c##s20#00000001$\n"
-     "s2cp_s20 g000:000001 c##s20#00000001$\n"
+     "s2cp_s20 g000:000000 c##s20#00000001$\n"
      "n1jmp                                     L000000000\n"
      "n1label L000000001\n"
      "n1label L000000002\n"
      "s4cjmp_s20 g032 c##s20#00000002$ 4 L000000003\n"
      "s2cp_s20 g032 c##s20#00000000$\n"
      "n1label L000000003\n"
+     "s2cp_s20 i240 g032\n"
+     "n1call_ext c0x########\n"
+     "n0sysRet\n"},
+    {"a truth test of a bit other than bit 0 is a test of bit 0",
+     "x = 4 ;\nif ( x & 4 ) goto out ;\nx = 1 ;\nout ::\n",
+     "n0sysEnt\n"
+     "s2cp_s20 g032 c##s20#00000004$\n"
+     "s3and_s20 g000:000000 g032 c##s20#00000004$\n"
+     "s4cjmp_s20 g000:000000 c##s20#00000001$ 7 L000000000\n"
+     "s2cp_s20 g032 c##s20#00000001$\n"
+     "n1label L000000000\n"
      "n0sysRet\n"},
 };
 
