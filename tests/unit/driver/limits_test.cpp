@@ -97,6 +97,21 @@ TEST(Limits, Macros) {
   });
 }
 
+TEST(Limits, FrontEndWorkBuffers) {
+  // Each macro doubles its predecessor: A12 is 4096 ones (folded to one constant), A15 needs
+  // more than the 256 KiB of a work buffer.
+  auto doubling = [](int k) {
+    std::string s = "A0 :== 1 ; ";
+    for (int i = 1; i <= k; i++)
+      s += "A" + std::to_string(i) + " :== A" + std::to_string(i - 1) + " + A" + std::to_string(i - 1) + " ; ";
+    return s + "printi ( A" + std::to_string(k) + " )";
+  };
+  checkCases({
+      {"4096 ones", doubling(12), "", 0, "4096"},
+      {"32768 ones", doubling(15), "", 1, "norik error : i=-1, p0: A15 )"},
+  });
+}
+
 TEST(Limits, OperandStack) {
   // "v = v = ... = 1" keeps every left side on the stack until the last operand: n entries.
   auto chain = [](int n) { return repeat("v = ", n - 1) + "1 printi ( v )"; };
