@@ -27,6 +27,12 @@ TEST(RunFaults, FaultsPrintTheirRunErrorLine) {
       {"remainder by zero", "a = 7 b = 0 c = a % b printi ( c )", arithmetic},
       {"quotient overflow", "a = -2147483648 b = -1 c = a / b printi ( c )", arithmetic},
       {"remainder overflow", "a = -2147483648 b = -1 c = a % b printi ( c )", arithmetic},
+      // Constant operands are left unfolded, so the fault happens when the program runs.
+      {"constant division by zero", "x = 7 / 0 printi ( x )", arithmetic},
+      {"constant quotient overflow", "x = -2147483648 / -1 printi ( x )", arithmetic},
+      {"compound assignment", "x = -2147483648 x /= -1 printi ( x )", arithmetic},
+      {"divisor in a register variable",
+       "asm \"s2cp_s20 i000 c##s20#00000000$\" x = 5 asm \"s3div_s20 g032 g032 i000\"", arithmetic},
       {"call of an unmapped address", "printc ( 65 ) asm \"n1call_ext c0x00000010\" printi ( 1 )",
        "A" + memory},
       // The data area lies right behind the code block and is never executable.
