@@ -37,6 +37,9 @@ TEST(RunFaults, FaultsPrintTheirRunErrorLine) {
        "A" + memory},
       // The data area lies right behind the code block and is never executable.
       {"call into the data area", "asm \"n1call_ext c0x01010040\"", memory},
+      // A call of the code's own start recurses until the stack is gone; the handler still
+      // has a stack to run on.
+      {"stack overflow", "asm \"n1call_ext c0x01000000\" printc ( 66 )", memory},
   };
   for (const Case& c : cases) {
     RunResult r = runLinejit(sourceFile(c.source));
