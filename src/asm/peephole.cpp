@@ -17,6 +17,7 @@
 // temporaries ("g" three digits ":" digits) and the op-line literal form of constants.
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "asm/asm.h"
 #include "driver/backend.h"
@@ -25,6 +26,7 @@
 namespace {
 
 constexpr int kUseMarkCount = 1 << 20;  // one mark per version number 0 .. 2^20 - 1
+constexpr int kMarksPerByte = 8;        // the marks are bits: 128 KiB to clear, not 1 MiB
 constexpr int kSlotDigits = 3;          // "g" and three digits before the ":" of a version
 
 // How the first token of a later line bears on flags that an earlier line would write.
@@ -114,9 +116,18 @@ static int slotVersion(const char* token) {
   return version;
 }
 
+// The outcome of the last flag scan: the lines between its start and the line that decided it
+// bear on no flag, so a later start before that line comes to the same answer. The lines after
+// the current one are not rewritten yet, so they stand as the scan saw them.
+struct FlagScan {
+  const char* decidedAt;  // start of the deciding line, or the text's NUL; null before any scan
+  bool dead;              // the scan's answer
+};
+
 // True when the flags a rewrite at the line starting at line would write are overwritten
 // before any later line, scanned in text order as the lines stand now, could read them.
-static bool flagsDeadAfter(const char* line) {
+static bool flagsDeadAfter(const char* line, FlagScan* last) {
+  if (last->decidedAt && line < last->decidedAt) return last->dead;
   const char* p = lineEnd(line);
   while (*p == '\n') {
     const char* t = skipBlanks(p + 1);
@@ -127,18 +138,29 @@ static bool flagsDeadAfter(const char* line) {
            !(rule->match == kPrefix ? startsWith(t, rule->name) : tokenEquals(t, rule->name)))
       rule++;
     if (rule->name[0] == 0) continue;
-    if (rule->effect == kFlagsRead) return false;
     // A shift by $CL leaves every flag as it was when CL is 0, so it overwrites nothing for sure.
     bool isShift = tokenEquals(t, "SHL") || tokenEquals(t, "SAR");
-    if (isShift && tokenEquals(skipToken(skipToken(t)), "$CL")) continue;
-    return true;
+    if (rule->effect == kFlagsWritten && isShift && tokenEquals(skipToken(skipToken(t)), "$CL"))
+      continue;
+    *last = {t, rule->effect == kFlagsWritten};
+    return last->dead;
   }
+  *last = {p, true};
   return true;
 }
 
-// Phase 1: sets useMarks[v] for each version v read anywhere in the text (every operand but the
+// The use mark of version v (0 <= v < kUseMarkCount): set it, read it.
+static void setMark(uint8_t* marks, int v) {
+  marks[v / kMarksPerByte] = static_cast<uint8_t>(marks[v / kMarksPerByte] | 1 << (v % kMarksPerByte));
+}
+static bool hasMark(const uint8_t* marks, int v) {
+  return ((marks[v / kMarksPerByte] >> (v % kMarksPerByte)) & 1) != 0;
+}
+
+// Phase 1: sets the use mark of each version v read anywhere in the text (every operand but the
 // destination of MOV and FST; dead lines read nothing). Also tests that the whole text fits
-// [out, outEnd). Returns 0, kErrTokens or kErrMargin, with errorPos at the line concerned.
+// [out, outEnd). Returns the text's length, or kErrTokens or kErrMargin with errorPos at the
+// line concerned.
 static int markReads(const char* in, const char* out, const char* outEnd, BackEndState* st,
                      uint8_t* useMarks) {
   const long room = outEnd - out;
@@ -153,10 +175,10 @@ static int markReads(const char* in, const char* out, const char* outEnd, BackEn
     if (n > 0 && tok[0][0] != '/') {
       for (int i = isStore(tok[0]) ? 2 : 1; i < n; i++) {
         int v = slotVersion(tok[i]);
-        if (v >= 0 && v < kUseMarkCount) useMarks[v] = 1;
+        if (v >= 0 && v < kUseMarkCount) setMark(useMarks, v);
       }
     }
-    if (*end == 0) return 0;
+    if (*end == 0) return static_cast<int>(end - in);
     line = end + 1;
   }
 }
@@ -177,32 +199,33 @@ static void rewriteInPlace(char* p, char* end, const char* format, const char* a
 }
 
 // Phase 2 on one line of the copy: removes a dead store, or rewrites a register with a constant
-// when no later line reads the flags.
-static void rewriteLine(char* line, const uint8_t* useMarks) {
+// when no later line reads the flags. Returns the "\n" or NUL that ends the line.
+static char* rewriteLine(char* line, const uint8_t* useMarks, FlagScan* lastScan) {
   char* p = line + (skipBlanks(line) - line);
   char* end = lineEnd(p);
-  if (p == end || *p == '/') return;
+  if (p == end || *p == '/') return end;
   const char* a = skipToken(p);
   if (isStore(p)) {
     int v = slotVersion(a);
-    if (v >= 0 && v < kUseMarkCount && useMarks[v] == 0) {
+    if (v >= 0 && v < kUseMarkCount && !hasMark(useMarks, v)) {
       *p = '/';
-      return;
+      return end;
     }
   }
-  if (*a != '$') return;
+  if (*a != '$') return end;
   const char* b = skipToken(a);
   for (const RegisterRewrite* row = registerRewrites; row->mnemonic[0] != 0; row++) {
     if (tokenEquals(p, row->mnemonic) && tokenEquals(b, row->constant)) {
-      if (flagsDeadAfter(p)) rewriteInPlace(p, end, row->format, a);
-      return;
+      if (flagsDeadAfter(p, lastScan)) rewriteInPlace(p, end, row->format, a);
+      return end;
     }
   }
+  return end;
 }
 
 int peepholePass(const char* in, char* out, char* outEnd, BackEndState* st) {
   // The marks are needed only while this call runs: taken zeroed here, freed on every return.
-  uint8_t* useMarks = static_cast<uint8_t*>(calloc(kUseMarkCount, 1));
+  uint8_t* useMarks = static_cast<uint8_t*>(calloc(kUseMarkCount / kMarksPerByte, 1));
   if (!useMarks) {
     st->errorPos = in;
     return kErrMargin;
@@ -213,14 +236,13 @@ int peepholePass(const char* in, char* out, char* outEnd, BackEndState* st) {
     return r;
   }
 
-  int length = 0;
-  while (in[length] != 0) out[length] = in[length], length++;
-  out[length] = 0;
+  int length = r;
+  memcpy(out, in, length + 1);
 
   char* line = out;
+  FlagScan lastScan = {nullptr, false};
   for (;;) {
-    rewriteLine(line, useMarks);
-    char* end = lineEnd(line);
+    char* end = rewriteLine(line, useMarks, &lastScan);
     if (*end == 0) break;
     line = end + 1;
   }

@@ -10,7 +10,6 @@
 //   s4cjmp_s20    unchanged   cleared     emptied
 //   n1call_ext    i240 only   unchanged   emptied
 //   n1align       unchanged   unchanged   unchanged
-#include <cstdio>
 
 #include "codegen/ph2.h"
 #include "runtime/runtime.h"
@@ -140,6 +139,20 @@ char* genCmpSetInt_ph2(const char*, const char* const* tokens, char* out, BackEn
   return storeEax_ph2(d, out, st);
 }
 
+// Writes v in decimal ("%d") and a NUL at out; returns the number of characters. Every call
+// line spells six addresses, which snprintf made the costliest part of the pass.
+static int writeDecimal(char* out, int32_t v) {
+  char digits[10];
+  uint32_t u = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+  int n = 0;
+  do digits[n++] = static_cast<char>('0' + u % 10), u /= 10; while (u);
+  int k = 0;
+  if (v < 0) out[k++] = '-';
+  while (n) out[k++] = digits[--n];
+  out[k] = 0;
+  return k;
+}
+
 // n1call_ext f: park the x87 stack in the RuntimeContext's fpSave, save the general registers,
 // call f with the context's address as its one stack argument, and restore both.
 //
@@ -152,10 +165,10 @@ char* genCallExt_ph2(const char*, const char* const* tokens, char* out, BackEndS
   char save[kFpSaveSlots][16];   // decimal addresses of the six fpSave elements
   int saveChars = 0;
   for (int i = 0; i < kFpSaveSlots; i++)
-    saveChars += snprintf(save[i], sizeof save[i], "%d",
-                          static_cast<int32_t>(base + kFpSaveStride * i));
-  char context[16];
-  snprintf(context, sizeof context, "c0x%08X", base);
+    saveChars += writeDecimal(save[i], static_cast<int32_t>(base + kFpSaveStride * i));
+  char context[16] = "c0x";
+  for (int i = 0; i < 8; i++) context[3 + i] = "0123456789ABCDEF"[(base >> (28 - 4 * i)) & 15];
+  context[11] = 0;
   constexpr int kFixed = kFpSaveSlots * (sizeof "FSTP Q[]\n" - 1 + sizeof "FLD Q[]\n" - 1) +
                          sizeof "PUSHAD\nPUSH \nCALL \nPOP $EAX\nPOPAD\n";   // its NUL counted
   long need = kFixed + 2L * saveChars + tokenLength(context) + tokenLength(tokens[1]);

@@ -34,6 +34,18 @@ bool laterArgumentCalls(const char* text, const char* opener, const char* closer
   }
 }
 
+// A call's int value lives in "$if0" only until the next call writes its arguments there, so
+// a value of an earlier call still waiting on the operand stack («rgb ( ... ) + rgb ( ... )»)
+// is first copied into a temporary. An expression with one call keeps the plain form.
+void saveEarlierResults(FrontEndState* st) {
+  for (int i = 0; i < st->operandCount; i++) {
+    if (!tokenEquals(st->operands[i], "$if0")) continue;
+    const char* t = newTemporary(st);
+    appendIL(st, "=2 = %s $if0\n", t);
+    st->operands[i] = t;
+  }
+}
+
 // The value of argument i in a temporary that no later argument can change; temporaries are
 // never written twice, so one stays as it is.
 void holdInTemporary(FrontEndState* st) {
@@ -54,6 +66,7 @@ void norik_params(FrontEndState* st, int nameLen, const char* opener, const char
   const char* tok = nextToken(st->src + nameLen, &len);
   if (!tokenIs(tok, len, opener)) syntaxError(st);
   st->src = const_cast<char*>(tok + len);
+  saveEarlierResults(st);
 
   int base = st->operandCount;
   bool held = false;

@@ -72,12 +72,28 @@ constexpr int kLiteralMax = 512;  // longest double literal token that is conver
 
 enum class OperatorUse { BinaryOrPostfix, Prefix };
 
+// The first bytes of the operator texts: every operand token is looked up as an operator, and
+// most of them (names, numbers) begin with a byte that starts no row.
+struct OperatorStarts {
+  bool starts[256];
+};
+
+constexpr OperatorStarts makeOperatorStarts() {
+  OperatorStarts t{};
+  for (const OperatorEntry* row = operatorTable; row->arity != 0; row++)
+    t.starts[static_cast<unsigned char>(row->text[0])] = true;
+  return t;
+}
+
+constexpr OperatorStarts kOperatorStarts = makeOperatorStarts();
+
 // First row whose text is the token of length len, among the binary and postfix rows or
 // among the prefix rows; null when none matches.
 const OperatorEntry* findOperator(const char* tok, int len, OperatorUse use) {
+  if (!kOperatorStarts.starts[static_cast<unsigned char>(tok[0])]) return nullptr;
   for (const OperatorEntry* row = operatorTable; row->arity != 0; row++) {
     bool wanted = use == OperatorUse::Prefix ? (row->arity & 1) != 0 : row->arity != 1;
-    if (wanted && tokenIs(tok, len, row->text)) return row;
+    if (wanted && row->text[0] == tok[0] && tokenIs(tok, len, row->text)) return row;
   }
   return nullptr;
 }
@@ -109,14 +125,32 @@ double bitsDouble(uint64_t bits) {
   return d;
 }
 
-int formatInt(char* buf, int size, int32_t v) {
-  return snprintf(buf, size, "##s20#%08X$ ", static_cast<uint32_t>(v));
+// Writes v as 8 hexadecimal digits at out, the letters from digits; returns the end.
+char* putHex8(char* out, uint32_t v, const char* digits) {
+  for (int i = 7; i >= 0; i--, v >>= 4) out[i] = digits[v & 15];
+  return out + 8;
 }
 
-int formatDouble(char* buf, int size, double d) {
+constexpr const char* kUpperHex = "0123456789ABCDEF";
+constexpr const char* kLowerHex = "0123456789abcdef";
+
+// The constant texts below are written by hand: they are the commonest lines of the pass.
+// "##s20#%08X$ " and its NUL into buf (kIntConstSize + 1 bytes); returns kIntConstSize.
+int formatInt(char* buf, int32_t v) {
+  memcpy(buf, "##s20#", 6);
+  char* p = putHex8(buf + 6, static_cast<uint32_t>(v), kUpperHex);
+  memcpy(p, "$ ", 3);
+  return kIntConstSize;
+}
+
+// "##f40#%08X%08X$ " and its NUL into buf (kDoubleConstSize + 1 bytes); returns its length.
+int formatDouble(char* buf, double d) {
   uint64_t bits = doubleBits(d);
-  return snprintf(buf, size, "##f40#%08X%08X$ ", static_cast<uint32_t>(bits >> 32),
-                  static_cast<uint32_t>(bits));
+  memcpy(buf, "##f40#", 6);
+  char* p = putHex8(buf + 6, static_cast<uint32_t>(bits >> 32), kUpperHex);
+  p = putHex8(p, static_cast<uint32_t>(bits), kUpperHex);
+  memcpy(p, "$ ", 3);
+  return kDoubleConstSize;
 }
 
 // Writes a folded constant at scratchCursor and returns it; scratch running out is a syntax
@@ -124,14 +158,14 @@ int formatDouble(char* buf, int size, double d) {
 const char* scratchInt(FrontEndState* st, int32_t v) {
   if (st->scratchEnd - st->scratchCursor < kIntConstSize + 1) syntaxError(st);
   char* text = st->scratchCursor;
-  st->scratchCursor += formatInt(text, kIntConstSize + 1, v);
+  st->scratchCursor += formatInt(text, v);
   return text;
 }
 
 const char* scratchDouble(FrontEndState* st, double d) {
   if (st->scratchEnd - st->scratchCursor < kDoubleConstSize + 1) syntaxError(st);
   char* text = st->scratchCursor;
-  st->scratchCursor += formatDouble(text, kDoubleConstSize + 1, d);
+  st->scratchCursor += formatDouble(text, d);
   return text;
 }
 
@@ -236,12 +270,64 @@ void compileBinary(const OperatorEntry* row, FrontEndState* st) {
 
 }  // namespace
 
+// The formatted writer of appendIL: as vsnprintf for the conversions the passes use ("%s",
+// "%.*s", "%c", "%d", "%02x", "%08x"), at a fraction of its cost. Writes at most room - 1 bytes
+// and a NUL, and returns the length the whole text has; -1 for any other conversion.
+int formatIL(char* out, int room, const char* format, va_list args) {
+  int n = 0;
+  auto put = [&](char c) {
+    if (n < room - 1) out[n] = c;
+    n++;
+  };
+  for (const char* f = format; *f; f++) {
+    if (*f != '%') {
+      put(*f);
+      continue;
+    }
+    f++;
+    if (f[0] == 's') {
+      for (const char* t = va_arg(args, const char*); *t; t++) put(*t);
+    } else if (f[0] == '.' && f[1] == '*' && f[2] == 's') {
+      int len = va_arg(args, int);
+      const char* t = va_arg(args, const char*);
+      for (int i = 0; (len < 0 || i < len) && t[i]; i++) put(t[i]);
+      f += 2;
+    } else if (f[0] == 'c') {
+      put(static_cast<char>(va_arg(args, int)));
+    } else if (f[0] == 'd') {
+      char digits[12];
+      int v = va_arg(args, int);
+      uint32_t u = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+      int k = 0;
+      do digits[k++] = static_cast<char>('0' + u % 10), u /= 10; while (u);
+      if (v < 0) put('-');
+      while (k) put(digits[--k]);
+    } else if (f[0] == '0' && (f[1] == '2' || f[1] == '8') && f[2] == 'x') {
+      char digits[8];
+      uint32_t v = va_arg(args, unsigned);
+      int k = 0;
+      do digits[k++] = kLowerHex[v & 15], v >>= 4; while (v);
+      for (int pad = f[1] - '0' - k; pad > 0; pad--) put('0');
+      while (k) put(digits[--k]);
+      f += 2;
+    } else {
+      return -1;
+    }
+  }
+  if (room > 0) out[n < room - 1 ? n : room - 1] = 0;
+  return n;
+}
+
 void appendIL(FrontEndState* st, const char* format, ...) {
   if (outputFull(st)) return;
   va_list args;
   va_start(args, format);
   int room = static_cast<int>(st->outEnd - st->out);
-  int n = vsnprintf(st->out, room, format, args);
+  va_list again;
+  va_copy(again, args);
+  int n = formatIL(st->out, room, format, args);
+  if (n < 0) n = vsnprintf(st->out, room, format, again);
+  va_end(again);
   va_end(args);
   if (n < 0 || n >= room) {
     // Keep the text terminated where it was before this line.
@@ -272,7 +358,8 @@ const char* newTemporary(FrontEndState* st) {
   uint32_t slot = st->tempCounter & kTempSlotMask;
   if (slot >= static_cast<uint32_t>(kTempSlots) - 1) syntaxError(st);
   char* name = st->tempNames + slot * kTempNameSize;
-  snprintf(name, kTempNameSize, "$%08x", st->tempCounter);
+  name[0] = '$';
+  *putHex8(name + 1, st->tempCounter, kLowerHex) = 0;
   st->tempCounter += kTempStep;
   return name;
 }
@@ -352,11 +439,11 @@ const char* normalizeConstant(const char* text, char buf[kConstTextSize]) {
   int32_t i;
   double d;
   if (parseIntLiteral(text, &i)) {
-    formatInt(buf, kConstTextSize, i);
+    formatInt(buf, i);
     return buf;
   }
   if (parseDoubleLiteral(text, &d)) {
-    formatDouble(buf, kConstTextSize, d);
+    formatDouble(buf, d);
     return buf;
   }
   return text;

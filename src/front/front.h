@@ -51,7 +51,8 @@ bool tokenIs(const char* tok, int len, const char* word);
 // Closing token of opener/closer nesting starting at depth, or nullptr.
 const char* findClosing(const char* text, const char* opener, const char* closer, int depth);
 // Moves the text from p (to its NUL) n bytes up (n > 0) or down (n < 0, deleting before p).
-void shiftText(char* p, int n);
+// A caller that knows where the NUL is passes it as end, which spares a strlen per edit.
+void shiftText(char* p, int n, const char* end = nullptr);
 
 // The chain's passes: (input text, output start, output end, state) -> length or code.
 int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st);

@@ -27,7 +27,7 @@ char* closing(char* p, const char* opener, const char* closer, int depth) {
 // Opens n bytes at p of the text that ends at *end; false when it would pass limit.
 bool widen(char** end, char* limit, char* p, int n) {
   if (limit - *end <= n) return false;
-  shiftText(p, n);
+  shiftText(p, n, *end);
   *end += n;
   return true;
 }

@@ -48,7 +48,7 @@ bool copyIn(const char* in, char* out, char* outEnd, Text* t) {
 // Opens n bytes at p (n may be negative: deletes before p); false when the text would not fit.
 bool shift(Text* t, char* p, int n) {
   if (n > 0 && t->limit - t->end <= n) return false;
-  shiftText(p, n);
+  shiftText(p, n, t->end);
   t->end += n;
   return true;
 }

@@ -11,7 +11,6 @@
 // expression ends (often at ";", which stays in the text). Names and bodies stay in the source,
 // which the pass never changes. An expansion is walked again, so macros inside a body expand;
 // a macro met again inside its own expansion would expand for ever and ends the pass instead.
-#include <cstdio>
 #include <cstring>
 
 #include "front/front.h"
@@ -93,10 +92,10 @@ int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
   char* end = out;  // the NUL of the output
   char* w = out;    // where the next token is written
   const char* p = in;
+  int len;
+  const char* t = nextToken(p, &len);  // the token at p; each step looks one token ahead
   for (;;) {
     st->errPos = const_cast<char*>(p);
-    int len;
-    const char* t = nextToken(p, &len);
     if (len == 0) return static_cast<int>(end - out);
     int nextLen;
     const char* after = nextToken(t + len, &nextLen);
@@ -108,13 +107,22 @@ int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
       const char* stop = st->src;
       table.entries[table.count++] = {t, len, body, static_cast<int>(bodyEnd(body, stop) - body)};
       p = stop;
+      t = nextToken(p, &len);
       continue;
     }
 
     if (outEnd - w <= len + 1) return kErrMargin;
-    snprintf(w, len + 2, " %.*s", len, t);
+    w[0] = ' ';
+    memcpy(w + 1, t, len);
+    w[len + 1] = 0;
     end = w + len + 1;
     p = t + len;
+    t = after;
+    len = nextLen;
+    if (table.count == 0) {
+      w = end;  // nothing to expand: the walk below would end right after the token
+      continue;
+    }
 
     // Walk what was just written, expanding in place; the walk goes on inside each expansion.
     int depth = 0;
@@ -141,7 +149,7 @@ int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
       int width = mac.bodyLen + (group ? 4 : 2);
       int grow = width - tl;
       if (grow > 0 && outEnd - end <= grow) return kErrMargin;
-      shiftText(k + tl, grow);
+      shiftText(k + tl, grow, end);
       end += grow;
       if (group) {
         memcpy(k, "( ", 2);

@@ -35,6 +35,20 @@ int compileAsm(FrontEndState* st, const char* afterAsm) {
   return 0;
 }
 
+// The temporaries of a conditional jump are dead once it has jumped, but their numbering runs
+// on into the next statement (only an expression statement ends it). When a statement that
+// started inside such a run needs a cell past the 16 that temporaries have, it is compiled
+// again from the start with the count restarted; nothing that fits is numbered differently.
+bool restartTemporaries(FrontEndState* st, char* startSrc, char* startOut, uint32_t startSlots) {
+  if (startSlots == 0 || (st->tempCounter & kTempSlotMask) <= kTempCells) return false;
+  st->src = startSrc;
+  st->out = startOut;
+  *startOut = 0;
+  st->tempCounter &= kTempRunMask;
+  st->pendingCount = 0;
+  return true;
+}
+
 }  // namespace
 
 int statementPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
@@ -69,7 +83,13 @@ int statementPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
       st->src = const_cast<char*>(next + nextLen);
       continue;
     }
-    if (compileCondGoto(st)) continue;
+    char* startSrc = st->src;
+    char* startOut = st->out;
+    uint32_t startSlots = st->tempCounter & kTempSlotMask;
+    if (compileCondGoto(st)) {
+      restartTemporaries(st, startSrc, startOut, startSlots);
+      continue;
+    }
     if (tokenIs(t, len, "goto") && isLabelToken(next, nextLen)) {
       appendIL(st, "goto %.*s\n", nextLen, next);
       st->src = const_cast<char*>(next + nextLen);
@@ -81,6 +101,7 @@ int statementPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
     }
     compileExpr(0, st);
     writePending(st);
+    if (restartTemporaries(st, startSrc, startOut, startSlots)) continue;
     st->tempCounter &= kTempRunMask;
   }
   return static_cast<int>(st->out - out);

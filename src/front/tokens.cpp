@@ -15,12 +15,29 @@ constexpr const char* kBlankChars = "\r\n\t ";
 constexpr const char* kPunctChars = "{}()[],;";
 constexpr const char* kOperatorChars = "!%&-=^~|+*:.<>/";
 
-// strchr would also find the terminating NUL of the set: test the byte first.
-bool inSet(char c, const char* set) { return c != 0 && strchr(set, c) != nullptr; }
-bool isBlankChar(char c) { return inSet(c, kBlankChars); }
-bool isPunct(char c) { return inSet(c, kPunctChars); }
-bool isOperator(char c) { return inSet(c, kOperatorChars); }
-bool isNameChar(char c) { return c != 0 && !isBlankChar(c) && !isPunct(c) && !isOperator(c); }
+enum CharClass : unsigned char { kNul, kName, kBlank, kPunct, kOperator };
+
+// The class of every byte, built from the three sets: the tokenizer tests a byte per step.
+struct ClassTable {
+  CharClass of[256];
+};
+
+constexpr ClassTable makeClassTable() {
+  ClassTable t{};
+  for (int c = 1; c < 256; c++) t.of[c] = kName;
+  for (const char* s = kBlankChars; *s; s++) t.of[static_cast<unsigned char>(*s)] = kBlank;
+  for (const char* s = kPunctChars; *s; s++) t.of[static_cast<unsigned char>(*s)] = kPunct;
+  for (const char* s = kOperatorChars; *s; s++) t.of[static_cast<unsigned char>(*s)] = kOperator;
+  return t;
+}
+
+constexpr ClassTable kClasses = makeClassTable();
+
+CharClass classOf(char c) { return kClasses.of[static_cast<unsigned char>(c)]; }
+bool isBlankChar(char c) { return classOf(c) == kBlank; }
+bool isPunct(char c) { return classOf(c) == kPunct; }
+bool isOperator(char c) { return classOf(c) == kOperator; }
+bool isNameChar(char c) { return classOf(c) == kName; }
 
 // Past blanks and comments: the start of the next token, or the NUL (also inside an
 // unterminated block comment, which ends the text at its opener).
@@ -76,21 +93,24 @@ int literalLength(const char* p) {
 // Start of the next token after blanks and comments; *len (if given) its length, 0 at the end.
 const char* nextToken(const char* text, int* len) {
   const char* p = skipSpace(text);
-  int n;
-  if (p[0] == '#' && p[1] == '#') {
-    n = literalLength(p);
-  } else if (*p == 0) {
-    n = 0;
-  } else if (isPunct(*p)) {
-    n = 1;
-  } else if (isOperator(*p)) {
-    n = 1;
-    while (isOperator(p[n])) n++;
-  } else if (*p >= '0' && *p <= '9') {
-    n = numberLength(p);
-  } else {
-    n = 1;
-    while (isNameChar(p[n])) n++;
+  int n = 1;
+  switch (classOf(*p)) {
+    case kNul:
+      n = 0;
+      break;
+    case kPunct:
+      break;
+    case kOperator:
+      while (isOperator(p[n])) n++;
+      break;
+    default:  // a name character: a literal, a number or a name
+      if (p[0] == '#' && p[1] == '#') {
+        n = literalLength(p);
+      } else if (*p >= '0' && *p <= '9') {
+        n = numberLength(p);
+      } else {
+        while (isNameChar(p[n])) n++;
+      }
   }
   if (len) *len = n;
   return p;
@@ -98,7 +118,9 @@ const char* nextToken(const char* text, int* len) {
 
 // Exact comparison: "do" is not «done», "(" is not "((".
 bool tokenIs(const char* tok, int len, const char* word) {
-  return static_cast<size_t>(len) == strlen(word) && memcmp(tok, word, len) == 0;
+  for (int i = 0; i < len; i++)
+    if (word[i] == 0 || word[i] != tok[i]) return false;
+  return word[len] == 0;
 }
 
 // The closer that brings depth back to 0, walking from text; none when the depth goes negative
@@ -118,8 +140,8 @@ const char* findClosing(const char* text, const char* opener, const char* closer
 }
 
 // n > 0 opens n bytes at p; n < 0 deletes the -n bytes before p. The caller guarantees room.
-void shiftText(char* p, int n) {
+void shiftText(char* p, int n, const char* end) {
   if (n == 0) return;
-  size_t tail = strlen(p) + 1;  // with the NUL
+  size_t tail = (end ? static_cast<size_t>(end - p) : strlen(p)) + 1;  // with the NUL
   memmove(p + n, p, tail);
 }

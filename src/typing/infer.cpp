@@ -22,8 +22,21 @@ static constexpr const char* ph0CopyOps[] = {"=", "+=", "-=", "*=", "/=", "+", "
 static constexpr const char* ph0ArithOps[] = {"+", "-", "*", "/", ""};
 
 static_assert(sizeof(ph0IntResultOps) / sizeof(ph0IntResultOps[0]) == 21);
+
+// sweepLine tries the int-result list only on "=2 " and "=3 " lines.
+constexpr bool intResultOpsAreTwoOrThree() {
+  for (const char* const* e = ph0IntResultOps; e[0][0]; e++)
+    if (!((e[0][0] == '2' || e[0][0] == '3') && e[0][1] == ' ')) return false;
+  return true;
+}
+static_assert(intResultOpsAreTwoOrThree());
 static_assert(sizeof(ph0CopyOps) / sizeof(ph0CopyOps[0]) == 8);
 static_assert(sizeof(ph0ArithOps) / sizeof(ph0ArithOps[0]) == 5);
+
+static bool startsWith(const char* text, const char* prefix) {
+  while (*prefix != 0 && *text == *prefix) text++, prefix++;
+  return *prefix == 0;
+}
 
 // Operand classes, by the first characters of the token.
 enum OperandClass { kIntSlot, kDoubleSlot, kIntConst, kDoubleConst, kOtherConst, kName };
@@ -31,14 +44,10 @@ enum OperandClass { kIntSlot, kDoubleSlot, kIntConst, kDoubleConst, kOtherConst,
 static OperandClass classify(const char* tok) {
   if (tok[0] == '$' && tok[1] == 'i') return kIntSlot;
   if (tok[0] == '$' && tok[1] == 'f') return kDoubleSlot;
-  if (strncmp(tok, "##s20#", 6) == 0) return kIntConst;
-  if (strncmp(tok, "##f40#", 6) == 0) return kDoubleConst;
+  if (startsWith(tok, "##s20#")) return kIntConst;
+  if (startsWith(tok, "##f40#")) return kDoubleConst;
   if (tok[0] == '#') return kOtherConst;
   return kName;
-}
-
-static bool startsWith(const char* text, const char* prefix) {
-  return strncmp(text, prefix, strlen(prefix)) == 0;
 }
 
 // True when the token at tok equals one of the words of an end-row-terminated list.
@@ -48,15 +57,27 @@ static bool tokenInList(const char* tok, const char* const* list) {
   return false;
 }
 
+// A hash of the token's bytes (FNV-1a).
+int tokenChain_ph0(const char* tok, int size) {
+  uint32_t h = 2166136261u;
+  for (; static_cast<unsigned char>(*tok) > 0x20; tok++)
+    h = (h ^ static_cast<unsigned char>(*tok)) * 16777619u;
+  return static_cast<int>(h & static_cast<uint32_t>(size - 1));
+}
+
 int findOrAddName_ph0(const char* tok, NameTable* t) {
-  int i = 0;
-  for (; t->names[i]; i++)
+  int chain = tokenChain_ph0(tok, kNameHashSize);
+  for (int i = t->chainStart[chain]; i >= 0; i = t->chainNext[i])
     if (tokenEquals(t->names[i], tok)) return i;
+  int i = t->count;
   if (i >= kNameCapacity - 1) {
     t->full = true;
     return -1;
   }
   t->names[i] = tok;
+  t->chainNext[i] = static_cast<int16_t>(t->chainStart[chain]);
+  t->chainStart[chain] = static_cast<int16_t>(i);
+  t->count = i + 1;
   return i;
 }
 
@@ -115,7 +136,9 @@ static bool sweepLine(const char* p, NameTable* t) {
   const char* dest = skipToken(op);
   const char* a = skipToken(dest);
   const char* b = skipToken(a);
-  for (const char* const* e = ph0IntResultOps; e[0][0]; e++)
+  // Every int-result operator is of a "=2 " or "=3 " line: others need not try the list.
+  bool twoOrThree = (p[1] == '2' || p[1] == '3') && p[2] == ' ';
+  for (const char* const* e = ph0IntResultOps; twoOrThree && e[0][0]; e++)
     if (startsWith(p + 1, e[0])) {
       changed |= setType_ph0(dest, TYPE_S20, t);
       break;
@@ -136,7 +159,10 @@ int inferTypes_ph0(const char* il, NameTable* t, const char** failLine) {
   for (int i = 0; i < kNameCapacity; i++) {
     t->names[i] = nullptr;
     t->types[i] = TYPE_UNSEEN;
+    t->chainNext[i] = -1;
   }
+  for (int i = 0; i < kNameHashSize; i++) t->chainStart[i] = -1;
+  t->count = 0;
   t->full = false;
   bool changed = true;
   while (changed) {

@@ -56,21 +56,39 @@ constexpr int kLabelCapacity = 1000;  // label table entries, the end marker inc
 constexpr int kNamedSlotBase = 32;    // slot of name number 0
 constexpr int kTempSlotLimit = 16;    // temporaries use cells 0..15; 16 up are arguments and names
 
+constexpr int kNameHashSize = 1024;   // chains of the name index, a power of two
+
 // Variables and temporaries of one typing run, numbered by first lookup. The names point into
-// the IL text (a name is the token there); the first null entry ends the used part.
+// the IL text (a name is the token there); the first null entry ends the used part. Every
+// operand of every sweep is looked up, so the entries are also chained by a hash of their
+// bytes; inferTypes_ph0 empties the table and its chains.
 struct NameTable {
   const char* names[kNameCapacity];  // filled from the front
   int32_t types[kNameCapacity];      // type code of each entry
   bool full;                         // an absent name found no room
+  int32_t count;                     // entries in use
+  int16_t chainStart[kNameHashSize]; // first entry of each hash chain, -1 for none
+  int16_t chainNext[kNameCapacity];  // next entry of the same chain, -1 at its end
 };
+static_assert(kNameCapacity <= 32767 && (kNameHashSize & (kNameHashSize - 1)) == 0);
+
+constexpr int kLabelHashSize = 1024;  // chains of the label index, a power of two
 
 // Labels of one typing run; a label's number is its index, given at its first "@l" operand.
+// As in the name table, the entries are chained by a hash of their bytes; the chain links hold
+// entry + 1, so a table that starts zeroed is empty.
 struct LabelTable {
-  const char* labels[kLabelCapacity];  // label tokens in the IL text, filled from the front
+  const char* labels[kLabelCapacity];      // label tokens in the IL text, filled from the front
+  int32_t count;                           // entries in use
+  int16_t chainStart[kLabelHashSize];      // first entry + 1 of each chain, 0 for none
+  int16_t chainNext[kLabelCapacity];       // next entry + 1 of the same chain, 0 at its end
 };
+static_assert(kLabelCapacity <= 32767 && (kLabelHashSize & (kLabelHashSize - 1)) == 0);
 
 // Index of the name token at tok, appended when absent; -1 (and full set) when no room is left.
 int findOrAddName_ph0(const char* tok, NameTable* t);
+// Hash chain of the token at tok in a table of size chains (a power of two).
+int tokenChain_ph0(const char* tok, int size);
 // Int test and double test of an IL operand token; a name token enters the table. An empty
 // token, and any token once the table is full, fails both.
 bool intTest_ph0(const char* tok, NameTable* t);

@@ -4,7 +4,6 @@
 // turns each IL line into one op line by the first row of ph0Patterns whose operand checks
 // pass, and frames the result with "n0sysEnt" and "n0sysRet". IL asm lines are copied through
 // verbatim. Labels are numbered here, by first occurrence.
-#include <cstdio>
 #include <cstring>
 
 #include "front/front.h"
@@ -34,6 +33,17 @@ static bool readHex(const char* p, int n, uint32_t* value) {
   return true;
 }
 
+// Writes v in decimal, zero-padded to at least width digits, as "%0*u" would; returns the end.
+// The operand numbers of every op line go through here, which sprintf made the pass's main cost.
+static char* putDecimal(char* out, uint32_t v, int width) {
+  char digits[10];
+  int n = 0;
+  do digits[n++] = static_cast<char>('0' + v % 10), v /= 10; while (v);
+  for (int pad = width - n; pad > 0; pad--) *out++ = '0';
+  while (n) *out++ = digits[--n];
+  return out;
+}
+
 char* emitOperand_ph0(const char* token, char* out, NameTable* names, int* failCode) {
   uint32_t v = 0;
   if (token[0] == '#' && token[1] == '#') return formatLine(out, "c%s ", token);
@@ -45,37 +55,59 @@ char* emitOperand_ph0(const char* token, char* out, NameTable* names, int* failC
       *failCode = kErrRange;
       return nullptr;
     }
-    return out + sprintf(out, "g%03u:%06u ", static_cast<unsigned>(slot),
-                         static_cast<unsigned>(v / kTempSlots));
+    *out++ = 'g';
+    out = putDecimal(out, slot, 3);
+    *out++ = ':';
+    out = putDecimal(out, v / kTempSlots, 6);
+    *out++ = ' ';
+    *out = 0;
+    return out;
   }
   if (token[0] == '$' && (token[1] == 'f' || token[1] == 'i')) {
     if (!readHex(token + 2, 2, &v)) {
       *failCode = kErrOperand;
       return nullptr;
     }
-    return out + sprintf(out, "%c%03u ", token[1], static_cast<unsigned>(v));
+    *out++ = token[1];
+    out = putDecimal(out, v, 3);
+    *out++ = ' ';
+    *out = 0;
+    return out;
   }
   int n = findOrAddName_ph0(token, names);
   if (n < 0) {
     *failCode = kErrRange;
     return nullptr;
   }
-  return out + sprintf(out, "g%03d ", kNamedSlotBase + n);
+  *out++ = 'g';
+  out = putDecimal(out, static_cast<uint32_t>(kNamedSlotBase + n), 3);
+  *out++ = ' ';
+  *out = 0;
+  return out;
 }
 
 int findOrAddLabel_ph0(const char* tok, LabelTable* t) {
-  int i = 0;
-  for (; t->labels[i]; i++)
+  int chain = tokenChain_ph0(tok, kLabelHashSize);
+  for (int i = t->chainStart[chain] - 1; i >= 0; i = t->chainNext[i] - 1)
     if (tokenEquals(t->labels[i], tok)) return i;
+  int i = t->count;
   if (i >= kLabelCapacity - 1) return -1;
   t->labels[i] = tok;
+  t->chainNext[i] = t->chainStart[chain];
+  t->chainStart[chain] = static_cast<int16_t>(i + 1);
+  t->count = i + 1;
   return i;
 }
 
 // True when the row's pattern begins the IL line at line and every checked operand passes.
 // An operand missing from the line fails its item, so no row can write a token that is absent.
+static bool hasPrefix(const char* text, const char* prefix) {
+  while (*prefix != 0 && *text == *prefix) text++, prefix++;
+  return *prefix == 0;
+}
+
 static bool rowFits(const char* line, const Ph0Pattern& row, NameTable* names) {
-  if (strncmp(line, row.pattern, strlen(row.pattern)) != 0) return false;
+  if (!hasPrefix(line, row.pattern)) return false;
   const char* cur = skipToken(line);
   if (line[0] == '=' && line[1] >= '1' && line[1] <= '3') cur = skipToken(cur);
   for (const char* s = row.signature; *s; s++) {
@@ -110,7 +142,10 @@ static char* emitLine(const char* line, const Ph0Pattern& row, char* out, NameTa
         *failCode = kErrRange;
         return nullptr;
       }
-      out += sprintf(out, "L%09d ", n);
+      *out++ = 'L';
+      out = putDecimal(out, static_cast<uint32_t>(n), 9);
+      *out++ = ' ';
+      *out = 0;
     } else if (item == 'c') {
       *out++ = *r;
       *out++ = ' ';
@@ -192,7 +227,8 @@ int norik_ph0(const char* il, char* out, char* outEnd, FrontEndState* st) {
     }
     // An op line holds at most the IL line's tokens; the op name, the signature's literal text
     // and the operand prefixes and numbers add far less than the margin.
-    if (!hasRoom(out, outEnd, kLineMargin + lineLength(p))) return kErrMargin;
+    size_t length = lineLength(p);
+    if (!hasRoom(out, outEnd, kLineMargin + length)) return kErrMargin;
     const Ph0Pattern* row = ph0Patterns;
     for (; row->pattern[0]; row++) {
       bool fits = rowFits(p, *row, &names);
@@ -202,7 +238,7 @@ int norik_ph0(const char* il, char* out, char* outEnd, FrontEndState* st) {
     if (!row->pattern[0]) fatalf("norik_ph0: error: %.40s\n", p);
     out = emitLine(p, *row, out, &names, &labels, &code);
     if (!out) return code;
-    p += lineLength(p);
+    p += length;
   }
   if (!hasRoom(out, outEnd, kFrameLineSize)) return fail(st, p, kErrMargin);
   out = formatLine(out, "n0sysRet\n");

@@ -29,6 +29,19 @@ TEST(Calls, ArgumentsMovesAndValue) {
   });
 }
 
+TEST(Calls, AnEarlierCallsResultIsSavedBeforeTheNextCall) {
+  std::string rgb = callLine("rgb"), printi = callLine("printi");
+  expectIl({
+      {"x = rgb ( 1 2 3 ) + rgb ( 4 5 6 )",
+       lines({"=2 = $if0 ##s20#00000001$", "=2 = $if1 ##s20#00000002$", "=2 = $if2 ##s20#00000003$", rgb.c_str(),
+              "=2 = $00000000 $if0", "=2 = $if0 ##s20#00000004$", "=2 = $if1 ##s20#00000005$",
+              "=2 = $if2 ##s20#00000006$", rgb.c_str(), "=3 + x $00000000 $if0"})},
+      {"printi ( rgb ( 0 0 1 ) - a )",
+       lines({"=2 = $if0 ##s20#00000000$", "=2 = $if1 ##s20#00000000$", "=2 = $if2 ##s20#00000001$", rgb.c_str(),
+              "=3 - $00000000 $if0 a", "=2 = $if0 $00000000", printi.c_str()})},
+  });
+}
+
 TEST(Calls, CallInTheFirstArgumentKeepsThePlainForm) {
   std::string rgb = callLine("rgb"), setPix = callLine("setPix");
   expectIl({

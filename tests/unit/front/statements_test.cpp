@@ -122,6 +122,22 @@ TEST(StatementPass, TemporariesRestartAfterExpressionStatements) {
   });
 }
 
+TEST(StatementPass, ALongRunOfJumpsRestartsItsTemporaries) {
+  // Sixteen jumps use cells 0 to 15; the seventeenth would need cell 16, so it is compiled
+  // again from cell 0 (its running number has moved on), and so is what follows it.
+  std::string text, expected;
+  for (int i = 0; i < 16; i++) {
+    char line[96];
+    text += "if ( p ) goto L ";
+    snprintf(line, sizeof line, "=2 = $%08x p\nifgoto $%08x ##s20#00000001$ 7 L\n", i * 0x1001, i * 0x1001);
+    expected += line;
+  }
+  text += "if ( p ) goto L a = b * c + d";
+  expected += lines({"=2 = $00011000 p", "ifgoto $00011000 ##s20#00000001$ 7 L", "=3 * $00012001 b c",
+                     "=3 + a $00012001 d"});
+  expectIl({{text.c_str(), expected}});
+}
+
 TEST(StatementPass, PlainGoto) {
   expectIl({
       {"goto $L00000002 ;", lines({"goto $L00000002"})},

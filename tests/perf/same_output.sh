@@ -1,0 +1,24 @@
+#!/bin/sh
+# Checks that two builds of linejit write the same bytes: op text ("va"), asm text ("na"),
+# machine code, error lines and program output, over the test and example programs, the
+# benchmark kernels, random programs of the differential test, large generated programs and
+# cut-off copies of them (which fail at many different places).
+#
+#   tests/perf/same_output.sh OLD_BUILD_DIR NEW_BUILD_DIR [RANDOM_COUNT]
+#
+# Each build dir is a configured and built CMake tree; code_dump (tests/perf/code_dump.cpp) is
+# built against each one's library, so built-in addresses are compared by name.
+set -eu
+old=$1
+new=$2
+count=${3:-300}
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d /tmp/same-output.XXXXXX)
+for side in old new; do
+  eval dir=\$$side
+  srcdir=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$dir/CMakeCache.txt")
+  g++ -m32 -std=c++20 -O1 -no-pie -fno-pie -I"$srcdir/src" "$here/code_dump.cpp" \
+    "$dir/liblinejit_core.a" -lX11 -lpthread -o "$work/code_dump.$side"
+done
+python3 "$here/same_output.py" --old "$old/linejit" --new "$new/linejit" \
+  --old-dump "$work/code_dump.old" --new-dump "$work/code_dump.new" --count "$count" --work "$work"
