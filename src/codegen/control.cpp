@@ -8,7 +8,7 @@
 //   n1label       cleared     cleared     emptied
 //   n1jmp         cleared     cleared     emptied
 //   s4cjmp_s20    unchanged   cleared     emptied
-//   n1call_ext    i240 only   unchanged   emptied
+//   n1call_ext    i240 only   cleared     emptied
 //   n1align       unchanged   unchanged   unchanged
 
 #include "codegen/ph2.h"
@@ -184,6 +184,9 @@ char* genCallExt_ph2(const char*, const char* const* tokens, char* out, BackEndS
   for (int i = kFpSaveSlots - 1; i >= 0; i--) out = formatLine(out, "FLD Q[%s]\n", save[i]);
   // EAX and the x87 stack come back as they were, but a built-in's int result lands in i240.
   forgetEax_ph2("i240", st);
+  // A later load must not turn a store before the call into FST: the value would then sit on
+  // the x87 stack during the call, and a C function may use every x87 register.
+  clearFp0_ph2(st);
   clearStores_ph2(st);
   return out;
 }

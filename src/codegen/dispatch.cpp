@@ -95,6 +95,20 @@ static const Ph2Op* findOp(const char* name) {
 // keep in step with the register variables i000..i005 in ph2.h
 const char* const ph2RegNames[kRegVars] = {"$EBX", "$ESI", "$EDI", "$EBP", "$ECX", "$EDX"};
 
+// The line margin covers the operands the front end writes (at most a double constant's 24
+// bytes). A verbatim line can carry longer ones; a handler writes each operand at most once,
+// so those get their own length on top of the margin.
+constexpr int kShortOperand = 24;
+
+static long longOperandRoom(const char* const* tokens, int count) {
+  long room = 0;
+  for (int i = 1; i < count; i++) {
+    int len = tokenLength(tokens[i]);
+    if (len > kShortOperand) room += len;
+  }
+  return room;
+}
+
 int regVarNumber(const char* operand, char letter) {
   if (operand[0] != letter) return -1;
   const char* p = operand + 1;
@@ -136,9 +150,10 @@ int genCode_ph2(const char* opText, char* out, char* outEnd, BackEndState* st) {
     if (count > 0 && tokens[0][0] != '/') {
       char name[kOpNameSize];
       copyToken(tokens[0], name, kOpNameSize);
-      // Every handler's lines for one op line fit in kLineMargin bytes (the built-in call
-      // excepted, which tests its own room), so one test here replaces all bounds tests.
-      if (pos + kLineMargin >= outEnd) return kErrMargin;
+      // Every handler's lines for one op line fit in kLineMargin bytes plus the room of its
+      // long operands (the built-in call excepted, which tests its own room), so one test
+      // here replaces all bounds tests.
+      if (outEnd - pos <= kLineMargin + longOperandRoom(tokens, count)) return kErrMargin;
       const Ph2Op* op = findOp(name);
       if (!op->name[0]) return kErrUnknown;
       if (op->name[1] - '0' != count - 1) return kErrOperand;

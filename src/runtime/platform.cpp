@@ -89,12 +89,21 @@ static const char* faultName(int sig) {
   return "fault";
 }
 
+// The fault handler runs on a stack of its own: a program that overflows the stack (an asm
+// line can call back into the code) leaves none for it on the one it ran on.
+static constexpr size_t kFaultStackSize = 64 * 1024;
+alignas(16) static char faultStack[kFaultStackSize];
+
 void runCompiled(const char* code) {
   static const int signals[] = {SIGFPE, SIGSEGV, SIGILL, SIGBUS};
   struct sigaction sa {}, old[4];
   sa.sa_handler = onFault;
   sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_NODEFER;
+  sa.sa_flags = SA_NODEFER | SA_ONSTACK;
+  stack_t altStack{}, oldAltStack{};
+  altStack.ss_sp = faultStack;
+  altStack.ss_size = sizeof faultStack;
+  sigaltstack(&altStack, &oldAltStack);
   // Double precision, every exception masked: IEEE double rounding as C programs get.
   uint16_t oldWord, runWord = 0x027F;
   asm volatile("fnstcw %0" : "=m"(oldWord));
@@ -104,6 +113,7 @@ void runCompiled(const char* code) {
     reinterpret_cast<void (*)()>(const_cast<char*>(code))();
     asm volatile("fldcw %0" : : "m"(oldWord));
     for (int i = 0; i < 4; i++) sigaction(signals[i], &old[i], nullptr);
+    sigaltstack(&oldAltStack, nullptr);
     return;
   }
   asm volatile("fninit\n\tfldcw %0" : : "m"(oldWord));

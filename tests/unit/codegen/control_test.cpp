@@ -138,9 +138,9 @@ TEST(GenControl, CallForgetsEaxOnlyForTheResultSlot) {
     // any other name in EAX survives the call
     { "s2cp_s20 i241 g032 | n1call_ext c0x00401234 | s2cp_s20 g033 i241",
       "MOV $EAX g032 | MOV i241 $EAX | " + call + " | MOV g033 $EAX" },
-    // and so does the x87 cache
+    // the x87 cache does not: kept on the stack, the value would sit there during the call
     { "s2cp_f40 f240 g040 | n1call_ext c0x00401234 | s2cp_f40 g041 f240",
-      "FLD g040 | FST  f240 | " + call + " | FSTP g041" },
+      "FLD g040 | FSTP f240 | " + call + " | FLD f240 | FSTP g041" },
   };
   for (const auto& row : rows) {
     gentest::GenResult r = gentest::generate(gentest::opLines(row.ops));

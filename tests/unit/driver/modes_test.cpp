@@ -176,10 +176,11 @@ const OpSequence kOpSequences[] = {
      "x = 5 ; y = - x ; z = ! x ; w = ~ x ;", "MOV MOV NEG MOV MOV NOT MOV MOV NOT MOV"},
     {"a double compare loads the last store's value and swaps the condition",
      "d = 1.5 ; e = 2.5 ; $i00 = d < e ;", "FLD FSTP FLD FST FCOMP FNSTSW SAHF SETA MOVZX MOV"},
-    {"a double stored before a call and read after it stays on the x87 stack across the call",
+    {"a double stored before a call and read after it is loaded again: a C function may use "
+     "every x87 register, so nothing of the program's may sit on the stack during the call",
      "a = 1.5 ; t = a + a ; printi ( 1 ) ; u = t * 2.0 ;",
-     "FLD FST FADD FST MOV MOV FSTP FSTP FSTP FSTP FSTP FSTP PUSHAD PUSH CALL POP POPAD "
-     "FLD FLD FLD FLD FLD FLD FMUL FSTP"},
+     "FLD FST FADD FSTP MOV MOV FSTP FSTP FSTP FSTP FSTP FSTP PUSHAD PUSH CALL POP POPAD "
+     "FLD FLD FLD FLD FLD FLD FLD FMUL FSTP"},
     {"an int compare-and-set into a register variable needs no store",
      "a = 1 ; $i02 = a < 7 ;", "MOV MOV CMP SETL MOVZX"},
     {"a variable shift count goes through ECX, a division through CDQ and IDIV",

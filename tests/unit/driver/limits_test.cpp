@@ -1,0 +1,536 @@
+// Every fixed capacity, at its limit and one past it. The past case must end with its code or
+// message and exit status 1, never with a crash or a write past a buffer (the sanitizer build
+// runs these too). Programs are generated here; limits inside the back end that no source
+// reaches exactly are driven through the pass itself, with buffers sized to the byte.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "asm/asm.h"
+#include "codegen/codegen.h"
+#include "driver/backend.h"
+#include "run_util.h"
+#include "text/text.h"
+
+namespace {
+
+constexpr int kSourceMax = 65535;
+
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; i++) out += s;
+  return out;
+}
+
+// One program and what it must give. A failing case (status 1) checks the start of standard
+// output; a run checks the program's own output; a "va" or "na" case that succeeds checks
+// that its text contains `expect`.
+struct Case {
+  std::string name;
+  std::string source;
+  std::string mode;     // "", "va" or "na"
+  int status;
+  std::string expect;
+};
+
+int fileCounter = 0;
+
+RunResult runCase(const Case& c) {
+  std::string path = writeTempFile("limit" + std::to_string(fileCounter++) + ".src", c.source);
+  return runLinejit(path + (c.mode.empty() ? "" : " " + c.mode), 60);
+}
+
+void checkCases(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    RunResult r = runCase(c);
+    EXPECT_EQ(r.status, c.status) << c.name << ": " << r.out.substr(0, 200) << r.err;
+    EXPECT_EQ(r.err, "") << c.name;   // a sanitizer report or a crash would show here
+    if (c.status != 0) {
+      EXPECT_EQ(r.out.substr(0, c.expect.size()), c.expect) << c.name;
+    } else if (c.mode.empty()) {
+      EXPECT_EQ(programOutput(r.out), c.expect) << c.name;
+    } else {
+      EXPECT_NE(r.out.find(c.expect), std::string::npos) << c.name;
+    }
+  }
+}
+
+// The text a "va" or "na" run prints, without the line break the driver adds.
+std::string printedText(const std::string& source, const char* mode) {
+  RunResult r = runCase({"measure", source, mode, 0, ""});
+  EXPECT_EQ(r.status, 0) << r.out.substr(0, 200);
+  return r.out.empty() ? r.out : r.out.substr(0, r.out.size() - 1);
+}
+
+const std::string kSyntax = "norik: syntax error : ";
+
+// ---------------------------------------------------------------------------------------
+// Front end
+
+TEST(Limits, Source65535Bytes) {
+  // Blanks in front of one call; past the limit its ")" is cut off.
+  const std::string call = "printi ( 7 )";
+  auto source = [&](int size) { return std::string(size - call.size(), ' ') + call; };
+  checkCases({
+      {"65,535 bytes", source(kSourceMax), "", 0, "7"},
+      {"65,536 bytes", source(kSourceMax + 1), "", 1, kSyntax + "printi ( 7"},
+  });
+}
+
+TEST(Limits, Macros) {
+  auto defs = [](int n) {
+    std::string s;
+    for (int i = 0; i < n; i++) s += "m" + std::to_string(i) + " :== " + std::to_string(i) + " ; ";
+    return s;
+  };
+  checkCases({
+      {"256 macros", defs(256) + "printi ( m255 )", "", 0, "255"},
+      {"257 macros", defs(257) + "printi ( m255 )", "", 1, "norik error : i=-999, p0: m256 :== 256"},
+      {"self-recursive macro", "M :== M + 1 ; x = M", "", 1, "norik error : i=-999, p0:"},
+      {"macros calling each other", "A :== B + 1 ; B :== 2 ; C :== A ; A :== C ; x = A", "", 0,
+       ""},
+      {"mutually recursive macros", "B :== 1 ; A :== B + C ; C :== A * 2 ; x = C", "", 1,
+       "norik error : i=-999, p0:"},
+  });
+}
+
+TEST(Limits, FrontEndWorkBuffers) {
+  // Each macro doubles its predecessor: A12 is 4096 ones (folded to one constant), A15 needs
+  // more than the 256 KiB of a work buffer.
+  auto doubling = [](int k) {
+    std::string s = "A0 :== 1 ; ";
+    for (int i = 1; i <= k; i++)
+      s += "A" + std::to_string(i) + " :== A" + std::to_string(i - 1) + " + A" + std::to_string(i - 1) + " ; ";
+    return s + "printi ( A" + std::to_string(k) + " )";
+  };
+  checkCases({
+      {"4096 ones", doubling(12), "", 0, "4096"},
+      {"32768 ones", doubling(15), "", 1, "norik error : i=-1, p0: A15 )"},
+  });
+}
+
+TEST(Limits, OperandStack) {
+  // "v = v = ... = 1" keeps every left side on the stack until the last operand: n entries.
+  auto chain = [](int n) { return repeat("v = ", n - 1) + "1 printi ( v )"; };
+  checkCases({
+      {"100 entries", chain(100), "", 0, "1"},
+      {"101 entries", chain(101), "", 1, kSyntax + "v = v = v"},
+  });
+}
+
+TEST(Limits, PendingList) {
+  // Each postfix "++" of the variable waits in the pending list until the statement ends.
+  auto updates = [](int n) { return "a = 0 y = a" + repeat(" ++", n) + " printi ( a )"; };
+  checkCases({
+      {"100 updates", updates(100), "", 0, "100"},
+      {"101 updates", updates(101), "", 1, kSyntax + "y = a ++ ++"},
+  });
+}
+
+TEST(Limits, Temporaries) {
+  // "y = a + a ... + a" with n operators takes n temporaries (the last is taken over by y).
+  // Cells 0 to 15 hold them in the data area, so 16 is the limit of a program that runs;
+  // the expression compiler's own limit is 4095 (slot 4095 would carry into the number).
+  auto sum = [](int n) { return "a = 1 y = a" + repeat(" + a", n) + " printi ( y )"; };
+  checkCases({
+      {"16 temporaries", sum(17), "", 0, "18"},
+      {"17 temporaries", sum(18), "", 1, "norik error : i=-5, p0:=3 + $00010010"},
+      {"4095 temporaries", sum(4095), "va", 1, "norik error : i=-5"},
+      {"4096 temporaries", sum(4096), "va", 1, kSyntax + "y = a + a"},
+  });
+}
+
+TEST(Limits, Scratch64KiB) {
+  // Every fold of "1 + 1 + ..." writes a 16-byte constant (24 for a double) into scratch.
+  auto ints = [](int n) { return "x = 1" + repeat(" + 1", n) + " printi ( x )"; };
+  auto doubles = [](int n) { return "x = 1.0" + repeat(" + 1.0", n) + " printf ( x )"; };
+  checkCases({
+      {"4095 int folds", ints(4095), "", 0, "4096"},
+      {"4096 int folds", ints(4096), "", 1, kSyntax + "x = 1 + 1"},
+      {"2730 double folds", doubles(2730), "", 0, "2731.000000"},
+      {"2731 double folds", doubles(2731), "", 1, kSyntax + "x = 1.0 + 1.0"},
+  });
+}
+
+TEST(Limits, ConditionText) {
+  // The condition "( i < NAME )" is n bytes; NAME is a variable holding 3.
+  auto name = [](int n) { return std::string(n - 8, 'n'); };
+  auto ifGoto = [&](int n) {
+    return "i = 0 " + name(n) + " = 3 L :: i ++ if ( i < " + name(n) + " ) goto L printi ( i )";
+  };
+  auto loop = [&](int n) {
+    return "i = 0 " + name(n) + " = 3 while ( i < " + name(n) + " ) { i ++ } printi ( i )";
+  };
+  // The jump lowering compiles "$=" + condition + "\n" in a 4096-byte buffer with its NUL:
+  // 4092 bytes. The while pass keeps the condition with a blank on either side, at most
+  // 4095 bytes, and so lets through one of 4093 that the jump lowering then refuses.
+  checkCases({
+      {"if goto, 4092 bytes", ifGoto(4092), "", 0, "3"},
+      {"if goto, 4093 bytes", ifGoto(4093), "", 1, kSyntax + "if ( i < nnn"},
+      {"while, 4092 bytes", loop(4092), "", 0, "3"},
+      {"while, 4093 bytes", loop(4093), "", 1, kSyntax + "if    !( i < nnn"},
+      {"while, 4094 bytes", loop(4094), "", 1, "norik error : i=-999, p0: while ( i < nnn"},
+  });
+}
+
+TEST(Limits, TypingNameAndLabelTables) {
+  // Both tables hold 999 entries and an end marker; "va" stops before the data area matters.
+  auto names = [](int n) {
+    std::string s;
+    for (int i = 0; i < n; i++) s += "v" + std::to_string(i) + " = 1 ";
+    return s;
+  };
+  auto labels = [](int n) {
+    std::string s;
+    for (int i = 0; i < n; i++) s += "a" + std::to_string(i) + " :: ";
+    return s;
+  };
+  checkCases({
+      {"999 names", names(999), "va", 0, "s2cp_s20 g1030 c##s20#00000001$\nn0sysRet"},
+      {"1000 names", names(1000), "va", 1, "norik error : i=-5, p0:=2 = v999 "},
+      {"999 labels", labels(999), "va", 0, "n1label L000000998\nn0sysRet"},
+      {"1000 labels", labels(1000), "va", 1, "norik error : i=-5, p0::: a999"},
+  });
+}
+
+TEST(Limits, OpText64KiB) {
+  // Statements fill most of the op text; one dead verbatim line of k bytes tops it up to the
+  // exact size (the source alone could not be that long).
+  auto source = [](int k) {
+    return repeat("x = 1 ", 1500) + "asm \"/" + std::string(k, 'x') + "\" printi ( 7 )";
+  };
+  int base = static_cast<int>(printedText(source(10), "va").size());
+  int k = 10 + (kTextBufferSize - 1 - base);   // the text and its NUL fill the buffer
+  ASSERT_EQ(static_cast<int>(printedText(source(k), "va").size()), kTextBufferSize - 1);
+  checkCases({
+      {"65,535 bytes of op text", source(k), "", 0, "7"},
+      {"65,536 bytes of op text", source(k + 1), "", 1, "norik error : i=-1, p0:"},
+  });
+}
+
+TEST(Limits, AsmText64KiB) {
+  // The code generator needs its line margin in front of every op line, the last one
+  // (n0sysRet) included: that line may start at 65,279 but not at 65,280. Calls fill the
+  // text; an alignment with a padded operand ("n1align 00...01") places n0sysRet exactly.
+  const std::string exitLines = repeat("FSTP $ST0\n", 6) + "POPAD\nRET\n";
+  auto source = [](int calls, int pad) {
+    return repeat("printi ( 1 ) ", calls) + "asm \"n1align " + std::string(pad, '0') + "1\"";
+  };
+  auto exitAt = [&](int calls, int pad) {
+    std::string text = printedText(source(calls, pad), "na");
+    EXPECT_EQ(text.substr(text.size() - exitLines.size()), exitLines);
+    return static_cast<int>(text.size() - exitLines.size());
+  };
+  int at10 = exitAt(10, 0);
+  int perCall = exitAt(11, 0) - at10;
+  const int lastStart = kTextBufferSize - kLineMargin - 1;
+  int calls = 10 + (lastStart - at10 - 100) / perCall;
+  int pad = lastStart - (at10 + perCall * (calls - 10));
+  ASSERT_EQ(exitAt(calls, pad), lastStart);
+  checkCases({
+      {"n0sysRet at 65,279", source(calls, pad), "", 0, std::string(calls, '1')},
+      {"n0sysRet at 65,280", source(calls, pad + 1), "", 1, "pelta error : i=-1, p0:n0sysRet"},
+  });
+}
+
+// ---------------------------------------------------------------------------------------
+// Back end, through whole programs
+
+TEST(Limits, DataCells) {
+  // Named variables take cells 32 to 99: 68 of them.
+  auto vars = [](int n) {
+    std::string s;
+    for (int i = 0; i < n; i++) s += "v" + std::to_string(i) + " = " + std::to_string(i) + " ";
+    return s + "printi ( v" + std::to_string(n - 1) + " )";
+  };
+  checkCases({
+      {"68 variables", vars(68), "", 0, "67"},
+      {"69 variables", vars(69), "", 1, "pelta error : i=-5, p0:MOV g100 $EAX"},
+  });
+}
+
+TEST(Limits, AssemblerLabels) {
+  auto labels = [](int n) {
+    std::string s;
+    for (int i = 0; i < n; i++) s += "a" + std::to_string(i) + " :: ";
+    return s + "printi ( 7 )";
+  };
+  checkCases({
+      {"100 labels", labels(100), "", 0, "7"},
+      {"101 labels", labels(101), "", 1, "pelta error : i=-5, p0:label L000000100"},
+  });
+}
+
+TEST(Limits, CodeAndPoolOfAProgram) {
+  // Each group pads the code to the next multiple of 256 bytes.
+  auto groups = [](int n) {
+    return "x = 0 " + repeat("asm \"n1align 256\" x ++ ", n) + "printi ( x )";
+  };
+  // Behind 240 groups, each "z = y + 1.5" adds 18 bytes of code and 8 of pool: 200 of them
+  // leave the code itself inside the margin, but not the code and its pool together.
+  auto constants = [](int n) {
+    return "x = 0 y = 0.5 " + repeat("asm \"n1align 256\" x ++ ", 240) + repeat("z = y + 1.5 ", n) +
+           "printf ( z )";
+  };
+  checkCases({
+      {"254 groups", groups(254), "", 0, "254"},
+      {"255 groups", groups(255), "", 1, "pelta error : i=-1, p0:INC $EAX"},
+      {"140 pool constants", constants(140), "", 0, "2.000000"},
+      {"200 pool constants", constants(200), "", 1, "pelta error : i=-1, p0:"},
+  });
+}
+
+TEST(Limits, SixteenTokensOnAnOpLine) {
+  // A verbatim op line reaches the code generator's splitter unchanged. A dead line is
+  // still split; a live one with 16 tokens passes the splitter and fails its operand count.
+  auto dead = [](int tokens) { return "asm \"/" + repeat(" t", tokens - 1) + "\" printi ( 7 )"; };
+  checkCases({
+      {"dead line of 16 tokens", dead(16), "", 0, "7"},
+      {"dead line of 17 tokens", dead(17), "", 1, "pelta error : i=-2, p0: /"},
+      {"op line of 16 tokens", "asm \"n1label" + repeat(" L1", 15) + "\"", "", 1,
+       "pelta error : i=-4, p0:n1label L1"},
+      {"op line of 17 tokens", "asm \"n1label" + repeat(" L1", 16) + "\"", "", 1,
+       "pelta error : i=-2, p0:n1label L1"},
+  });
+}
+
+TEST(Limits, LongOperandsOfVerbatimLines) {
+  // Operands copied from a verbatim line can be longer than the line margin; near the end
+  // of the asm text they must fail -1 instead of running past it. Calls fill the text to
+  // about 65,000 bytes.
+  const std::string fill = repeat("printi ( 1 ) ", 221);
+  const std::string zeros(600, '0');
+  checkCases({
+      {"align", fill + "asm \"n1align " + zeros + "1\"", "", 1, "pelta error : i=-1, p0:n1align 000"},
+      {"label", fill + "asm \"n1label L" + zeros + "1\"", "", 1, "pelta error : i=-1, p0:n1label L000"},
+      {"jump", fill + "asm \"n1jmp L" + zeros + "1\"", "", 1, "pelta error : i=-1, p0:n1jmp L000"},
+      {"call", fill + "asm \"n1call_ext c0x" + zeros + "1\"", "", 1,
+       "pelta error : i=-1, p0:n1call_ext c0x000"},
+      {"label early on", "asm \"n1label L" + zeros + "1\" printi ( 7 )", "", 0, "7"},
+  });
+}
+
+// ---------------------------------------------------------------------------------------
+// Back end, pass by pass, with buffers sized to the byte
+
+// A heap buffer of exactly `size` bytes followed by a guard that must stay untouched, so
+// that a write past the end shows in the plain build as well as under the sanitizer.
+struct GuardedBuffer {
+  static constexpr int kGuard = 64;
+  static constexpr char kGuardByte = 0x5A;
+  explicit GuardedBuffer(long size) : size(size), bytes(static_cast<char*>(malloc(size + kGuard))) {
+    memset(bytes, 0, size);
+    memset(bytes + size, kGuardByte, kGuard);
+  }
+  ~GuardedBuffer() { free(bytes); }
+  bool guardIntact() const {
+    for (int i = 0; i < kGuard; i++)
+      if (bytes[size + i] != kGuardByte) return false;
+    return true;
+  }
+  char* end() const { return bytes + size; }
+  long size;
+  char* bytes;
+};
+
+// The driver's RuntimeContext address: eight decimal digits in the call sequence.
+constexpr uintptr_t kDriverRuntime = 0x01010000;
+
+struct GenRun {
+  int result;
+  std::string text;
+  bool guardIntact;
+};
+
+GenRun generate(const std::string& ops, long room, uintptr_t runtime = kDriverRuntime) {
+  static StoreTable table;
+  BackEndState st{};
+  st.runtime = reinterpret_cast<RuntimeContext*>(runtime);
+  st.storeTable = &table;
+  st.dataAreaSize = kDataAreaSize;
+  GuardedBuffer out(room);
+  GenRun r;
+  r.result = genCode_ph2(ops.c_str(), out.bytes, out.end(), &st);
+  r.text = std::string(out.bytes, strnlen(out.bytes, room));
+  r.guardIntact = out.guardIntact();
+  return r;
+}
+
+TEST(Limits, BuiltinCallNearTheMargin) {
+  // With an eight-digit context address the sequence (254 bytes and its NUL) fits the line
+  // margin; with nine digits it is 266 bytes and the handler tests its own room.
+  const std::string call = "n1call_ext c0x00401234\n";
+  struct Row {
+    const char* name;
+    uintptr_t runtime;
+    int extra;       // bytes over the sequence and its NUL; negative: short by that much
+    int result;      // 0: success
+  } rows[] = {
+      {"eight digits, margin left", kDriverRuntime, 2, 0},
+      {"eight digits, margin reached", kDriverRuntime, 1, kErrMargin},
+      {"nine digits, room for it", 0x10000000, 0, 0},
+      {"nine digits, one byte short", 0x10000000, -1, kErrMargin},
+  };
+  for (const Row& row : rows) {
+    int length = static_cast<int>(generate(call, kTextBufferSize, row.runtime).text.size()) - 1;
+    ASSERT_GE(length, 250) << row.name;
+    GenRun r = generate(call, 1 + length + 1 + row.extra, row.runtime);
+    if (row.result == 0) {
+      EXPECT_EQ(r.result, 1 + length) << row.name;
+    } else {
+      EXPECT_EQ(r.result, row.result) << row.name;
+    }
+    EXPECT_TRUE(r.guardIntact) << row.name;
+  }
+}
+
+TEST(Limits, EveryOpWithLongOperandsStaysInItsBuffer) {
+  // Each op line with operands of about 300 bytes, given just the room the pass asks for
+  // and one byte less: the first translates, the second fails -1; neither writes past.
+  const std::string z(300, '0');
+  const std::string g = "g" + z + "32", h = "g" + z + "33", k = "c" + z + "5", f = "g" + z + "40";
+  const std::string label = "L" + z + "1";
+  const std::vector<std::string> lines = {
+      "s2cp_s20 " + g + " " + h,
+      "s3add_s20 " + g + " " + h + " " + k,
+      "s3sub_s20 i000 " + h + " " + g,
+      "s3shl_s20 " + g + " " + h + " " + g,
+      "s3div_s20 " + g + " " + h + " " + k,
+      "s3mod_s20 " + g + " " + h + " " + g,
+      "n1align " + k,
+      "n1label " + label,
+      "n1jmp " + label,
+      "s4cjmp_s20 " + g + " " + k + " 2 " + label,
+      "s4cset_s20_s20 " + g + " " + h + " " + k + " 4",
+      "s2cnv_f40_s20 " + f + " " + g,
+      "s3add_f40 " + f + " " + f + " " + f,
+      "s2cp_f40 " + f + " " + f,
+      "s4cjmp_f40 " + f + " " + f + " 3 " + label,
+      "s4cset_s20_f40 " + g + " " + f + " " + f + " 1",
+  };
+  for (const std::string& line : lines) {
+    std::string ops = line + "\n";
+    std::string name = line.substr(0, line.find(' '));
+    // Room asked for: the margin and the long operands, on top of the leading newline.
+    long operands = 0;
+    for (size_t p = line.find(' '); p != std::string::npos; p = line.find(' ', p + 1)) {
+      size_t e = line.find(' ', p + 1);
+      long len = static_cast<long>((e == std::string::npos ? line.size() : e) - p - 1);
+      if (len > 24) operands += len;
+    }
+    long room = 1 + kLineMargin + operands + 1;
+    GenRun fits = generate(ops, room);
+    EXPECT_GT(fits.result, 1) << name;
+    EXPECT_TRUE(fits.guardIntact) << name;
+    GenRun tight = generate(ops, room - 1);
+    EXPECT_EQ(tight.result, kErrMargin) << name;
+    EXPECT_TRUE(tight.guardIntact) << name;
+  }
+}
+
+TEST(Limits, StoreTableOf1000Entries) {
+  // 999 names fit with the end marker. A store to a name the table holds makes the earlier
+  // store dead; a name that found the table full is never recorded, so both its stores stay.
+  auto ops = [](int others) {
+    std::string s = "n0sysEnt\n";
+    char line[64];
+    for (int i = 0; i < others; i++) {
+      snprintf(line, sizeof line, "s2cp_s20 g001:%06d c##s20#00000001$\n", i);
+      s += line;
+    }
+    return s + "s2cp_s20 g033 c##s20#00000001$\ns2cp_s20 g033 c##s20#00000002$\n";
+  };
+  struct Row {
+    int others;
+    int deadStores;   // of g033
+  } rows[] = {{998, 1}, {999, 0}, {1200, 0}};
+  for (const Row& row : rows) {
+    GenRun r = generate(ops(row.others), kTextBufferSize);
+    ASSERT_GT(r.result, 0) << row.others;
+    int dead = 0;
+    for (size_t p = r.text.find("/OV g033 $EAX"); p != std::string::npos;
+         p = r.text.find("/OV g033 $EAX", p + 1))
+      dead++;
+    EXPECT_EQ(dead, row.deadStores) << row.others;
+    EXPECT_EQ(r.text.find("/OV g001:"), std::string::npos) << row.others;   // all distinct
+  }
+}
+
+alignas(kTextBufferSize) char code[kTextBufferSize];
+alignas(16) char data[kDataAreaSize];
+uint32_t labels[kLabelCount];
+
+BackEndState assemblerState() {
+  BackEndState st{};
+  st.dataArea = data;
+  st.dataAreaSize = kDataAreaSize;
+  st.labelCount = kLabelCount;
+  st.labels = labels;
+  return st;
+}
+
+TEST(Limits, CodeMarginAndConstantPool) {
+  // The code buffer starts on a 64 KiB boundary, so "align 256" pads to absolute multiples.
+  // 254 groups reach 65,024; one-byte CDQ lines step from there. An instruction still starts
+  // with 257 bytes left (at 65,279), not with 256. Pool constants count in that test: behind
+  // 65,024 bytes, FLD c (6 bytes, 8 of pool) fits 19 times; the 20th would leave 398 bytes
+  // for 256 of margin and 152 of pool.
+  const std::string groups = repeat("CDQ\nalign 256\n", 254);
+  struct Row {
+    const char* name;
+    std::string text;
+    int size;   // or the error code
+  } rows[] = {
+      {"instruction at 65,279", groups + repeat("CDQ\n", 256), 65280},
+      {"instruction at 65,280", groups + repeat("CDQ\n", 257), kErrMargin},
+      {"19 pool constants", groups + repeat("FLD c1.5\n", 19), 65024 + 19 * 6 + 6 + 19 * 8},
+      {"20 pool constants", groups + repeat("FLD c1.5\n", 20), kErrMargin},
+      {"pool constants alone", repeat("FLD c1.5\n", 5000), kErrMargin},
+  };
+  for (const Row& row : rows) {
+    BackEndState st = assemblerState();
+    EXPECT_EQ(assemble(row.text.c_str(), code, code + sizeof code, &st), row.size) << row.name;
+  }
+}
+
+TEST(Limits, SixteenTokensOnAnAsmLine) {
+  // The peephole pass and the assembler split every line, dead ones included; operands past
+  // those a mnemonic uses are ignored.
+  auto line = [](const char* first, int tokens) { return first + repeat(" $EBX", tokens - 1) + "\n"; };
+  struct Row {
+    const char* name;
+    std::string text;
+    int peephole;    // 0: success
+    int assembler;   // 0: success
+  } rows[] = {
+      {"16 tokens", line("INC", 16), 0, 0},
+      {"17 tokens", line("INC", 17), kErrTokens, kErrTokens},
+      {"dead line of 16", line("/NC", 16), 0, 0},
+      {"dead line of 17", line("/NC", 17), kErrTokens, kErrTokens},
+  };
+  for (const Row& row : rows) {
+    std::string text = "\n" + row.text + "RET\n";
+    BackEndState st = assemblerState();
+    GuardedBuffer opt(kTextBufferSize);
+    int r = peepholePass(text.c_str(), opt.bytes, opt.end(), &st);
+    if (row.peephole == 0) {
+      EXPECT_EQ(r, static_cast<int>(text.size())) << row.name;
+    } else {
+      EXPECT_EQ(r, row.peephole) << row.name;
+      EXPECT_EQ(std::string(st.errorPos, 4), row.text.substr(0, 4)) << row.name;
+    }
+    st = assemblerState();
+    int size = assemble(text.c_str(), code, code + sizeof code, &st);
+    if (row.assembler == 0) {
+      EXPECT_GT(size, 0) << row.name;
+    } else {
+      EXPECT_EQ(size, row.assembler) << row.name;
+      EXPECT_EQ(std::string(st.errorPos, 4), row.text.substr(0, 4)) << row.name;
+    }
+  }
+}
+
+}  // namespace
