@@ -507,7 +507,18 @@ bool foldUnary(const char* op, FrontEndState* st) {
 }
 
 // operand := "(" expr ")" | builtin-call | prefix-op operand | token
+// Each parenthesis, prefix operator and right-hand side is one level of recursion here; the
+// levels are bounded, so that no program can run the compiler out of stack.
+struct NestingLevel {
+  FrontEndState* st;
+  explicit NestingLevel(FrontEndState* s) : st(s) {
+    if (++st->nesting > kMaxNesting) syntaxError(st);
+  }
+  ~NestingLevel() { st->nesting--; }
+};
+
 void compileOperand(FrontEndState* st) {
+  NestingLevel level(st);
   int len;
   const char* tok = nextToken(st->src, &len);
   st->src = const_cast<char*>(tok);
@@ -549,6 +560,7 @@ void compileOperand(FrontEndState* st) {
 }
 
 void compileExpr(int minPrecedence, FrontEndState* st) {
+  NestingLevel level(st);
   int before = st->operandCount;
   compileOperand(st);
   if (st->operandCount == before) return;  // the text ended: nothing to continue

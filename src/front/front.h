@@ -36,6 +36,7 @@ struct FrontEndState {
   uint32_t tempCounter;                 // bits 12-31 running number, bits 0-11 slot in statement
   int32_t pendingCount;                 // entries in pending
   int32_t nextLabel;                    // next free number for "$L%08x" labels
+  int32_t nesting;                      // open levels of the expression compiler's recursion
   char* tempNames;                      // 64 KiB: 4096 temporary names of 10 bytes
 };
 

@@ -58,6 +58,7 @@ bool measureBody(char* end, char* outEnd, FrontEndState* st) {
   st->out = end + 2;
   st->outEnd = outEnd;
   st->operandCount = 0;
+  st->nesting = 0;
   st->tempCounter = 0;
   st->pendingCount = 0;
   st->scratchCursor = st->scratch;

@@ -70,6 +70,7 @@ int statementPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
     if (*st->src == 0) break;
     st->errPos = st->src;
     st->operandCount = 0;
+    st->nesting = 0;
     int len, nextLen;
     const char* t = nextToken(st->src, &len);
     if (len == 0) break;

@@ -155,10 +155,27 @@ void useDisplay(const std::string& name) {
   else setenv("DISPLAY", name.c_str(), 1);
 }
 
+// The probe reads windows that may not be mapped yet, which X answers with BadMatch; the
+// default handler would end the whole test process (and orphan a forked child), so errors on
+// the probe only make the read fail and be tried again.
+int ignoreProbeError(Display*, XErrorEvent*) { return 0; }
+
+// A forked child that is ended on every way out of a test, failed assertions included.
+struct ChildGuard {
+  pid_t pid;
+  ~ChildGuard() {
+    if (pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+};
+
 class WindowTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     XInitThreads();
+    XSetErrorHandler(ignoreProbeError);
     const char* old = getenv("DISPLAY");
     savedDisplay = old ? old : "";
     server = startXvfb();
@@ -481,6 +498,7 @@ TEST_F(WindowTest, HoldWindowRepaintsAndKeepsTheProcessAlive) {
     holdWindow(w);
     _exit(4);  // never reached while the window exists
   }
+  ChildGuard guard{child};
   // Find the child's window by its title among the root's children.
   Window found = 0;
   waitFor([&] {
@@ -502,6 +520,7 @@ TEST_F(WindowTest, HoldWindowRepaintsAndKeepsTheProcessAlive) {
   EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "the process sleeps on with its window";
   kill(child, SIGKILL);
   waitpid(child, &status, 0);
+  guard.pid = -1;
   EXPECT_TRUE(WIFSIGNALED(status));
 }
 

@@ -238,6 +238,22 @@ TEST_F(ExpressionDeath, TemporaryCapacity) {
   EXPECT_EXIT(runToDeath(fits + " + a", 4 * kHarnessBuffer), ExitedWithCode(1), "^norik: syntax error : x = a \\+ a");
 }
 
+TEST_F(ExpressionDeath, NestingCapacity) {
+  // "x =" and the innermost operand take three levels, each parenthesis adds two, each prefix
+  // operator one: 998 parentheses or 1997 prefix operators fit, one more ends with the syntax
+  // error, long before the compiler's own stack would run out.
+  int parens = (kMaxNesting - 2) / 2 - 1;
+  std::string fits = repeat("x =", " (", parens) + " 1" + repeat("", " )", parens);
+  IlHarness h;
+  EXPECT_EQ(h.run(fits), lines({"=2 = x ##s20#00000001$"}));
+  std::string deeper = repeat("x =", " (", parens + 1) + " 1" + repeat("", " )", parens + 1);
+  EXPECT_EXIT(runToDeath(deeper), ExitedWithCode(1), "^norik: syntax error : x = \\( \\(");
+  std::string prefixes = repeat("x =", " ~", kMaxNesting - 3) + " y";
+  EXPECT_GT(IlHarness().run(prefixes).size(), 0u);
+  std::string morePrefixes = repeat("x =", " ~", kMaxNesting - 2) + " y";
+  EXPECT_EXIT(runToDeath(morePrefixes), ExitedWithCode(1), "^norik: syntax error : x = ~ ~");
+}
+
 TEST_F(ExpressionDeath, ScratchCapacity) {
   // Four int folds need 4 * 16 bytes and the terminating NUL of the last one.
   IlHarness h(kHarnessBuffer, 4 * kIntConstSize + 1);
