@@ -15,7 +15,7 @@ else
   updated="yes"
 fi
 
-for p in g++-multilib cmake make binutils xvfb x11-utils googletest libx11-dev:i386 libxext-dev:i386; do
+for p in g++-multilib cmake make binutils python3 xvfb x11-utils googletest libx11-dev:i386 libxext-dev:i386; do
   have "$p" || need+=("$p")
 done
 

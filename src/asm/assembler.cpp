@@ -1,5 +1,187 @@
-// placeholder until the assembler lands
+// The assembler: asm text (see asm/format.h) into machine code, in two passes with the same
+// code. The first pass lays the code out and records every label's address; the second writes
+// the same layout with final jump displacements and pool addresses, and stores the constant
+// pool behind the code. The code runs where it is written: nothing is relocatable.
+//
+// Both passes agree byte for byte because every instruction has the same length in both: a
+// jump is short only when its label is already known and behind it (labels are recorded in
+// the first pass, at the addresses the second pass reproduces), and pool operands always take
+// a 32-bit address.
+#include <cstring>
+#include <iterator>
+
 #include "asm/asm.h"
+#include "asm/format.h"
 #include "driver/backend.h"
 #include "text/text.h"
-int assemble(const char*, char*, char*, BackEndState*) { return kErrUnknown; }
+
+// Row language: { mnemonic, encoder, encoding string }. The encoding string holds bytes as two
+// hexadecimal digits and single digits (a condition code or a ModRM extension), separated by
+// one space; "-" marks the unconditional jump. Accepted forms (r a 32-bit register, k a
+// constant, m a slot g/i/f, c a pool constant, L a label; anything else fails -999):
+//
+//   PUSHAD POPAD FLDZ FLD1 CDQ RET SAHF    no operands (any given are ignored)
+//   MOV                                    r r | r k | r m | m r
+//   ADD OR AND SUB XOR CMP                 r k | r r | r m
+//   INC DEC POP                            r
+//   PUSH                                   r | k
+//   IMUL                                   r k | r r | r m          k any 32-bit value
+//   IDIV                                   r | m | c                c any 32-bit value
+//   NOT NEG                                r | m | c
+//   SHL SAR                                r $CL | r k
+//   TEST                                   r k | r r | r m
+//   SETcc                                  $AL
+//   MOVZX                                  r $AL
+//   Jcc JMP                                L
+//   CALL                                   k, a non-negative absolute address
+//   FLD FST FSTP FADD FSUB FMUL FDIV FCOMP $STi | m | c double | Q[addr] | Q[$r+disp]
+//   FILD                                   m | c | Q[addr] | Q[$r+disp]
+//   FNSTSW                                 $AX
+//   label                                  L
+//   align                                  bare number
+//
+// keep in step with the row count kAsmOpRows in asm/format.h
+const AsmOpEntry asmOpTable[kAsmOpRows + 1] = {
+    {"PUSHAD", encBytes,     "60"},
+    {"POPAD",  encBytes,     "61"},
+    {"MOV",    encMov,       ""},
+    {"FLDZ",   encBytes,     "D9 EE"},
+    {"FLD1",   encBytes,     "D9 E8"},
+    {"CMP",    encAlu,       "38"},
+    // conditional jumps: the x86 condition code
+    {"JB",     encJump,      "2"},
+    {"JAE",    encJump,      "3"},
+    {"JE",     encJump,      "4"},
+    {"JNE",    encJump,      "5"},
+    {"JBE",    encJump,      "6"},
+    {"JA",     encJump,      "7"},
+    {"JL",     encJump,      "C"},
+    {"JGE",    encJump,      "D"},
+    {"JLE",    encJump,      "E"},
+    {"JG",     encJump,      "F"},
+    {"JMP",    encJump,      "-"},
+    {"label",  encLabel,     ""},
+    {"CDQ",    encBytes,     "99"},
+    {"IDIV",   encIdiv,      ""},
+    // ALU: the base opcode, which is also the extension shifted into the reg field
+    {"ADD",    encAlu,       "00"},
+    {"OR",     encAlu,       "08"},
+    {"AND",    encAlu,       "20"},
+    {"SUB",    encAlu,       "28"},
+    {"XOR",    encAlu,       "30"},
+    // register in the low three bits of the opcode
+    {"INC",    encRegOpcode, "40"},
+    {"DEC",    encRegOpcode, "48"},
+    {"PUSH",   encRegOpcode, "50"},
+    {"POP",    encRegOpcode, "58"},
+    {"RET",    encBytes,     "C3"},
+    {"CALL",   encCall,      ""},
+    {"IMUL",   encImul,      ""},
+    // group F7: opcode and extension digit
+    {"NOT",    encGroupF7,   "F7 2"},
+    {"NEG",    encGroupF7,   "F7 3"},
+    // SETcc: the x86 condition code
+    {"SETB",   encSetcc,     "2"},
+    {"SETAE",  encSetcc,     "3"},
+    {"SETE",   encSetcc,     "4"},
+    {"SETNE",  encSetcc,     "5"},
+    {"SETBE",  encSetcc,     "6"},
+    {"SETA",   encSetcc,     "7"},
+    {"SETL",   encSetcc,     "C"},
+    {"SETGE",  encSetcc,     "D"},
+    {"SETLE",  encSetcc,     "E"},
+    {"SETG",   encSetcc,     "F"},
+    {"TEST",   encTest,      ""},
+    {"MOVZX",  encMovzx,     ""},
+    // shifts: the extension digit
+    {"SHL",    encShift,     "4"},
+    {"SAR",    encShift,     "7"},
+    // x87: register form opcode and base byte, memory form opcode and extension digit
+    {"FSTP",   encX87,       "D9 D8 DD 3"},
+    {"FST",    encX87,       "DD D0 DD 2"},
+    {"FILD",   encX87,       "00 00 DB 0"},
+    {"FADD",   encX87,       "D8 C0 DC 0"},
+    {"FMUL",   encX87,       "D8 C8 DC 1"},
+    {"FSUB",   encX87,       "D8 E0 DC 4"},
+    {"FDIV",   encX87,       "D8 F0 DC 6"},
+    {"FLD",    encX87,       "D9 C0 DD 0"},
+    {"FCOMP",  encX87,       "D8 D8 DC 3"},
+    {"FNSTSW", encFnstsw,    ""},
+    {"SAHF",   encBytes,     "9E"},
+    {"align",  encAlign,     ""},
+    {"",       nullptr,      ""},
+};
+static_assert(std::size(asmOpTable) == kAsmOpRows + 1);
+
+// The row whose mnemonic is exactly name, or null.
+static const AsmOpEntry* findAsmOp(const char* name) {
+  for (const AsmOpEntry* row = asmOpTable; row->name[0] != 0; row++) {
+    if (strcmp(row->name, name) == 0) return row;
+  }
+  return nullptr;
+}
+
+static uint32_t addressOf(const char* p) {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+}
+
+// One pass over the text from code on; returns the end of the code laid out, or null with the
+// code in errorCode.
+static char* runPass(const char* text, char* code, char* codeEnd, BackEndState* st) {
+  char* out = code;
+  const char* p = text;
+  while (*p != 0) {
+    st->errorPos = p;
+    const char* tokens[kMaxTokens];
+    const char* end;
+    int n = splitLine(p, tokens, &end);
+    if (n < 0) {
+      st->errorCode = n;
+      return nullptr;
+    }
+    if (n > 0 && tokens[0][0] != '/') {
+      // No instruction writes more than kLineMargin bytes, so one test per line guards every
+      // write of the encoder. In the first pass the pool counted so far takes its share, as
+      // it will follow the code; the second pass repeats a layout that the first proved fits.
+      int pool = st->pass == 0 ? static_cast<int>(st->poolPtr) : 0;
+      if (codeEnd - out <= kLineMargin + pool) {
+        st->errorCode = kErrMargin;
+        return nullptr;
+      }
+      char name[sizeof asmOpTable[0].name];
+      copyToken(tokens[0], name, sizeof name);
+      const AsmOpEntry* row = findAsmOp(name);
+      if (row == nullptr) {
+        st->errorCode = kErrUnknown;
+        return nullptr;
+      }
+      st->tokenCount = n;
+      st->errorCode = 0;
+      out = row->encoder(row->enc, tokens, out, st);
+      if (st->errorCode < 0) return nullptr;
+    }
+    p = *end == '\n' ? end + 1 : end;
+  }
+  return out;
+}
+
+int assemble(const char* text, char* code, char* codeEnd, BackEndState* st) {
+  for (int i = 0; i < st->labelCount; i++) st->labels[i] = 0;
+  st->poolPtr = 0;
+  st->pass = 0;
+  char* out = runPass(text, code, codeEnd, st);
+  if (out == nullptr) return st->errorCode;
+  // The second pass aligns its pool from the real end of the code, which can cost up to
+  // kPoolAlignSlack bytes more than the first pass counted from 0.
+  if (st->poolPtr > 0 && codeEnd - out < static_cast<int>(st->poolPtr) + kPoolAlignSlack) {
+    return kErrMargin;
+  }
+  st->poolPtr = addressOf(out);
+  st->pass = 1;
+  out = runPass(text, code, codeEnd, st);
+  if (out == nullptr) return st->errorCode;
+  uint32_t poolEnd = st->poolPtr;
+  st->poolPtr = addressOf(out);
+  st->pass = 2;
+  return static_cast<int>(poolEnd - addressOf(code));
+}

@@ -1,5 +1,229 @@
-// placeholder until the peephole pass lands
+// The peephole pass: asm text of the code generator into asm text for the assembler.
+//
+// Reads the code generator's asm text and writes a copy of it, then rewrites that copy in
+// place. Every rewrite keeps each line at its position and length, so the output has exactly
+// the input's length and the line layout of the "na" dump matches the code generator's:
+//
+//   MOV g040:000007 $EAX         ->  /OV g040:000007 $EAX      version 7 is never read
+//   FST  g041:000003             ->  /ST  g041:000003          version 3 is never read
+//   MOV $EBX c##s20#00000000$    ->  XOR $EBX $EBX             flags dead after the line
+//   ADD $EBX c##s20#00000001$    ->  INC $EBX $EBX             flags dead after the line
+//   SUB $EBX c##s20#00000001$    ->  DEC $EBX $EBX
+//   ADD $EBX c##s20#FFFFFFFF$    ->  DEC $EBX $EBX
+//   SUB $EBX c##s20#FFFFFFFF$    ->  INC $EBX $EBX
+//
+// The rewritten lines are padded with spaces up to their "\n"; the assembler ignores the
+// repeated register. Only the exact texts the code generator writes are recognised: versioned
+// temporaries ("g" three digits ":" digits) and the op-line literal form of constants.
+#include <cstdint>
+#include <cstdlib>
+
 #include "asm/asm.h"
 #include "driver/backend.h"
 #include "text/text.h"
-int peepholePass(const char*, char*, char*, BackEndState*) { return kErrUnknown; }
+
+namespace {
+
+constexpr int kUseMarkCount = 1 << 20;  // one mark per version number 0 .. 2^20 - 1
+constexpr int kSlotDigits = 3;          // "g" and three digits before the ":" of a version
+
+// How the first token of a later line bears on flags that an earlier line would write.
+enum FlagEffect : uint8_t {
+  kFlagsRead,     // the flags may be read (or partly kept, as INC and DEC keep CF)
+  kFlagsWritten,  // every flag is overwritten: what came before is dead
+};
+
+enum MatchKind : uint8_t { kExact, kPrefix };
+
+// Rows in the order they are tried: {mnemonic or prefix, how it matches, effect}.
+// A mnemonic matching no row neither reads nor writes the flags (MOV, PUSH, CALL, x87, ...).
+struct FlagRule {
+  const char* name;
+  MatchKind match;
+  FlagEffect effect;
+};
+
+constexpr FlagRule flagRules[] = {
+    // readers: conditional and plain jumps, SETcc, and the partial writers
+    {"J",    kPrefix, kFlagsRead},
+    {"SET",  kPrefix, kFlagsRead},
+    {"INC",  kExact,  kFlagsRead},
+    {"DEC",  kExact,  kFlagsRead},
+    // the flag writers
+    {"CMP",  kExact,  kFlagsWritten},
+    {"ADD",  kExact,  kFlagsWritten},
+    {"OR",   kExact,  kFlagsWritten},
+    {"AND",  kExact,  kFlagsWritten},
+    {"SUB",  kExact,  kFlagsWritten},
+    {"XOR",  kExact,  kFlagsWritten},
+    {"TEST", kExact,  kFlagsWritten},
+    {"IDIV", kExact,  kFlagsWritten},
+    {"IMUL", kExact,  kFlagsWritten},
+    {"SHL",  kExact,  kFlagsWritten},
+    {"SAR",  kExact,  kFlagsWritten},
+    {"SAHF", kExact,  kFlagsWritten},
+    {"",     kExact,  kFlagsRead},
+};
+
+// The in-place rewrites of a register with a constant: {mnemonic, constant, format written}.
+struct RegisterRewrite {
+  const char* mnemonic;
+  const char* constant;
+  const char* format;
+};
+
+constexpr RegisterRewrite registerRewrites[] = {
+    {"MOV", "c##s20#00000000$", "XOR %s %s"},
+    {"ADD", "c##s20#00000001$", "INC %s %s"},
+    {"SUB", "c##s20#00000001$", "DEC %s %s"},
+    {"ADD", "c##s20#FFFFFFFF$", "DEC %s %s"},
+    {"SUB", "c##s20#FFFFFFFF$", "INC %s %s"},
+    {"",    "",                 ""},
+};
+
+// The "\n" or NUL that ends the line containing p.
+template <typename Char>
+Char* lineEnd(Char* p) {
+  while (*p != 0 && *p != '\n') p++;
+  return p;
+}
+
+bool startsWith(const char* token, const char* prefix) {
+  while (*prefix != 0 && *token == *prefix) token++, prefix++;
+  return *prefix == 0;
+}
+
+// True for the two stores, MOV and FST, whose first operand is written rather than read.
+bool isStore(const char* token) { return tokenEquals(token, "MOV") || tokenEquals(token, "FST"); }
+
+}  // namespace
+
+// Version of a versioned slot token ("g" three digits ":" decimal digits), or -1 for any other
+// token. A version too large for the use marks comes back as kUseMarkCount.
+static int slotVersion(const char* token) {
+  int n = tokenLength(token);
+  if (n <= kSlotDigits + 2 || token[0] != 'g' || token[kSlotDigits + 1] != ':') return -1;
+  for (int i = 1; i <= kSlotDigits; i++)
+    if (token[i] < '0' || token[i] > '9') return -1;
+  int version = 0;
+  for (int i = kSlotDigits + 2; i < n; i++) {
+    if (token[i] < '0' || token[i] > '9') return -1;
+    version = version * 10 + (token[i] - '0');
+    if (version > kUseMarkCount) version = kUseMarkCount;
+  }
+  return version;
+}
+
+// True when the flags a rewrite at the line starting at line would write are overwritten
+// before any later line, scanned in text order as the lines stand now, could read them.
+static bool flagsDeadAfter(const char* line) {
+  const char* p = lineEnd(line);
+  while (*p == '\n') {
+    const char* t = skipBlanks(p + 1);
+    p = lineEnd(t);
+    if (t == p) continue;
+    const FlagRule* rule = flagRules;
+    while (rule->name[0] != 0 &&
+           !(rule->match == kPrefix ? startsWith(t, rule->name) : tokenEquals(t, rule->name)))
+      rule++;
+    if (rule->name[0] == 0) continue;
+    if (rule->effect == kFlagsRead) return false;
+    // A shift by $CL leaves every flag as it was when CL is 0, so it overwrites nothing for sure.
+    bool isShift = tokenEquals(t, "SHL") || tokenEquals(t, "SAR");
+    if (isShift && tokenEquals(skipToken(skipToken(t)), "$CL")) continue;
+    return true;
+  }
+  return true;
+}
+
+// Phase 1: sets useMarks[v] for each version v read anywhere in the text (every operand but the
+// destination of MOV and FST; dead lines read nothing). Also tests that the whole text fits
+// [out, outEnd). Returns 0, kErrTokens or kErrMargin, with errorPos at the line concerned.
+static int markReads(const char* in, const char* out, const char* outEnd, BackEndState* st,
+                     uint8_t* useMarks) {
+  const long room = outEnd - out;
+  const char* line = in;
+  for (;;) {
+    st->errorPos = line;
+    const char* tok[kMaxTokens];
+    const char* end;
+    int n = splitLine(line, tok, &end);
+    if (n == kErrTokens) return kErrTokens;
+    if ((end - in) + 1 > room) return kErrMargin;  // the copy through this line's "\n" or NUL
+    if (n > 0 && tok[0][0] != '/') {
+      for (int i = isStore(tok[0]) ? 2 : 1; i < n; i++) {
+        int v = slotVersion(tok[i]);
+        if (v >= 0 && v < kUseMarkCount) useMarks[v] = 1;
+      }
+    }
+    if (*end == 0) return 0;
+    line = end + 1;
+  }
+}
+
+// Writes format with the register token a for both conversions at p, within the line ending at
+// end, and blanks the rest of the line. Leaves the line alone when the text would not fit it
+// (only a register name longer than sixteen bytes could make it longer than the old line).
+static void rewriteInPlace(char* p, char* end, const char* format, const char* a) {
+  long need = 2 * tokenLength(a);
+  for (const char* f = format; *f != 0; f++)
+    if (*f != '%') need++;
+    else f++;
+  if (need > end - p) return;
+  char kept = *end;  // formatLine's NUL may land on the line's "\n"
+  char* q = formatLine(p, format, a, a);
+  while (q < end) *q++ = ' ';
+  *end = kept;
+}
+
+// Phase 2 on one line of the copy: removes a dead store, or rewrites a register with a constant
+// when no later line reads the flags.
+static void rewriteLine(char* line, const uint8_t* useMarks) {
+  char* p = line + (skipBlanks(line) - line);
+  char* end = lineEnd(p);
+  if (p == end || *p == '/') return;
+  const char* a = skipToken(p);
+  if (isStore(p)) {
+    int v = slotVersion(a);
+    if (v >= 0 && v < kUseMarkCount && useMarks[v] == 0) {
+      *p = '/';
+      return;
+    }
+  }
+  if (*a != '$') return;
+  const char* b = skipToken(a);
+  for (const RegisterRewrite* row = registerRewrites; row->mnemonic[0] != 0; row++) {
+    if (tokenEquals(p, row->mnemonic) && tokenEquals(b, row->constant)) {
+      if (flagsDeadAfter(p)) rewriteInPlace(p, end, row->format, a);
+      return;
+    }
+  }
+}
+
+int peepholePass(const char* in, char* out, char* outEnd, BackEndState* st) {
+  // The marks are needed only while this call runs: taken zeroed here, freed on every return.
+  uint8_t* useMarks = static_cast<uint8_t*>(calloc(kUseMarkCount, 1));
+  if (!useMarks) {
+    st->errorPos = in;
+    return kErrMargin;
+  }
+  int r = markReads(in, out, outEnd, st, useMarks);
+  if (r < 0) {
+    free(useMarks);
+    return r;
+  }
+
+  int length = 0;
+  while (in[length] != 0) out[length] = in[length], length++;
+  out[length] = 0;
+
+  char* line = out;
+  for (;;) {
+    rewriteLine(line, useMarks);
+    char* end = lineEnd(line);
+    if (*end == 0) break;
+    line = end + 1;
+  }
+  free(useMarks);
+  return length;
+}

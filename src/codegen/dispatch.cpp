@@ -1,6 +1,117 @@
-// placeholder until the code generator lands
-#include "codegen/codegen.h"
-#include "driver/backend.h"
-#include "text/text.h"
-int genCode_ph2(const char*, char*, char*, BackEndState*) { return kErrUnknown; }
-bool parseNumber(const char*, int32_t*) { return false; }
+// genCode_ph2: op text (typed three-address lines) into x86 asm text.
+//
+// One forward sweep: each op line is split into tokens, looked up in ph2OpTable and handed to
+// its handler, which writes its instructions straight into the output. The only change to text
+// already written is the in-place killing of unread stores (cache.cpp). The output starts with
+// an empty line and is NUL-terminated after every line.
+#include <cstring>
+
+#include "codegen/ph2.h"
+
+// Row language: op name (its digit is the operand count), handler, flag ("s": the two sources
+// may be exchanged). Searched linearly by exact name; the empty name ends the table.
+// clang-format off
+constexpr Ph2Op ph2OpTable[kPh2OpCount + 1] = {
+  // framing
+  { "n0sysEnt",       genSysEnt_ph2,     ""  },
+  { "n0sysRet",       genSysRet_ph2,     ""  },
+  // integer operations through EAX
+  { "s2cp_s20",       genCopyInt_ph2,    ""  },
+  { "s3or_s20",       genArithInt_ph2,   "s" },
+  { "s3xor_s20",      genArithInt_ph2,   "s" },
+  { "s3and_s20",      genArithInt_ph2,   "s" },
+  { "s3add_s20",      genArithInt_ph2,   "s" },
+  { "s3sub_s20",      genArithInt_ph2,   ""  },
+  { "s3mul_s20",      genArithInt_ph2,   "s" },
+  { "s3shl_s20",      genShift_ph2,      ""  },
+  { "s3shr_s20",      genShift_ph2,      ""  },
+  { "s3div_s20",      genDivMod_ph2,     ""  },
+  { "s3mod_s20",      genDivMod_ph2,     ""  },
+  // alignment, labels, jumps, calls, int compares
+  { "n1align",        genAlign_ph2,      ""  },
+  { "n1label",        genLabel_ph2,      ""  },
+  { "s4cjmp_s20",     genCmpJumpInt_ph2, ""  },
+  { "n1jmp",          genJump_ph2,       ""  },
+  { "n1call_ext",     genCallExt_ph2,    ""  },
+  { "s4cset_s20_s20", genCmpSetInt_ph2,  ""  },
+  // double operations on the x87 stack
+  { "s2cnv_f40_s20",  genConvert_ph2,    ""  },
+  { "s3add_f40",      genArithFp_ph2,    "s" },
+  { "s3sub_f40",      genArithFp_ph2,    ""  },
+  { "s3mul_f40",      genArithFp_ph2,    "s" },
+  { "s3div_f40",      genArithFp_ph2,    ""  },
+  { "s2cp_f40",       genCopyFp_ph2,     ""  },
+  { "s4cjmp_f40",     genCmpJumpFp_ph2,  ""  },
+  { "s4cset_s20_f40", genCmpSetFp_ph2,   ""  },
+  { "",               nullptr,           ""  },
+};
+// clang-format on
+
+static constexpr int countOps() {
+  int n = 0;
+  while (ph2OpTable[n].name[0]) n++;
+  return n;
+}
+static_assert(countOps() == kPh2OpCount, "ph2OpTable: every row before the end row");
+
+// keep in step with the register variables i000..i005 in ph2.h
+const char* const ph2RegNames[kRegVars] = {"$EBX", "$ESI", "$EDI", "$EBP", "$ECX", "$EDX"};
+
+int regVarNumber(const char* operand, char letter) {
+  if (operand[0] != letter) return -1;
+  const char* p = operand + 1;
+  bool negative = *p == '-';
+  if (negative) p++;
+  if (*p < '0' || *p > '9') return -1;
+  int n = 0;
+  // Leading zeros are allowed; the count stops growing once it is no register anyway.
+  for (; *p >= '0' && *p <= '9'; p++) n = n < kRegVars ? n * 10 + (*p - '0') : n;
+  if (negative && n != 0) return -1;
+  return n < kRegVars ? n : -1;
+}
+
+const char* intRegName(const char* operand) {
+  int n = regVarNumber(operand, 'i');
+  return n >= 0 ? ph2RegNames[n] : operand;
+}
+
+int genCode_ph2(const char* opText, char* out, char* outEnd, BackEndState* st) {
+  st->errorPos = opText;
+  // The call handler can outgrow the line margin and tests its own room against asmEnd.
+  st->asmBuf = out;
+  st->asmEnd = outEnd;
+  if (outEnd - out < 2) return kErrMargin;
+  clearStores_ph2(st);
+  clearEax_ph2(st);
+  clearFp0_ph2(st);
+  char* pos = out;
+  *pos++ = '\n';
+  *pos = 0;
+
+  const char* p = opText;
+  while (*p) {
+    st->errorPos = p;
+    const char* tokens[kMaxTokens];
+    const char* end;
+    int count = splitLine(p, tokens, &end);
+    if (count < 0) return count;
+    if (count > 0 && tokens[0][0] != '/') {
+      char name[kOpNameSize];
+      copyToken(tokens[0], name, kOpNameSize);
+      // Every handler's lines for one op line fit in kLineMargin bytes (the built-in call
+      // excepted, which tests its own room), so one test here replaces all bounds tests.
+      if (pos + kLineMargin >= outEnd) return kErrMargin;
+      const Ph2Op* op = ph2OpTable;
+      while (op->name[0] && strcmp(op->name, name) != 0) op++;
+      if (!op->name[0]) return kErrUnknown;
+      if (op->name[1] - '0' != count - 1) return kErrOperand;
+      st->tokenCount = count;
+      st->errorCode = 0;
+      pos = op->handler(op->flag, tokens, pos, st);
+      if (st->errorCode < 0) return st->errorCode;
+    }
+    if (*end == 0) break;
+    p = end + 1;
+  }
+  return static_cast<int>(pos - out);
+}

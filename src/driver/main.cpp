@@ -92,18 +92,7 @@ int main(int argc, char** argv) {
   printf("time: jitc=%d, run=%d\n", static_cast<int>(t1 - t0), static_cast<int>(t2 - t1));
   printf("size: %d\n", size);
 
-  if (mem.runtime->window) {
-    WindowSlot* w = mem.runtime->window;
-    // Give the window thread its moment to create the window before deciding it has none.
-    for (int i = 0; i < 200 && w->window == 0 && !w->failed; i++) sleepMs(5);
-    if (w->failed || w->window == 0) {
-      fflush(stdout);
-      fprintf(stderr, "window: cannot open display\n");
-      return 0;
-    }
-    repaintWindow(w);
-    fflush(stdout);
-    sleepMs(-1);
-  }
+  // A program that opened a window keeps it on screen until the process is ended from outside.
+  if (mem.runtime->window) return holdWindow(mem.runtime->window);
   return 0;
 }

@@ -39,7 +39,7 @@ bool widen(char** end, char* limit, char* p, int n) {
 // a balanced condition or a block without its "}", kErrMargin when the text would outgrow the
 // output; errPos right before the "if".
 int ifPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
-  st->errPos = out;
+  st->errPos = const_cast<char*>(in);
   size_t n = strlen(in);
   if (static_cast<ptrdiff_t>(n) >= outEnd - out) return kErrMargin;
   memcpy(out, in, n + 1);
@@ -63,6 +63,9 @@ int ifPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
       p = a;
       continue;
     }
+    // The block is checked before the text changes, so errPos shows it as written.
+    char* close = closing(brace + 1, "{", "}", 1);
+    if (!close) return kErrForm;
     char* f = next(a, &len);
     if (tokenIs(f, len, "!")) {
       *f = ' ';  // the condition was negated already
@@ -70,13 +73,13 @@ int ifPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
       if (!widen(&end, outEnd, f, 1)) return kErrMargin;
       *f = '!';
       brace++;
+      close++;
     }
     uint32_t l = static_cast<uint32_t>(st->nextLabel);
     if (!widen(&end, outEnd, brace + 1, kJumpWidth - 1)) return kErrMargin;
     snprintf(text, sizeof text, "goto $L%08x ", l);
     memcpy(brace, text, kJumpWidth);
-    char* close = closing(brace + kJumpWidth, "{", "}", 1);
-    if (!close) return kErrForm;
+    close += kJumpWidth - 1;
     if (!widen(&end, outEnd, close + 1, kLabelWidth - 1)) return kErrMargin;
     snprintf(text, sizeof text, " $L%08x:: ", l);
     memcpy(close, text, kLabelWidth);

@@ -65,7 +65,7 @@ uint32_t label(int32_t base, int add) { return static_cast<uint32_t>(base) + sta
 // kErrMargin when the text would outgrow the output, errPos right before the loop's keyword.
 int whilePass(const char* in, char* out, char* outEnd, FrontEndState* st) {
   Text t;
-  st->errPos = out;
+  st->errPos = const_cast<char*>(in);
   if (!copyIn(in, out, outEnd, &t)) return kErrMargin;
   char cond[kCondBufferSize];
   char* p = t.start;
@@ -82,7 +82,7 @@ int whilePass(const char* in, char* out, char* outEnd, FrontEndState* st) {
       if (!tokenIs(w, len, "while")) return kErrForm;
       put(w, "$whil", 5);
     } else if (tokenIs(tok, len, "while")) {
-      // Checked before "while" is overwritten, so errPos still shows the loop as written.
+      // Everything is checked before the text changes, so errPos shows the loop as written.
       char* condStart = tok + len;
       char* close = closing(condStart, "(", ")", 0);
       if (!close) return kErrForm;
@@ -90,14 +90,14 @@ int whilePass(const char* in, char* out, char* outEnd, FrontEndState* st) {
       if (!tokenIs(brace, len, "{")) return kErrForm;
       int condLen = static_cast<int>(brace - condStart);
       if (condLen >= kCondBufferSize) return kErrForm;
+      char* end = closing(brace, "{", "}", 0);
+      if (!end) return kErrForm;
       memcpy(cond, condStart, condLen);
       put(tok, "if   ", 5);
       p = condStart;
       if (!shift(&t, brace, 5)) return kErrMargin;
       put(brace, "{ do ", 5);
-      char* body = brace + 5;
-      char* end = closing(body, "{", "}", 0);
-      if (!end) return kErrForm;
+      end += 5;
       // " while " cond " } ": the while is marked "$whil" when the scan meets the new "do".
       int width = condLen + 10;
       if (!shift(&t, end + 1, width)) return kErrMargin;
@@ -116,7 +116,7 @@ int whilePass(const char* in, char* out, char* outEnd, FrontEndState* st) {
 // would outgrow the output, errPos right before the "do".
 int doPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
   Text t;
-  st->errPos = out;
+  st->errPos = const_cast<char*>(in);
   if (!copyIn(in, out, outEnd, &t)) return kErrMargin;
   char text[kJumpBackWidth + 1];
   char* p = t.start;

@@ -20,6 +20,7 @@
 namespace {
 
 constexpr int kMaxMacros = 256;
+constexpr int kMeasureRoom = 3;  // bytes after the output's NUL that measuring a body needs
 
 struct Macro {
   const char* name;  // in the source
@@ -49,8 +50,10 @@ int findMacro(const MacroTable& table, const char* tok, int len) {
 
 // Runs the expression compiler over the body at st->src, with the lines it writes going to the
 // free part of the output after the NUL at end; leaves st->src where the expression stopped.
+// The compiler bounds its own writes by outEnd, and where it stops reading does not depend on
+// its room, so three bytes ("\n", NUL, the lines' NUL) are all a body needs.
 bool measureBody(char* end, char* outEnd, FrontEndState* st) {
-  if (outEnd - end < 2 + kLineMargin) return false;
+  if (outEnd - end < kMeasureRoom) return false;
   end[1] = '\n';  // the compiled lines look back to a line start
   end[2] = 0;
   st->out = end + 2;
@@ -83,7 +86,7 @@ const char* bodyEnd(const char* body, const char* stop) {
 int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
   MacroTable table;
   table.count = 0;
-  Expansion open[kMaxMacros];
+  Expansion inside[kMaxMacros];
   st->errPos = const_cast<char*>(in);
   if (outEnd - out < 1) return kErrMargin;
   *out = 0;
@@ -121,7 +124,7 @@ int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
       int tl;
       char* k = const_cast<char*>(nextToken(q, &tl));
       if (tl == 0) break;
-      while (depth > 0 && open[depth - 1].end <= k) depth--;
+      while (depth > 0 && inside[depth - 1].end <= k) depth--;
       int m = findMacro(table, k, tl);
       if (m < 0) {
         q = k + tl;
@@ -129,7 +132,7 @@ int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
         continue;
       }
       for (int i = 0; i < depth; i++) {
-        if (open[i].macro == m) return kErrForm;
+        if (inside[i].macro == m) return kErrForm;
       }
       const Macro& mac = table.entries[m];
       int firstLen;
@@ -149,8 +152,8 @@ int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
         memcpy(k + 1, mac.body, mac.bodyLen);
         k[1 + mac.bodyLen] = ' ';
       }
-      for (int i = 0; i < depth; i++) open[i].end += grow;
-      open[depth++] = {m, k + width};
+      for (int i = 0; i < depth; i++) inside[i].end += grow;
+      inside[depth++] = {m, k + width};
       q = k;
     }
     w = last;

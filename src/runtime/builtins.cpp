@@ -24,7 +24,8 @@ static double doubleArg(RuntimeContext* rc, int k) {
 
 static void setResult(RuntimeContext* rc, int32_t v) { memcpy(rc->dataArea + kArgOffset, &v, sizeof v); }
 
-// openWin(width, height): one window per run; later calls are ignored.
+// openWin(width, height): one window per run; later calls are ignored. A size that is not
+// positive, or a bitmap that cannot be allocated, leaves the run without a window.
 BUILTIN builtinOpenWin(RuntimeContext* rc) {
   if (rc->window) return;
   rc->window = openWindow(intArg(rc, 0), intArg(rc, 1), "window");
@@ -45,6 +46,7 @@ BUILTIN builtinSetPix(RuntimeContext* rc) {
   w->pixels[w->width * y + x] = static_cast<uint32_t>(intArg(rc, 2));
 }
 
+// leapFlushAll(ticks): repaint when ticks is 0 or that many clock ticks passed since the last.
 BUILTIN builtinLeapFlushAll(RuntimeContext* rc) {
   if (rc->window) flushWindow(rc->window, intArg(rc, 0));
 }

@@ -33,34 +33,51 @@ extern const BuiltinEntry builtinTable[];
 const BuiltinEntry* findBuiltin(const char* name, int len);
 
 // ---- window service ----
+//
+// Each window has a thread of its own with its own X connection: it creates the window, runs
+// the event loop and paints. The driver's thread draws into `pixels` and asks for repaints;
+// the two sides share only the atomic words below and two eventfds, no locks.
 
 constexpr int kWindowSlots = 16;
 constexpr int kTitleMax = 31;
+constexpr int kPaintWaitMs = 1000;    // longest a repaint request waits for the window thread
+constexpr int kVerdictWaitMs = 5000;  // longest the end of a run waits for the window to exist
+
+// Values of WindowSlot::state.
+constexpr uint8_t kWindowOpen = 1;    // open, or still being opened
+constexpr uint8_t kWindowEnded = 2;   // the window thread has left its event loop
 
 struct WindowSlot {
-  char title[kTitleMax + 1];     // caption, at most 31 characters
-  unsigned long window;          // the X window, 0 until the window thread created it
-  int32_t width, height;         // client area in pixels
-  uint32_t* pixels;              // width x height pixels, top row first, 0x00RRGGBB
-  int32_t slot;                  // index in windowHandles and windowSlots
-  std::atomic<uint32_t> lastPaint;  // clock at the last repaint or at opening
-  std::atomic<uint8_t> state;    // 1 open or opening, 2 once the window thread has ended
-  int wakeFd;                    // the window thread's wake-up pipe: write end
-  int wakeReadFd;                //   and read end
-  std::atomic<uint32_t> paintRequests;  // repaints asked for by the driver's thread
-  std::atomic<uint32_t> paintsDone;     // repaints the window thread has carried out
-  std::atomic<uint8_t> failed;   // 1 when the window could not be created
+  char title[kTitleMax + 1];            // caption (WM_NAME), at most 31 characters
+  std::atomic<uint32_t> window;         // the X window, 0 until the window thread created it
+  int32_t width, height;                // client area in pixels
+  uint32_t* pixels;                     // width x height pixels, top row first, 0x00RRGGBB
+  int32_t slot;                         // index in windowHandles and windowSlots
+  std::atomic<uint32_t> lastPaint;      // clock at the last repaint or at opening
+  std::atomic<uint8_t> state;           // kWindowOpen or kWindowEnded
+  std::atomic<uint8_t> failed;          // 1 when the window could not be created (state stays 1)
+  int wakeFd;                           // eventfd: the driver's thread asks for a repaint
+  int doneFd;                           // eventfd: the window thread painted or ended
+  std::atomic<uint32_t> paintRequests;  // repaints asked for so far
+  std::atomic<uint32_t> paintsDone;     // value of paintRequests at the last paint
 };
 
 // 0 free, 1 reserved, otherwise the window's XID.
 extern std::atomic<uint32_t> windowHandles[kWindowSlots];
 extern std::atomic<WindowSlot*> windowSlots[kWindowSlots];
 
-// A new window record with its own thread, or null when all 16 slots are taken or the size
-// is not positive.
+// A new window record with its own thread, or null when all 16 slots are taken, the size is
+// not positive or the bitmap cannot be allocated. Returns before the window exists.
 WindowSlot* openWindow(int width, int height, const char* title);
+// Shows the whole bitmap now: returns once the window thread has painted it (at most about a
+// second). Does nothing, at once, for a record without a window (not yet, never, or closed).
 void repaintWindow(WindowSlot* w);
+// Repaints when ticks is 0 or at least ticks clock ticks (unsigned) passed since lastPaint.
 void flushWindow(WindowSlot* w, int ticks);
+// The end of a run that opened a window: waits for the window to exist, repaints it and sleeps
+// forever. When it could not be created, prints "window: cannot open display" on standard
+// error and returns the exit code 0.
+int holdWindow(WindowSlot* w);
 
 // ---- platform layer ----
 

@@ -1,5 +1,210 @@
-// placeholder until the typing pass lands
-#include "typing/typing.h"
+// The typing pass norik_ph0: IL lines into typed op lines.
+//
+// Reads the IL text of the statement pass; runs the type inference over all of it first, then
+// turns each IL line into one op line by the first row of ph0Patterns whose operand checks
+// pass, and frames the result with "n0sysEnt" and "n0sysRet". IL asm lines are copied through
+// verbatim. Labels are numbered here, by first occurrence.
+#include <cstdio>
+#include <cstring>
+
+#include "front/front.h"
 #include "text/text.h"
-int norik_ph0(const char*, char*, char*, FrontEndState*) { return kErrForm; }
-int foldConstJumps(const char*, char*, char*) { return kErrMargin; }
+#include "typing/ops.h"
+#include "typing/typing.h"
+
+static constexpr size_t kFrameLineSize = sizeof "n0sysEnt\n";  // either framing line and a NUL
+
+static int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// True when p holds exactly n hexadecimal digits up to the end of its token; *value gets them.
+static bool readHex(const char* p, int n, uint32_t* value) {
+  uint32_t v = 0;
+  for (int i = 0; i < n; i++) {
+    int d = hexDigit(p[i]);
+    if (d < 0) return false;
+    v = v * 16 + static_cast<uint32_t>(d);
+  }
+  if (static_cast<unsigned char>(p[n]) > 0x20) return false;
+  *value = v;
+  return true;
+}
+
+char* emitOperand_ph0(const char* token, char* out, NameTable* names, int* failCode) {
+  uint32_t v = 0;
+  if (token[0] == '#' && token[1] == '#') return formatLine(out, "c%s ", token);
+  // A temporary: "$" and 8 hexadecimal digits, its slot within the statement in the low 12
+  // bits, its running number in the program above them.
+  if (token[0] == '$' && static_cast<unsigned char>(token[1]) <= '9' && readHex(token + 1, 8, &v)) {
+    uint32_t slot = v % kTempSlots;
+    if (slot >= kTempSlotLimit) {
+      *failCode = kErrRange;
+      return nullptr;
+    }
+    return out + sprintf(out, "g%03u:%06u ", static_cast<unsigned>(slot),
+                         static_cast<unsigned>(v / kTempSlots));
+  }
+  if (token[0] == '$' && (token[1] == 'f' || token[1] == 'i')) {
+    if (!readHex(token + 2, 2, &v)) {
+      *failCode = kErrOperand;
+      return nullptr;
+    }
+    return out + sprintf(out, "%c%03u ", token[1], static_cast<unsigned>(v));
+  }
+  int n = findOrAddName_ph0(token, names);
+  if (n < 0) {
+    *failCode = kErrRange;
+    return nullptr;
+  }
+  return out + sprintf(out, "g%03d ", kNamedSlotBase + n);
+}
+
+int findOrAddLabel_ph0(const char* tok, LabelTable* t) {
+  int i = 0;
+  for (; t->labels[i]; i++)
+    if (tokenEquals(t->labels[i], tok)) return i;
+  if (i >= kLabelCapacity - 1) return -1;
+  t->labels[i] = tok;
+  return i;
+}
+
+// True when the row's pattern begins the IL line at line and every checked operand passes.
+// An operand missing from the line fails its item, so no row can write a token that is absent.
+static bool rowFits(const char* line, const Ph0Pattern& row, NameTable* names) {
+  if (strncmp(line, row.pattern, strlen(row.pattern)) != 0) return false;
+  const char* cur = skipToken(line);
+  if (line[0] == '=' && line[1] >= '1' && line[1] <= '3') cur = skipToken(cur);
+  for (const char* s = row.signature; *s; s++) {
+    if (s[0] != '@' || s[1] == 0) continue;
+    char item = *++s;
+    if (tokenLength(cur) == 0) return false;
+    if (item == 'i' && !intTest_ph0(cur, names)) return false;
+    if (item == 'f' && !doubleTest_ph0(cur, names)) return false;
+    if (item != 'I' && item != 'F') cur = skipToken(cur);
+  }
+  return true;
+}
+
+// Writes the op line of the IL line at line by row; returns the end of the line written (a NUL
+// there), or nullptr with *failCode set.
+static char* emitLine(const char* line, const Ph0Pattern& row, char* out, NameTable* names,
+                      LabelTable* labels, int* failCode) {
+  out = formatLine(out, "%s ", row.opName);
+  const char* r = skipBlanks(line + strlen(row.pattern));
+  for (const char* s = row.signature; *s; s++) {
+    if (*s != '@') {
+      *out++ = *s;
+      continue;
+    }
+    char item = *++s;
+    if (item == 'i' || item == 'I' || item == 'f' || item == 'F') {
+      out = emitOperand_ph0(r, out, names, failCode);
+      if (!out) return nullptr;
+    } else if (item == 'l') {
+      int n = findOrAddLabel_ph0(r, labels);
+      if (n < 0) {
+        *failCode = kErrRange;
+        return nullptr;
+      }
+      out += sprintf(out, "L%09d ", n);
+    } else if (item == 'c') {
+      *out++ = *r;
+      *out++ = ' ';
+    } else {
+      fatalf("norik_ph0: err: c == '%c'\n", item);
+    }
+    if (item != 'I' && item != 'F') r = skipToken(r);
+  }
+  if (out[-1] == ' ')
+    out[-1] = '\n';
+  else
+    *out++ = '\n';
+  *out = 0;
+  return out;
+}
+
+// Bytes of the IL line at p, up to its "\n" or NUL.
+static size_t lineLength(const char* p) {
+  const char* e = p;
+  while (*e && *e != '\n') e++;
+  return static_cast<size_t>(e - p);
+}
+
+static bool hasRoom(const char* out, const char* outEnd, size_t need) {
+  return outEnd - out >= 0 && static_cast<size_t>(outEnd - out) >= need;
+}
+
+static int fail(FrontEndState* st, const char* at, int code) {
+  if (st) st->errPos = const_cast<char*>(at);
+  return code;
+}
+
+// Copies the text between the quotes of the IL asm line at p into the op text as one line.
+// Returns the output end (a NUL there) and sets *next after the closing quote, or nullptr with
+// *failCode set.
+static char* copyAsmLine(const char* p, char* out, char* outEnd, const char** next, int* failCode) {
+  const char* q = skipBlanks(p + 3);
+  const char* close = *q == '"' ? strchr(q + 1, '"') : nullptr;
+  if (!close) {
+    *failCode = kErrOperand;
+    return nullptr;
+  }
+  size_t n = static_cast<size_t>(close - (q + 1));
+  if (!hasRoom(out, outEnd, n + 2)) {
+    *failCode = kErrMargin;
+    return nullptr;
+  }
+  memcpy(out, q + 1, n);
+  out[n] = '\n';
+  out[n + 1] = 0;
+  *next = close + 1;
+  return out + n + 1;
+}
+
+static bool isAsmLine(const char* p) {
+  return p[0] == 'a' && p[1] == 's' && p[2] == 'm' && static_cast<unsigned char>(p[3]) <= 0x20;
+}
+
+int norik_ph0(const char* il, char* out, char* outEnd, FrontEndState* st) {
+  NameTable names;
+  LabelTable labels = {};
+  const char* failLine = il;
+  int r = inferTypes_ph0(il, &names, &failLine);
+  if (r < 0) return fail(st, failLine, r);
+
+  char* start = out;
+  const char* p = il;
+  if (!hasRoom(out, outEnd, kFrameLineSize)) return fail(st, p, kErrMargin);
+  out = formatLine(out, "n0sysEnt\n");
+  for (;;) {
+    while (*p && static_cast<unsigned char>(*p) <= 0x20) p++;
+    if (!*p) break;
+    if (st) st->errPos = const_cast<char*>(p);
+    int code = 0;
+    if (isAsmLine(p)) {
+      out = copyAsmLine(p, out, outEnd, &p, &code);
+      if (!out) return code;
+      continue;
+    }
+    // An op line holds at most the IL line's tokens; the op name, the signature's literal text
+    // and the operand prefixes and numbers add far less than the margin.
+    if (!hasRoom(out, outEnd, kLineMargin + lineLength(p))) return kErrMargin;
+    const Ph0Pattern* row = ph0Patterns;
+    for (; row->pattern[0]; row++) {
+      bool fits = rowFits(p, *row, &names);
+      if (names.full) return kErrRange;
+      if (fits) break;
+    }
+    if (!row->pattern[0]) fatalf("norik_ph0: error: %.40s\n", p);
+    out = emitLine(p, *row, out, &names, &labels, &code);
+    if (!out) return code;
+    p += lineLength(p);
+  }
+  if (!hasRoom(out, outEnd, kFrameLineSize)) return fail(st, p, kErrMargin);
+  out = formatLine(out, "n0sysRet\n");
+  return static_cast<int>(out - start);
+}

@@ -71,7 +71,7 @@ struct FailureCase {
 const FailureCase kFailures[] = {
     {"x = 1 ; while ( c ) x ++ ;", kErrForm, " while ( c ) x ++ ;"},
     {"do x ++ ; while ( c )", kErrForm, " do x ++ ; while ( c )"},
-    {"if ( a ) { b = 1 ;", kErrForm, " if !( a ) goto $L00000000  b = 1 ;"},
+    {"if ( a ) { b = 1 ;", kErrForm, " if ( a ) { b = 1 ;"},
 };
 
 TEST(Chain, StructuralFailuresKeepTheirText) {

@@ -150,9 +150,11 @@ TEST(Loops, MalformedLoops) {
 
 // errPos shows the loop as it was written.
 TEST(Loops, WhileErrorShowsTheKeyword) {
-  PassRun r = run({whilePass}, " x ; while ( c ) x ++ ;");
-  EXPECT_EQ(r.result, kErrForm);
-  EXPECT_EQ(r.errorText, " while ( c ) x ++ ;");
+  for (const char* in : {" x ; while ( c ) x ++ ;", " x ; while ( c ) { x ++ ;"}) {
+    PassRun r = run({whilePass}, in);
+    EXPECT_EQ(r.result, kErrForm);
+    EXPECT_EQ(r.errorText, in + 4);
+  }
 }
 
 TEST(Loops, ConditionLimit) {

@@ -118,8 +118,9 @@ TEST(Macros, OutputBound) {
   };
   const Bound kBounds[] = {
       {"x = 1 ;", 9},
-      {"N :== 1 + 2  x = N", 2 + kLineMargin},  // the body is measured in the free part
-      {"A :== x + x  B :== A * A  C :== B - B  y = C", 2 + kLineMargin},
+      {"N :== 1 + 2  x = N", 15},
+      {"N :== 1 + 2", 3},  // the body is measured in the free part behind the NUL
+      {"A :== x + x  B :== A * A  C :== B - B  y = C", 63},
   };
   for (const Bound& b : kBounds) {
     for (size_t size : {b.fits, b.fits - 1, size_t{0}}) {

@@ -1,0 +1,17 @@
+// Fuzz target: the whole compile chain, source text to machine code in a plain buffer.
+#include <cstdint>
+
+#include "asm/asm.h"
+#include "codegen/codegen.h"
+#include "harness.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzWorld* w = fuzzWorld();
+  char* source = fuzzText(data, size, 65535);
+  if (setjmp(fuzzEscape)) return 0;
+  if (frontEnd(source, w->opText, w->opText + kTextBufferSize, &w->fe) < 0) return 0;
+  if (genCode_ph2(w->opText, w->be.asmBuf, w->be.asmEnd, &w->be) < 0) return 0;
+  if (peepholePass(w->be.asmBuf, w->be.optBuf, w->be.optEnd, &w->be) < 0) return 0;
+  assemble(w->be.optBuf, w->code, w->code + kTextBufferSize, &w->be);
+  return 0;
+}

@@ -1,0 +1,13 @@
+// Fuzz target: the peephole pass on arbitrary asm text.
+#include <cstdint>
+
+#include "asm/asm.h"
+#include "harness.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzWorld* w = fuzzWorld();
+  char* text = fuzzText(data, size, kTextBufferSize - 2, true);
+  if (setjmp(fuzzEscape)) return 0;
+  peepholePass(text, w->be.optBuf, w->be.optEnd, &w->be);
+  return 0;
+}

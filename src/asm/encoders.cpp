@@ -1,0 +1,579 @@
+// Instruction encoders: one per family of asmOpTable rows, the operand encoder that writes
+// ModRM bytes, displacements and pool constants, and the register-name readers.
+//
+// Every encoder reads the tokens of one asm line and writes the instruction at out, with no
+// bounds test of its own: the assembler checked before the call that at least kLineMargin
+// bytes are free, and no instruction (NOP padding of align included) is longer. A bad line sets
+// errorCode and leaves out where it was. Immediates, displacements and pool constants are
+// little-endian 32-bit values; addresses are absolute, since the code runs where it is built.
+//
+// Encoding strings: "XX" is a byte in hexadecimal, "X" a single digit (a condition code or a
+// ModRM extension), fields are separated by one space.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+#include "asm/format.h"
+#include "codegen/codegen.h"
+#include "driver/backend.h"
+#include "text/text.h"
+
+namespace {
+
+constexpr int kCellSize = 16;           // bytes per data cell
+constexpr int kCellValueOffset = 8;     // the value's place inside its cell
+constexpr int kArgSlotFirst = 240;      // i240/f240: the first argument slot
+constexpr int kArgSlotCellBias = 224;   // argument slot n lives in cell n - 224
+constexpr int kMaxAlign = kLineMargin;  // padding must fit the margin of one line
+constexpr int kDoubleTextMax = 64;      // longest decimal double an operand may spell
+
+// ModRM bytes: mod 11 (register), mod 00 with rm 101 (absolute address), mod 10 (reg + disp32).
+constexpr int kModReg = 0xC0;
+constexpr int kModAbs = 0x05;
+constexpr int kModDisp32 = 0x80;
+constexpr int kRegEax = 0;
+constexpr int kRegEsp = 4;
+
+// Opcode bytes that the encoders combine with register numbers or choose between forms.
+constexpr uint8_t kOpMovLoad = 0x8B, kOpMovStore = 0x89, kOpMovImm = 0xB8;
+constexpr uint8_t kOpMovEaxLoad = 0xA1, kOpMovEaxStore = 0xA3;
+constexpr uint8_t kOpAluImm8 = 0x83, kOpAluImm32 = 0x81;
+constexpr uint8_t kOpGroupF7 = 0xF7, kOpTwoByte = 0x0F;
+constexpr uint8_t kOpImulImm32 = 0x69, kOpImulRm = 0xAF;
+constexpr uint8_t kOpPushReg = 0x50, kOpPushImm = 0x68, kOpCall = 0xE8;
+constexpr uint8_t kOpJmpShort = 0xEB, kOpJmpNear = 0xE9, kOpJccShort = 0x70, kOpJccNear = 0x80;
+constexpr uint8_t kOpSetcc = 0x90, kOpMovzxByte = 0xB6;
+constexpr uint8_t kOpTestEaxImm = 0xA9, kOpTestRm = 0x85;
+constexpr uint8_t kOpShiftCl = 0xD3, kOpShiftOne = 0xD1, kOpShiftImm8 = 0xC1;
+constexpr uint8_t kOpFnstswAx1 = 0xDF, kOpFnstswAx2 = 0xE0;
+constexpr uint8_t kOpNop = 0x90;
+constexpr int kExtIdiv = 7, kExtTestImm = 0;
+
+inline uint32_t addressOf(const void* p) {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+}
+inline char* pointerAt(uint32_t address) {
+  return reinterpret_cast<char*>(static_cast<uintptr_t>(address));
+}
+
+inline char* put8(char* out, int b) {
+  *out = static_cast<char>(b);
+  return out + 1;
+}
+inline char* put32(char* out, uint32_t v) {
+  for (int i = 0; i < 4; i++) out[i] = static_cast<char>(v >> (8 * i));
+  return out + 4;
+}
+
+// Sets the line's error code and hands back the position the encoder was given.
+inline char* fail(BackEndState* st, int code, char* out) {
+  st->errorCode = code;
+  return out;
+}
+
+// True when the line has at least n operands; otherwise the line fails -999, so that no
+// encoder reads a token that is not there.
+inline bool hasOperands(BackEndState* st, int n) {
+  if (st->tokenCount > n) return true;
+  st->errorCode = kErrForm;
+  return false;
+}
+
+inline int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+// The byte written as two hexadecimal digits at enc + i.
+inline int encByte(const char* enc, int i) { return hexValue(enc[i]) * 16 + hexValue(enc[i + 1]); }
+
+inline bool isRegister(const char* t) { return t[0] == '$'; }
+inline bool isGeneralRegister(const char* t) { return t[0] == '$' && t[1] == 'E'; }
+inline bool isConstant(const char* t) { return t[0] == 'c'; }
+inline bool isSlot(const char* t) { return t[0] == 'g' || t[0] == 'i' || t[0] == 'f'; }
+
+// Reads a plain signed decimal number at p (at least one digit), saturating far beyond any
+// cell or address so that no number wraps into range.
+bool readDecimal(const char* p, int64_t* value, const char** end) {
+  bool negative = *p == '-';
+  if (negative) p++;
+  if (*p < '0' || *p > '9') return false;
+  int64_t v = 0;
+  constexpr int64_t kSaturate = int64_t{1} << 40;
+  for (; *p >= '0' && *p <= '9'; p++) {
+    if (v < kSaturate) v = v * 10 + (*p - '0');
+  }
+  *value = negative ? -v : v;
+  if (end) *end = p;
+  return true;
+}
+
+// Absolute memory operand for data cell n: ModRM 00 reg 101 and the value's address.
+char* cellOperand(int modrm, int64_t n, char* out, BackEndState* st) {
+  if (n * kCellSize + kCellSize > st->dataAreaSize) return fail(st, kErrRange, out);
+  out = put8(out, modrm | kModAbs);
+  return put32(out, addressOf(st->dataArea) + static_cast<uint32_t>(n * kCellSize + kCellValueOffset));
+}
+
+// Places a new pool entry of size bytes (4 or 8) at poolPtr, aligned to its size, and returns
+// its address. Only the second pass stores the padding and the value (low byte first); the
+// first pass counts its addresses from 0.
+uint32_t newPoolEntry(BackEndState* st, int size, uint64_t value) {
+  while (st->poolPtr % size != 0) {
+    if (st->pass == 1) *pointerAt(st->poolPtr) = 0;
+    st->poolPtr++;
+  }
+  uint32_t at = st->poolPtr;
+  if (st->pass == 1) {
+    char* p = put32(pointerAt(at), static_cast<uint32_t>(value));
+    if (size == kPoolDoubleSize) put32(p, static_cast<uint32_t>(value >> 32));
+  }
+  st->poolPtr += size;
+  return at;
+}
+
+// The IEEE bits of a double constant spelled after the "c": "##f40#" with sixteen hexadecimal
+// digits (high word first, an optional "$" after them), or a decimal floating-point text.
+bool readDouble(const char* text, uint64_t* bits) {
+  int len = tokenLength(text);
+  if (strncmp(text, "##f40#", 6) == 0) {
+    uint64_t v = 0;
+    int i = 6;
+    for (; i < 6 + 16; i++) {
+      int d = i < len ? hexValue(text[i]) : -1;
+      if (d < 0) return false;
+      v = v << 4 | static_cast<uint64_t>(d);
+    }
+    if (!(i == len || (i + 1 == len && text[i] == '$'))) return false;
+    *bits = v;
+    return true;
+  }
+  char buf[kDoubleTextMax];
+  if (len == 0 || len >= kDoubleTextMax) return false;
+  memcpy(buf, text, len);
+  buf[len] = 0;
+  char* end;
+  double d = strtod(buf, &end);
+  if (end != buf + len) return false;
+  memcpy(bits, &d, sizeof d);
+  return true;
+}
+
+// The "Q[" operands of the x87 instructions: "Q[" decimal "]" (absolute) and "Q[" register
+// "+" decimal "]" (register plus 32-bit displacement).
+char* qOperand(int reg, const char* op, char* out, BackEndState* st) {
+  int len = tokenLength(op);
+  const char* end = op + len;
+  int64_t v;
+  const char* after;
+  if (op[2] != '$') {
+    if (!readDecimal(op + 2, &v, &after) || after + 1 != end || *after != ']') {
+      return fail(st, kErrQ, out);
+    }
+    out = put8(out, reg << 3 | kModAbs);
+    return put32(out, static_cast<uint32_t>(v));
+  }
+  // Byte 6 must be the "+" behind a four-byte register name, and the displacement a number.
+  if (len < 8 || op[6] != '+' || op[7] == '$') return fail(st, kErrQ, out);
+  int base = x86_regNum0(op + 2);
+  // rm 100 would announce a SIB byte instead of naming ESP.
+  if (base == kRegEsp) return fail(st, kErrQ, out);
+  if (!readDecimal(op + 7, &v, &after) || after + 1 != end || *after != ']') {
+    return fail(st, kErrQ, out);
+  }
+  out = put8(out, kModDisp32 | reg << 3 | base);
+  return put32(out, static_cast<uint32_t>(v));
+}
+
+// The condition or extension digit at enc[i].
+inline int encDigit(const char* enc, int i) { return hexValue(enc[i]); }
+
+// Reads the constant after the "c" of token t; false when it is no number.
+inline bool constantValue(const char* t, int32_t* k) { return parseNumber(t + 1, k); }
+
+// Reads the "L" operand of a jump or label line into *n; false with errorCode set when it is
+// malformed (-4) or beyond the label table (-5).
+bool labelNumber(const char* t, BackEndState* st, int32_t* n) {
+  if (t[0] != 'L' || !parseNumber(t + 1, n) || *n < 0) {
+    st->errorCode = kErrOperand;
+    return false;
+  }
+  if (*n >= st->labelCount) {
+    st->errorCode = kErrRange;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int x86_regNum0(const char* token) {
+  static constexpr const char* kNames[] = {"$EAX", "$ECX", "$EDX", "$EBX",
+                                           "$ESP", "$EBP", "$ESI", "$EDI"};
+  // strncmp stops at a NUL, so a short token at the end of the text is never overread.
+  for (int r = 0; r < static_cast<int>(std::size(kNames)); r++) {
+    if (strncmp(token, kNames[r], 4) == 0) return r;
+  }
+  fatalf("x86_regNum0: error: %.*s\n", tokenLength(token), token);
+}
+
+int x86_regNum(const char* token) {
+  if (tokenLength(token) != 4) fatalf("x86_regNum: error: %.*s\n", tokenLength(token), token);
+  return x86_regNum0(token);
+}
+
+// Operand      ModRM               displacement
+// g n          00 reg 101          dataArea + 16n + 8           n >= 0 (-4), cell in the area (-5)
+// i n, f n     00 reg 101          dataArea + 16(n - 224) + 8   n >= 240 (-4)
+// c k          00 reg 101          new 4-byte pool entry        k a number (-4)
+// c double     00 reg 101          new 8-byte pool entry        x87 only
+// Q[addr]      00 reg 101          addr                         x87 only
+// Q[$r+disp]   10 reg r            disp                         x87 only, r not ESP (-888)
+// $Exx         11 reg r            none                         r by its first four bytes
+char* encodeOperand(int reg, const char* op, char* out, BackEndState* st, bool x87) {
+  if (st->errorCode < 0) return out;
+  int modrm = reg << 3;
+  switch (op[0]) {
+    case 'g': {
+      int32_t n;
+      if (!parseNumber(op + 1, &n) || n < 0) return fail(st, kErrOperand, out);
+      return cellOperand(modrm, n, out, st);
+    }
+    case 'i':
+    case 'f': {
+      int64_t n;
+      if (!readDecimal(op + 1, &n, nullptr) || n < kArgSlotFirst) return fail(st, kErrOperand, out);
+      return cellOperand(modrm, n - kArgSlotCellBias, out, st);
+    }
+    case 'c': {
+      uint32_t at;
+      if (x87) {
+        uint64_t bits;
+        if (!readDouble(op + 1, &bits)) return fail(st, kErrOperand, out);
+        at = newPoolEntry(st, kPoolDoubleSize, bits);
+      } else {
+        // A pool integer is a signed 32-bit value: "IDIV c-2" divides by -2.
+        int32_t k;
+        if (!constantValue(op, &k)) return fail(st, kErrOperand, out);
+        at = newPoolEntry(st, kPoolIntSize, static_cast<uint32_t>(k));
+      }
+      out = put8(out, modrm | kModAbs);
+      return put32(out, at);
+    }
+    case 'Q':
+      if (!x87 || op[1] != '[') return fail(st, kErrOperand, out);
+      return qOperand(reg, op, out, st);
+    case '$':
+      if (op[1] != 'E') return fail(st, kErrOperand, out);
+      return put8(out, kModReg | modrm | x86_regNum0(op));
+    default:
+      return fail(st, kErrOperand, out);
+  }
+}
+
+// PUSHAD, POPAD, FLDZ, FLD1, CDQ, RET, SAHF: the bytes of the encoding string; operands ignored.
+char* encBytes(const char* enc, const char* const[], char* out, BackEndState*) {
+  for (int i = 0; enc[i] != 0; i += 3) {
+    out = put8(out, encByte(enc, i));
+    if (enc[i + 2] == 0) break;
+  }
+  return out;
+}
+
+// MOV r1 r2      8B, C0 + 8 r1 + r2
+// MOV r k        B8 + r, k
+// MOV r slot     8B /r, or A1 addr for EAX
+// MOV slot r     89 /r, or A3 addr for EAX
+char* encMov(const char*, const char* const tokens[], char* out, BackEndState* st) {
+  if (!hasOperands(st, 2)) return out;
+  const char* dst = tokens[1];
+  const char* src = tokens[2];
+  if (isRegister(dst)) {
+    int r = x86_regNum(dst);
+    if (isRegister(src)) {
+      out = put8(out, kOpMovLoad);
+      return put8(out, kModReg | r << 3 | x86_regNum(src));
+    }
+    if (isConstant(src)) {
+      int32_t k;
+      if (!constantValue(src, &k)) return fail(st, kErrForm, out);
+      out = put8(out, kOpMovImm + r);
+      return put32(out, static_cast<uint32_t>(k));
+    }
+    if (!isSlot(src)) return fail(st, kErrForm, out);
+    char* end = encodeOperand(r, src, put8(out, kOpMovLoad), st, false);
+    if (st->errorCode < 0) return out;
+    if (r == kRegEax) {
+      // "8B 05 addr" has the one-byte form "A1 addr".
+      out[0] = static_cast<char>(kOpMovEaxLoad);
+      memmove(out + 1, out + 2, 4);
+      return end - 1;
+    }
+    return end;
+  }
+  if (isSlot(dst) && isRegister(src)) {
+    int r = x86_regNum(src);
+    char* end = encodeOperand(r, dst, put8(out, kOpMovStore), st, false);
+    if (st->errorCode < 0) return out;
+    if (r == kRegEax) {
+      out[0] = static_cast<char>(kOpMovEaxStore);
+      memmove(out + 1, out + 2, 4);
+      return end - 1;
+    }
+    return end;
+  }
+  return fail(st, kErrForm, out);
+}
+
+// JMP ("-") and Jcc (cc digit) L: short form EB / 70+cc with an 8-bit displacement when the
+// label is already known and behind the jump within reach, else E9 / 0F 80+cc with 32 bits.
+// A label not yet seen in the first pass gets the near form with a provisional displacement,
+// so both passes make the same choice.
+char* encJump(const char* enc, const char* const tokens[], char* out, BackEndState* st) {
+  if (!hasOperands(st, 1)) return out;
+  int32_t n;
+  if (!labelNumber(tokens[1], st, &n)) return out;
+  uint32_t target = st->labels[n];
+  if (st->pass == 1 && target == 0) return fail(st, kErrUndefined, out);
+  uint32_t p = addressOf(out);
+  bool jmp = enc[0] == '-';
+  int32_t e = static_cast<int32_t>(target - (p + 2));
+  if (target != 0 && e >= -128 && e <= -1) {
+    out = put8(out, jmp ? kOpJmpShort : kOpJccShort + encDigit(enc, 0));
+    return put8(out, e);
+  }
+  if (jmp) {
+    out = put8(out, kOpJmpNear);
+    return put32(out, target - (p + 5));
+  }
+  out = put8(out, kOpTwoByte);
+  out = put8(out, kOpJccNear + encDigit(enc, 0));
+  return put32(out, target - (p + 6));
+}
+
+// label L: records the current position in the first pass; writes no bytes.
+char* encLabel(const char*, const char* const tokens[], char* out, BackEndState* st) {
+  if (st->pass == 1) return out;
+  if (!hasOperands(st, 1)) return out;
+  int32_t n;
+  if (!labelNumber(tokens[1], st, &n)) return out;
+  if (st->labels[n] != 0) return fail(st, kErrTwice, out);
+  st->labels[n] = addressOf(out);
+  return out;
+}
+
+// IDIV r        F7, C0 + 8*7 + r
+// IDIV slot|c   F7 /7 (a constant goes into the pool)
+char* encIdiv(const char*, const char* const tokens[], char* out, BackEndState* st) {
+  if (!hasOperands(st, 1)) return out;
+  const char* src = tokens[1];
+  if (isRegister(src)) {
+    out = put8(out, kOpGroupF7);
+    return put8(out, kModReg | kExtIdiv << 3 | x86_regNum(src));
+  }
+  if (!isSlot(src) && !isConstant(src)) return fail(st, kErrForm, out);
+  char* end = encodeOperand(kExtIdiv, src, put8(out, kOpGroupF7), st, false);
+  return st->errorCode < 0 ? out : end;
+}
+
+// Row byte op: 00 ADD, 08 OR, 20 AND, 28 SUB, 30 XOR, 38 CMP (also the extension << 3).
+// r k8          83, C0 + op + r, k            k in -128..127
+// $EAX k        op + 5, k
+// r k           81, C0 + op + r, k
+// r src         op + 3 /r                     src a register or a slot
+char* encAlu(const char* enc, const char* const tokens[], char* out, BackEndState* st) {
+  if (!hasOperands(st, 2)) return out;
+  const char* dst = tokens[1];
+  const char* src = tokens[2];
+  int op = encByte(enc, 0);
+  if (!isRegister(dst)) return fail(st, kErrForm, out);
+  int r = x86_regNum(dst);
+  if (isConstant(src)) {
+    int32_t k;
+    if (!constantValue(src, &k)) return fail(st, kErrForm, out);
+    if (k >= -128 && k <= 127) {
+      out = put8(out, kOpAluImm8);
+      out = put8(out, kModReg + op + r);
+      return put8(out, k);
+    }
+    if (r == kRegEax) {
+      out = put8(out, op + 5);
+    } else {
+      out = put8(out, kOpAluImm32);
+      out = put8(out, kModReg + op + r);
+    }
+    return put32(out, static_cast<uint32_t>(k));
+  }
+  if (!isSlot(src) && !isGeneralRegister(src)) return fail(st, kErrForm, out);
+  char* end = encodeOperand(r, src, put8(out, op + 3), st, false);
+  return st->errorCode < 0 ? out : end;
+}
+
+// INC, DEC, PUSH, POP r: op + r. PUSH k: 68, k.
+char* encRegOpcode(const char* enc, const char* const tokens[], char* out, BackEndState* st) {
+  if (!hasOperands(st, 1)) return out;
+  const char* t = tokens[1];
+  int op = encByte(enc, 0);
+  if (isRegister(t)) return put8(out, op + x86_regNum(t));
+  if (op == kOpPushReg && isConstant(t)) {
+    int32_t k;
+    if (!constantValue(t, &k)) return fail(st, kErrForm, out);
+    out = put8(out, kOpPushImm);
+    return put32(out, static_cast<uint32_t>(k));
+  }
+  return fail(st, kErrForm, out);
+}
+
+// CALL k: E8 and k relative to the end of the instruction; k an absolute address.
+char* encCall(const char*, const char* const tokens[], char* out, BackEndState* st) {
+  if (!hasOperands(st, 1)) return out;
+  const char* t = tokens[1];
+  if (!isConstant(t)) return fail(st, kErrForm, out);
+  int32_t k;
+  if (!constantValue(t, &k) || k < 0) return fail(st, kErrOperand, out);
+  uint32_t p = addressOf(out);
+  out = put8(out, kOpCall);
+  return put32(out, static_cast<uint32_t>(k) - (p + 5));
+}
+
+// IMUL r k      69, C0 + 9 r, k               k any 32-bit value
+// IMUL r src    0F AF /r                      src a register or a slot
+char* encImul(const char*, const char* const tokens[], char* out, BackEndState* st) {
+  if (!hasOperands(st, 2)) return out;
+  const char* dst = tokens[1];
+  const char* src = tokens[2];
+  if (!isRegister(dst)) return fail(st, kErrForm, out);
+  int r = x86_regNum(dst);
+  if (isConstant(src)) {
+    int32_t k;
+    if (!constantValue(src, &k)) return fail(st, kErrOperand, out);
+    out = put8(out, kOpImulImm32);
+    out = put8(out, kModReg | r << 3 | r);
+    return put32(out, static_cast<uint32_t>(k));
+  }
+  if (!isSlot(src) && !isGeneralRegister(src)) return fail(st, kErrForm, out);
+  char* end = encodeOperand(r, src, put8(put8(out, kOpTwoByte), kOpImulRm), st, false);
+  return st->errorCode < 0 ? out : end;
+}
+
+// NOT ("F7 2"), NEG ("F7 3"): F7 /d on a register or any memory operand.
+char* encGroupF7(const char* enc, const char* const tokens[], char* out, BackEndState* st) {
+  if (!hasOperands(st, 1)) return out;
+  const char* t = tokens[1];
+  int d = encDigit(enc, 3);
+  if (isRegister(t)) {
+    out = put8(out, kOpGroupF7);
+    return put8(out, kModReg | d << 3 | x86_regNum(t));
+  }
+  char* end = encodeOperand(d, t, put8(out, kOpGroupF7), st, false);
+  return st->errorCode < 0 ? out : end;
+}
+
+// SETcc $AL: 0F, 90 + cc, C0.
+char* encSetcc(const char* enc, const char* const tokens[], char* out, BackEndState* st) {
+  if (!hasOperands(st, 1)) return out;
+  if (!tokenEquals(tokens[1], "$AL")) return fail(st, kErrForm, out);
+  out = put8(out, kOpTwoByte);
+  out = put8(out, kOpSetcc + encDigit(enc, 0));
+  return put8(out, kModReg);
+}
+
+// TEST $EAX k   A9, k
+// TEST r k      F7, C0 + r, k
+// TEST r src    85 /r                         src a register or a slot
+char* encTest(const char*, const char* const tokens[], char* out, BackEndState* st) {
+  if (!hasOperands(st, 2)) return out;
+  const char* dst = tokens[1];
+  const char* src = tokens[2];
+  if (!isRegister(dst)) return fail(st, kErrForm, out);
+  int r = x86_regNum(dst);
+  if (isConstant(src)) {
+    int32_t k;
+    if (!constantValue(src, &k)) return fail(st, kErrForm, out);
+    if (r == kRegEax) {
+      out = put8(out, kOpTestEaxImm);
+    } else {
+      out = put8(out, kOpGroupF7);
+      out = put8(out, kModReg | kExtTestImm << 3 | r);
+    }
+    return put32(out, static_cast<uint32_t>(k));
+  }
+  if (!isSlot(src) && !isGeneralRegister(src)) return fail(st, kErrForm, out);
+  char* end = encodeOperand(r, src, put8(out, kOpTestRm), st, false);
+  return st->errorCode < 0 ? out : end;
+}
+
+// MOVZX r $AL: 0F B6, C0 + 8 r.
+char* encMovzx(const char*, const char* const tokens[], char* out, BackEndState* st) {
+  if (!hasOperands(st, 2)) return out;
+  if (!isRegister(tokens[1]) || !tokenEquals(tokens[2], "$AL")) return fail(st, kErrForm, out);
+  int r = x86_regNum(tokens[1]);
+  out = put8(out, kOpTwoByte);
+  out = put8(out, kOpMovzxByte);
+  return put8(out, kModReg | r << 3);
+}
+
+// SHL ("4"), SAR ("7"):  r $CL  D3 /d;  r 1  D1 /d;  r k  C1 /d, low byte of k.
+char* encShift(const char* enc, const char* const tokens[], char* out, BackEndState* st) {
+  if (!hasOperands(st, 2)) return out;
+  const char* dst = tokens[1];
+  const char* src = tokens[2];
+  if (!isRegister(dst)) return fail(st, kErrForm, out);
+  int r = x86_regNum(dst);
+  int modrm = kModReg | encDigit(enc, 0) << 3 | r;
+  if (tokenEquals(src, "$CL")) {
+    out = put8(out, kOpShiftCl);
+    return put8(out, modrm);
+  }
+  int32_t k;
+  if (!isConstant(src) || !constantValue(src, &k)) return fail(st, kErrForm, out);
+  if (k == 1) {
+    out = put8(out, kOpShiftOne);
+    return put8(out, modrm);
+  }
+  out = put8(out, kOpShiftImm8);
+  out = put8(out, modrm);
+  return put8(out, k);
+}
+
+// Encoding "A B C D": register form A, B + i for "$STi" (A 00: none); memory form C /D.
+// FILD (the row without a register form) reads a 32-bit integer, so its constant is an int
+// pool entry; the other rows read a double.
+char* encX87(const char* enc, const char* const tokens[], char* out, BackEndState* st) {
+  if (!hasOperands(st, 1)) return out;
+  const char* t = tokens[1];
+  int a = encByte(enc, 0);
+  if (strncmp(t, "$ST", 3) == 0) {
+    if (a == 0) return fail(st, kErrForm, out);
+    if (tokenLength(t) != 4 || t[3] < '0' || t[3] > '7') return fail(st, kErrOperand, out);
+    out = put8(out, a);
+    return put8(out, encByte(enc, 3) + (t[3] - '0'));
+  }
+  // An integer register as an x87 operand would encode a different instruction.
+  if (isRegister(t)) return fail(st, kErrForm, out);
+  bool x87 = !(a == 0 && isConstant(t));
+  char* end = encodeOperand(encDigit(enc, 9), t, put8(out, encByte(enc, 6)), st, x87);
+  return st->errorCode < 0 ? out : end;
+}
+
+// FNSTSW $AX: DF E0.
+char* encFnstsw(const char*, const char* const tokens[], char* out, BackEndState* st) {
+  if (!hasOperands(st, 1)) return out;
+  if (!tokenEquals(tokens[1], "$AX")) return fail(st, kErrForm, out);
+  out = put8(out, kOpFnstswAx1);
+  return put8(out, kOpFnstswAx2);
+}
+
+// align n: NOPs up to the next absolute address that is a multiple of n. A bare number that
+// does not parse, is negative or is 0 means 1; more than the line margin cannot be padded
+// safely and fails -4.
+char* encAlign(const char*, const char* const tokens[], char* out, BackEndState* st) {
+  if (!hasOperands(st, 1)) return out;
+  int32_t n;
+  if (!parseNumber(tokens[1], &n) || n <= 0) n = 1;
+  if (n > kMaxAlign) return fail(st, kErrOperand, out);
+  while (addressOf(out) % static_cast<uint32_t>(n) != 0) out = put8(out, kOpNop);
+  return out;
+}

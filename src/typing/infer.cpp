@@ -1,0 +1,159 @@
+// Type inference: every variable and temporary of the IL text becomes an int or a double.
+//
+// Reads the IL text (it stays unchanged); fills the NameTable, whose entry numbers become the
+// slots of named variables, so the order in which names are first looked up is part of the
+// output: sweep by sweep, line by line, rule by rule, source before destination.
+#include <cstring>
+
+#include "text/text.h"
+#include "typing/ops.h"
+
+// Operators whose result is an int whatever the sources; compared with the text right after
+// the leading "=", each ending in a space so that "3 < " does not match "3 << ".
+// keep in step with the int-only rows of ph0Patterns in patterns.cpp
+static constexpr const char* ph0IntResultOps[] = {
+    "2 ~ ",  "2 ! ",  "2 %= ", "2 <<= ", "2 >>= ", "2 |= ", "2 ^= ", "2 &= ",
+    "3 == ", "3 != ", "3 < ",  "3 >= ",  "3 <= ",  "3 > ",  "3 % ",  "3 << ",
+    "3 >> ", "3 | ",  "3 ^ ",  "3 & ",   "",
+};
+// Operators of "=2 " lines whose destination takes the source's type.
+static constexpr const char* ph0CopyOps[] = {"=", "+=", "-=", "*=", "/=", "+", "-", ""};
+// Operators of "=3 " lines whose destination takes the sources' common type.
+static constexpr const char* ph0ArithOps[] = {"+", "-", "*", "/", ""};
+
+static_assert(sizeof(ph0IntResultOps) / sizeof(ph0IntResultOps[0]) == 21);
+static_assert(sizeof(ph0CopyOps) / sizeof(ph0CopyOps[0]) == 8);
+static_assert(sizeof(ph0ArithOps) / sizeof(ph0ArithOps[0]) == 5);
+
+// Operand classes, by the first characters of the token.
+enum OperandClass { kIntSlot, kDoubleSlot, kIntConst, kDoubleConst, kOtherConst, kName };
+
+static OperandClass classify(const char* tok) {
+  if (tok[0] == '$' && tok[1] == 'i') return kIntSlot;
+  if (tok[0] == '$' && tok[1] == 'f') return kDoubleSlot;
+  if (strncmp(tok, "##s20#", 6) == 0) return kIntConst;
+  if (strncmp(tok, "##f40#", 6) == 0) return kDoubleConst;
+  if (tok[0] == '#') return kOtherConst;
+  return kName;
+}
+
+static bool startsWith(const char* text, const char* prefix) {
+  return strncmp(text, prefix, strlen(prefix)) == 0;
+}
+
+// True when the token at tok equals one of the words of an end-row-terminated list.
+static bool tokenInList(const char* tok, const char* const* list) {
+  for (; list[0][0]; list++)
+    if (tokenEquals(tok, list[0])) return true;
+  return false;
+}
+
+int findOrAddName_ph0(const char* tok, NameTable* t) {
+  int i = 0;
+  for (; t->names[i]; i++)
+    if (tokenEquals(t->names[i], tok)) return i;
+  if (i >= kNameCapacity - 1) {
+    t->full = true;
+    return -1;
+  }
+  t->names[i] = tok;
+  return i;
+}
+
+// Shared body of the two tests: the class decides, or the name's recorded type does.
+static bool typeTest(const char* tok, NameTable* t, OperandClass slotClass, OperandClass constClass,
+                     int32_t nameType) {
+  if (tokenLength(tok) == 0) return false;
+  OperandClass c = classify(tok);
+  if (c == slotClass || c == constClass) return true;
+  if (c != kName) return false;
+  int i = findOrAddName_ph0(tok, t);
+  return i >= 0 && t->types[i] == nameType;
+}
+
+bool intTest_ph0(const char* tok, NameTable* t) {
+  return typeTest(tok, t, kIntSlot, kIntConst, TYPE_S20);
+}
+
+bool doubleTest_ph0(const char* tok, NameTable* t) {
+  return typeTest(tok, t, kDoubleSlot, kDoubleConst, TYPE_F40);
+}
+
+// A name moves at most twice (unseen to a type, a type to none), so the sweeps end.
+bool setType_ph0(const char* tok, int32_t type, NameTable* t) {
+  if (tokenLength(tok) == 0) return false;
+  if (tok[0] == '$' && static_cast<unsigned char>(tok[1]) > '`') return false;  // $if0, $nul
+  int i = findOrAddName_ph0(tok, t);
+  if (i < 0) return false;
+  int32_t& code = t->types[i];
+  if (code == TYPE_UNSEEN) {
+    code = type;
+    return true;
+  }
+  if (code == TYPE_NONE || code == type) return false;
+  code = TYPE_NONE;
+  return true;
+}
+
+// Position after the IL line at p: past its "\n", or at the NUL. An asm line ends at its
+// closing quote instead, since the next IL line may follow on the same text line.
+static const char* endOfLine(const char* p) {
+  if (p[0] == 'a' && p[1] == 's' && p[2] == 'm' && static_cast<unsigned char>(p[3]) <= 0x20) {
+    const char* q = strchr(p + 3, '"');
+    if (q) q = strchr(q + 1, '"');
+    return q ? q + 1 : p + strlen(p);
+  }
+  while (*p && *p != '\n') p++;
+  return *p ? p + 1 : p;
+}
+
+// Applies the four inference rules to the IL line at p; returns whether a type changed.
+static bool sweepLine(const char* p, NameTable* t) {
+  bool changed = false;
+  if (p[0] != '=') return false;
+  const char* op = skipToken(p);
+  const char* dest = skipToken(op);
+  const char* a = skipToken(dest);
+  const char* b = skipToken(a);
+  for (const char* const* e = ph0IntResultOps; e[0][0]; e++)
+    if (startsWith(p + 1, e[0])) {
+      changed |= setType_ph0(dest, TYPE_S20, t);
+      break;
+    }
+  if (startsWith(p, "=2 ") && tokenInList(op, ph0CopyOps)) {
+    if (intTest_ph0(a, t)) changed |= setType_ph0(dest, TYPE_S20, t);
+    if (doubleTest_ph0(a, t)) changed |= setType_ph0(dest, TYPE_F40, t);
+  }
+  if (startsWith(p, "=2 double ")) changed |= setType_ph0(dest, TYPE_F40, t);
+  if (startsWith(p, "=3 ") && tokenInList(op, ph0ArithOps)) {
+    if (intTest_ph0(a, t) && intTest_ph0(b, t)) changed |= setType_ph0(dest, TYPE_S20, t);
+    if (doubleTest_ph0(a, t) && doubleTest_ph0(b, t)) changed |= setType_ph0(dest, TYPE_F40, t);
+  }
+  return changed;
+}
+
+int inferTypes_ph0(const char* il, NameTable* t, const char** failLine) {
+  for (int i = 0; i < kNameCapacity; i++) {
+    t->names[i] = nullptr;
+    t->types[i] = TYPE_UNSEEN;
+  }
+  t->full = false;
+  bool changed = true;
+  while (changed) {
+    changed = false;
+    const char* p = il;
+    for (;;) {
+      while (*p && static_cast<unsigned char>(*p) <= 0x20) p++;
+      if (!*p) break;
+      changed |= sweepLine(p, t);
+      if (t->full) {
+        if (failLine) *failLine = p;
+        return kErrRange;
+      }
+      p = endOfLine(p);
+    }
+  }
+  for (int i = 0; i < kNameCapacity; i++)
+    if (t->types[i] == TYPE_UNSEEN) t->types[i] = TYPE_NONE;
+  return 0;
+}

@@ -1,0 +1,100 @@
+// Op lines: the typed three-address text between the front end and the code generator.
+//
+// Layout of the op text, as the front end hands it on:
+//
+//   (one empty line)          put in front by foldConstJumps
+//   n0sysEnt
+//   ... op lines, one per IL line, in IL order ...
+//   n0sysRet
+//   (NUL)
+//
+// An op line is an op name and its operands, single spaces between, "\n" right after the last
+// token. The op name is a class letter ('s' typed, 'n' untyped), the operand count, the
+// operation word and, for 's' ops, the type suffixes (result type first): "_s20" a signed
+// 32-bit int, "_f40" a 64-bit double. The destination always comes first.
+//
+//   s2cp_s20 g032 c##s20#00000000$                 d = a            (also _f40)
+//   s3add_s20 g033 g033 g032                       d = a + b        (sub mul div: also _f40)
+//   s3mod_s20 g032 g032 c##s20#00000007$           d = a % b        (shl shr or xor and: int only)
+//   s3xor_s20 g000:000004 g032 c##s20#ffffffff$    ~ and ! of the IL
+//   s3mul_s20 g000:000005 g032 c##s20#ffffffff$    unary minus of the IL
+//   s4cset_s20_s20 g001:000003 g032 g035 2         d = (a < b), 1 or 0
+//   s4cset_s20_f40 g000:000006 g038 c##f40#4004000000000000$ 5     the same on doubles
+//   s4cjmp_s20 g032 c##s20#0000000A$ 3 L000000000  to L when a >= b
+//   s4cjmp_f40 g038 g039 0 L000000002              to L when a == b, doubles
+//   s2cnv_f40_s20 g001:000002 g035                 d (double) = a (int)
+//   n1label L000000004                             defines label 4
+//   n1jmp L000000001                               plain goto of the IL
+//   n1jmp      L000000000                          always-taken jump settled by foldConstJumps
+//   /4cjmp_s20 g032 c##s20#0000000A$ 3 L000000000  never-taken jump: a comment line
+//   n1call_ext c0x0804a1b0                         verbatim from an IL asm line
+//   n1align 16                                     verbatim from an IL asm line
+//
+// Operands:
+//   g032              named variable, slot 32 + its number in the name table
+//   g001:000007       temporary: slot (T mod 4096, 0..15), colon, serial (T / 4096)
+//   i240 f241         int and double slots named by the IL ("$if0", "$ff1")
+//   c##s20#0000002A$  int constant; c##f40#3FF0000000000000$ double constant (high word first)
+//   L000000003        label, numbered by first occurrence in the IL
+//   0 .. 7            condition: == != < >= <= > (a&b)==0 (a&b)!=0; XOR 1 negates
+// Slot and label numbers are decimal, zero-padded to the width shown, wider when larger.
+//
+// A line whose first byte is '/' is a comment; a line without tokens (an asm line with empty
+// text) is skipped by readers.
+#pragma once
+
+#include <cstdint>
+
+// Type codes of the name table.
+constexpr int32_t TYPE_UNSEEN = -1;  // no assignment seen yet (only during inference)
+constexpr int32_t TYPE_NONE = 0;     // both kinds assigned, or none
+constexpr int32_t TYPE_S20 = 1;      // signed 32-bit int
+constexpr int32_t TYPE_F40 = 2;      // 64-bit double
+
+constexpr int kNameCapacity = 1000;   // name table entries, the end marker included
+constexpr int kLabelCapacity = 1000;  // label table entries, the end marker included
+constexpr int kNamedSlotBase = 32;    // slot of name number 0
+constexpr int kTempSlotLimit = 16;    // temporaries use cells 0..15; 16 up are arguments and names
+
+// Variables and temporaries of one typing run, numbered by first lookup. The names point into
+// the IL text (a name is the token there); the first null entry ends the used part.
+struct NameTable {
+  const char* names[kNameCapacity];  // filled from the front
+  int32_t types[kNameCapacity];      // type code of each entry
+  bool full;                         // an absent name found no room
+};
+
+// Labels of one typing run; a label's number is its index, given at its first "@l" operand.
+struct LabelTable {
+  const char* labels[kLabelCapacity];  // label tokens in the IL text, filled from the front
+};
+
+// Index of the name token at tok, appended when absent; -1 (and full set) when no room is left.
+int findOrAddName_ph0(const char* tok, NameTable* t);
+// Int test and double test of an IL operand token; a name token enters the table. An empty
+// token, and any token once the table is full, fails both.
+bool intTest_ph0(const char* tok, NameTable* t);
+bool doubleTest_ph0(const char* tok, NameTable* t);
+// Gives a name the type code type; returns whether its code changed.
+bool setType_ph0(const char* tok, int32_t type, NameTable* t);
+
+// Types every variable and temporary of the IL text by a fixed point over all its lines.
+// Returns 0, or kErrRange with *failLine at the IL line where the name table ran full.
+int inferTypes_ph0(const char* il, NameTable* t, const char** failLine);
+
+// Writes the op-text form of the IL operand at token and one space; returns the position after
+// the space, or nullptr with *failCode set (kErrRange: temporary slot of 16 or more, full name
+// table; kErrOperand: "$i"/"$f" slot without two hexadecimal digits).
+char* emitOperand_ph0(const char* token, char* out, NameTable* names, int* failCode);
+
+// Index of the label token at tok, appended when absent; -1 when the table is full.
+int findOrAddLabel_ph0(const char* tok, LabelTable* t);
+
+// One row of the IL-to-op translation: the IL line prefix (operator and its space included),
+// the op name to write and the signature of operands to check and write.
+struct Ph0Pattern {
+  const char* pattern;
+  const char* opName;
+  const char* signature;
+};
+extern const Ph0Pattern ph0Patterns[];

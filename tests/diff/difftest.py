@@ -1,0 +1,276 @@
+#!/usr/bin/env python3
+"""Differential test: random programs run by linejit and, as C, by gcc must print the same.
+
+Each program is generated twice from one seeded tree: once in linejit's language and once as
+C with declarations, built with `gcc -m32 -fwrapv` and IEEE double arithmetic. The generator
+keeps to the subset whose meaning the two languages share:
+  - every variable is assigned before it is read; ints and doubles never mix except through
+    the `double` prefix;
+  - comparisons always have a variable on their left, so the front end never folds them
+    (a folded comparison is -1, a computed one 1);
+  - conditions are comparisons (truth is bit 0 in linejit, non-zero in C);
+  - divisors are (e & 7) + 1, never 0 or -1; shift counts are constants 0..31;
+  - loops run a bounded number of times on counters that their bodies do not assign.
+Usage: difftest.py --linejit PATH [--count N] [--seed S] [--keep DIR]
+"""
+import argparse
+import os
+import random
+import subprocess
+import sys
+import tempfile
+
+INT_VARS = ["a", "b", "c", "d", "e", "g"]
+DBL_VARS = ["x", "y", "z", "w"]
+INT_BIN = ["+", "-", "*", "&", "|", "^"]
+CMP = ["==", "!=", "<", ">", "<=", ">="]
+MAX_LOOPS = 12
+
+
+OPERATORS = set("+ - * / % & | ^ << >> ~ ! == != < > <= >= double".split())
+
+
+def temps(text):
+    """An upper bound of the temporaries an expression needs: one per operator."""
+    return sum(1 for t in text.split() if t in OPERATORS)
+
+
+class Gen:
+    def __init__(self, rng):
+        self.r = rng
+        self.counters = 0
+        self.loop_depth = 0
+
+    def int_leaf(self):
+        if self.r.random() < 0.6:
+            v = self.r.choice(INT_VARS)
+            return v, v
+        n = self.r.choice([0, 1, 2, 3, 7, 10, 100, 255, 1000, 65536, 2147483647, self.r.randint(-50, 50)])
+        if n < 0:
+            return "( - %d )" % -n, "(-%d)" % -n
+        return str(n), str(n)
+
+    def int_expr(self, depth):
+        if depth <= 0 or self.r.random() < 0.25:
+            return self.int_leaf()
+        k = self.r.random()
+        a, ac = self.int_expr(depth - 1)
+        if k < 0.45:
+            op = self.r.choice(INT_BIN)
+            b, bc = self.int_expr(depth - 1)
+            return "( %s %s %s )" % (a, op, b), "(%s %s %s)" % (ac, op, bc)
+        if k < 0.6:
+            op = self.r.choice(["/", "%"])
+            b, bc = self.int_expr(depth - 1)
+            return ("( %s %s ( ( %s & 7 ) + 1 ) )" % (a, op, b),
+                    "(%s %s ((%s & 7) + 1))" % (ac, op, bc))
+        if k < 0.72:
+            op = self.r.choice(["<<", ">>"])
+            n = self.r.randint(0, 31)
+            return "( %s %s %d )" % (a, op, n), "(%s %s %d)" % (ac, op, n)
+        if k < 0.82:
+            op = self.r.choice(["-", "~", "!"])
+            return "( %s %s )" % (op, a), "(%s%s)" % ("~" if op == "!" else op, ac)
+        v = self.r.choice(INT_VARS)
+        op = self.r.choice(CMP)
+        b, bc = self.int_expr(depth - 1)
+        return "( %s %s %s )" % (v, op, b), "(%s %s %s)" % (v, op, bc)
+
+    def dbl_leaf(self):
+        k = self.r.random()
+        if k < 0.55:
+            v = self.r.choice(DBL_VARS)
+            return v, v
+        if k < 0.8:
+            n = self.r.choice(["0.5", "1.0", "2.0", "3.25", "0.125", "10.0", "1.75"])
+            return n, n
+        a, ac = self.int_leaf()
+        return "( double %s )" % a, "((double)%s)" % ac
+
+    def dbl_expr(self, depth):
+        if depth <= 0 or self.r.random() < 0.3:
+            return self.dbl_leaf()
+        k = self.r.random()
+        a, ac = self.dbl_expr(depth - 1)
+        b, bc = self.dbl_expr(depth - 1)
+        if k < 0.7:
+            op = self.r.choice(["+", "-", "*"])
+            return "( %s %s %s )" % (a, op, b), "(%s %s %s)" % (ac, op, bc)
+        if k < 0.85:
+            return ("( %s / ( %s * %s + 1.0 ) )" % (a, b, b), "(%s / (%s * %s + 1.0))" % (ac, bc, bc))
+        # there is no double negation op: 0.0 - a is the way to write it
+        return "( 0.0 - %s )" % a, "(0.0 - %s)" % ac
+
+    def small(self, make, limit):
+        """An expression with at most limit temporaries: a statement's temporaries share 16 cells,
+        and the conditional jumps in front of a statement add theirs to its count."""
+        while True:
+            e, ec = make()
+            if temps(e) <= limit:
+                return e, ec
+
+    def cond(self):
+        if self.r.random() < 0.7:
+            v = self.r.choice(INT_VARS)
+            b, bc = self.small(lambda: self.int_expr(1), 2)
+            op = self.r.choice(CMP)
+            return "%s %s %s" % (v, op, b), "%s %s %s" % (v, op, bc)
+        v = self.r.choice(DBL_VARS)
+        b, bc = self.small(lambda: self.dbl_expr(1), 2)
+        op = self.r.choice(CMP)
+        return "%s %s %s" % (v, op, b), "%s %s %s" % (v, op, bc)
+
+    def stmt(self, depth, out, cout, ind):
+        k = self.r.random()
+        pad = "  " * ind
+        if k < 0.3:
+            v = self.r.choice(INT_VARS)
+            op = self.r.choice(["=", "=", "+=", "-=", "^=", "|=", "&="])
+            e, ec = self.small(lambda: self.int_expr(3), 6)
+            out.append("%s%s %s %s ;" % (pad, v, op, e))
+            cout.append("%s%s %s %s;" % (pad, v, op, ec))
+        elif k < 0.45:
+            v = self.r.choice(DBL_VARS)
+            op = self.r.choice(["=", "=", "+=", "-="])
+            e, ec = self.small(lambda: self.dbl_expr(3), 6)
+            out.append("%s%s %s %s ;" % (pad, v, op, e))
+            cout.append("%s%s %s %s;" % (pad, v, op, ec))
+        elif k < 0.52:
+            v = self.r.choice(INT_VARS)
+            op = self.r.choice(["++", "--"])
+            out.append("%s%s %s ;" % (pad, v, op))
+            cout.append("%s%s%s;" % (pad, v, op))
+        elif k < 0.62:
+            e, ec = self.small(lambda: self.int_expr(3), 6)
+            out.append("%sprinti ( %s ) ; printc ( 32 ) ;" % (pad, e))
+            cout.append('%sprintf("%%d ", %s);' % (pad, ec))
+        elif k < 0.68:
+            e, ec = self.small(lambda: self.dbl_expr(2), 6)
+            out.append("%sprintf ( %s ) ; printc ( 10 ) ;" % (pad, e))
+            cout.append('%sprintf("%%f\\n", %s);' % (pad, ec))
+        elif k < 0.8 and depth > 0:
+            c, cc = self.cond()
+            neg = self.r.random() < 0.2
+            out.append("%sif %s( %s ) {" % (pad, "! " if neg else "", c))
+            cout.append("%sif (%s(%s)) {" % (pad, "!" if neg else "", cc))
+            for _ in range(self.r.randint(1, 3)):
+                self.stmt(depth - 1, out, cout, ind + 1)
+            out.append(pad + "}")
+            cout.append(pad + "}")
+        elif k < 0.88 and depth > 0 and self.loop_depth < 2 and self.counters < MAX_LOOPS:
+            self.loop(depth, out, cout, ind)
+        elif k < 0.92 and self.loop_depth > 0:
+            c, cc = self.cond()
+            out.append("%sif ( %s ) { break ; }" % (pad, c))
+            cout.append("%sif (%s) break;" % (pad, cc))
+        else:
+            v = self.r.choice(INT_VARS)
+            e, ec = self.small(lambda: self.int_expr(2), 6)
+            out.append("%s%s = %s ;" % (pad, v, e))
+            cout.append("%s%s = %s;" % (pad, v, ec))
+
+    def loop(self, depth, out, cout, ind):
+        pad = "  " * ind
+        n = "n%d" % self.counters
+        self.counters += 1
+        trips = self.r.randint(0, 6)
+        self.loop_depth += 1
+        body, cbody = [], []
+        for _ in range(self.r.randint(1, 4)):
+            self.stmt(depth - 1, body, cbody, ind + 1)
+        self.loop_depth -= 1
+        if self.r.random() < 0.5:
+            out.append("%s%s = 0 ;" % (pad, n))
+            out.append("%swhile ( %s < %d ) {" % (pad, n, trips))
+            out.extend(body)
+            out.append("%s  %s ++ ;" % (pad, n))
+            out.append(pad + "}")
+            cout.append("%s%s = 0;" % (pad, n))
+            cout.append("%swhile (%s < %d) {" % (pad, n, trips))
+            cout.extend(cbody)
+            cout.append("%s  %s++;" % (pad, n))
+            cout.append(pad + "}")
+        else:
+            out.append("%s%s = 0 ;" % (pad, n))
+            out.append(pad + "do {")
+            out.extend(body)
+            out.append("%s  %s ++ ;" % (pad, n))
+            out.append("%s} while ( %s < %d ) ;" % (pad, n, trips))
+            cout.append("%s%s = 0;" % (pad, n))
+            cout.append(pad + "do {")
+            cout.extend(cbody)
+            cout.append("%s  %s++;" % (pad, n))
+            cout.append("%s} while (%s < %d);" % (pad, n, trips))
+
+    def program(self):
+        out, cout = [], []
+        # Variables take their cells in order of first appearance, shared with the temporaries
+        # before them: assigning every variable first keeps all of them within the 100 cells.
+        for i in range(MAX_LOOPS):
+            out.append("n%d = 0 ;" % i)
+            cout.append("n%d = 0;" % i)
+        for v in INT_VARS:
+            n = self.r.randint(-1000, 1000)
+            out.append("%s = %s ;" % (v, n if n >= 0 else "- %d" % -n))
+            cout.append("%s = %d;" % (v, n))
+        for v in DBL_VARS:
+            n = self.r.choice(["0.5", "1.25", "2.0", "3.5", "0.1"])
+            out.append("%s = %s ;" % (v, n))
+            cout.append("%s = %s;" % (v, n))
+        for _ in range(self.r.randint(4, 14)):
+            self.stmt(3, out, cout, 0)
+        for v in INT_VARS:
+            out.append("printi ( %s ) ; printc ( 32 ) ;" % v)
+            cout.append('printf("%%d ", %s);' % v)
+        for v in DBL_VARS:
+            out.append("printf ( %s ) ; printc ( 10 ) ;" % v)
+            cout.append('printf("%%f\\n", %s);' % v)
+        decls = ["#include <stdio.h>", "int main(void) {",
+                 "  int %s;" % ", ".join(INT_VARS + ["n%d" % i for i in range(MAX_LOOPS)]),
+                 "  double %s;" % ", ".join(DBL_VARS)]
+        c = "\n".join(decls + ["  " + l for l in cout] + ["  return 0;", "}"]) + "\n"
+        return "\n".join(out) + "\n", c
+
+
+def run(cmd, timeout=20):
+    p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
+    return p.returncode, p.stdout.decode("latin-1")
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--linejit", required=True)
+    ap.add_argument("--count", type=int, default=100)
+    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--keep", help="folder for programs that disagree")
+    args = ap.parse_args()
+    work = tempfile.mkdtemp(prefix="linejit-diff-")
+    failed = 0
+    for i in range(args.count):
+        seed = args.seed * 1000003 + i
+        src, c = Gen(random.Random(seed)).program()
+        sp, cp, ep = (os.path.join(work, "p.%s" % s) for s in ("src", "c", "exe"))
+        open(sp, "w").write(src)
+        open(cp, "w").write(c)
+        rc, _ = run(["gcc", "-m32", "-O0", "-msse2", "-mfpmath=sse", "-fwrapv", "-w", "-o", ep, cp])
+        if rc != 0:
+            print("seed %d: the C twin does not build" % seed)
+            failed += 1
+            continue
+        _, want = run([ep])
+        rc, got = run([args.linejit, sp])
+        cut = got.rfind("time: jitc=")
+        body = got[:cut] if cut >= 0 else got
+        if rc != 0 or cut < 0 or body != want:
+            failed += 1
+            print("seed %d: linejit disagrees with gcc (exit %d)" % (seed, rc))
+            if args.keep:
+                os.makedirs(args.keep, exist_ok=True)
+                for ext, text in (("src", src), ("c", c), ("want", want), ("got", got)):
+                    open(os.path.join(args.keep, "diff%d.%s" % (seed, ext)), "w").write(text)
+    print("differential: %d passed, %d failed" % (args.count - failed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

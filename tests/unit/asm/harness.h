@@ -1,0 +1,153 @@
+// Shared fixture of the assembler tests: fixed code and data buffers, one call of assemble,
+// byte patterns with symbolic addresses, and GNU objdump as the decoding oracle.
+//
+// Symbols: "G+n" is the data area's address plus n, "C+n" the code buffer's. In a hex pattern
+// a symbol stands for its four little-endian bytes, in asm text for its decimal value, and in
+// an expected disassembly for its "0x" hexadecimal value as objdump prints it.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "asm/asm.h"
+#include "asm/format.h"
+#include "driver/backend.h"
+#include "text/text.h"
+
+namespace asmtest {
+
+alignas(4096) inline char code[kTextBufferSize];
+alignas(16) inline char data[kDataAreaSize];
+inline uint32_t labels[kLabelCount];
+
+inline uint32_t addressOf(const void* p) {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
+}
+
+inline BackEndState freshState() {
+  BackEndState st{};
+  st.dataArea = data;
+  st.dataAreaSize = kDataAreaSize;
+  st.labelCount = kLabelCount;
+  st.labels = labels;
+  return st;
+}
+
+struct Result {
+  int size;               // what assemble returned
+  std::string code;       // the code bytes (size >= 0)
+  std::string pool;       // the bytes behind the code: padding and constants
+  const char* errorPos;   // the line of a failure
+  BackEndState st;
+};
+
+// Assembles text into a code buffer of room bytes, which is first filled with CC so that
+// padding the assembler failed to write shows.
+inline Result run(const std::string& text, int room = kTextBufferSize) {
+  memset(code, 0xCC, sizeof code);
+  Result r{};
+  r.st = freshState();
+  r.size = assemble(text.c_str(), code, code + room, &r.st);
+  r.errorPos = r.st.errorPos;
+  if (r.size >= 0) {
+    int codeLen = static_cast<int>(r.st.poolPtr - addressOf(code));
+    r.code.assign(code, codeLen);
+    r.pool.assign(code + codeLen, r.size - codeLen);
+  }
+  return r;
+}
+
+// Replaces every "G+n" and "C+n" in s by the address, in decimal or as objdump's "0x" form.
+inline std::string expand(const std::string& s, bool hex) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); i++) {
+    if ((s[i] == 'G' || s[i] == 'C') && i + 1 < s.size() && s[i + 1] == '+') {
+      char* end;
+      unsigned long n = strtoul(s.c_str() + i + 2, &end, 10);
+      uint32_t a = (s[i] == 'G' ? addressOf(data) : addressOf(code)) + static_cast<uint32_t>(n);
+      char buf[16];
+      snprintf(buf, sizeof buf, hex ? "0x%x" : "%u", a);
+      out += buf;
+      i = static_cast<size_t>(end - s.c_str()) - 1;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+// The bytes of a pattern such as "8B 1D G+24".
+inline std::string bytesOf(const std::string& pattern) {
+  std::string out;
+  size_t i = 0;
+  while (i < pattern.size()) {
+    if (pattern[i] == ' ') {
+      i++;
+      continue;
+    }
+    size_t j = pattern.find(' ', i);
+    if (j == std::string::npos) j = pattern.size();
+    std::string t = pattern.substr(i, j - i);
+    if (t.size() > 2 && (t[0] == 'G' || t[0] == 'C') && t[1] == '+') {
+      uint32_t a = static_cast<uint32_t>(strtoul(expand(t, false).c_str(), nullptr, 10));
+      for (int k = 0; k < 4; k++) out += static_cast<char>(a >> (8 * k));
+    } else {
+      out += static_cast<char>(strtoul(t.c_str(), nullptr, 16));
+    }
+    i = j;
+  }
+  return out;
+}
+
+// "83 C3 01" for the bytes, so that a mismatch reads like the rows.
+inline std::string hexOf(const std::string& bytes) {
+  std::string out;
+  char buf[4];
+  for (unsigned char c : bytes) {
+    snprintf(buf, sizeof buf, "%s%02X", out.empty() ? "" : " ", c);
+    out += buf;
+  }
+  return out;
+}
+
+// The instructions GNU objdump decodes from bytes placed at vma, joined by " ; ", each with
+// its runs of blanks folded to one space.
+inline std::string objdump(const std::string& bytes, uint32_t vma) {
+  char path[] = "/tmp/asmtest-XXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0) return "mkstemp failed";
+  if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) return "write failed";
+  close(fd);
+  char cmd[256];
+  snprintf(cmd, sizeof cmd, "objdump -D -b binary -m i386 -M intel --adjust-vma=0x%x %s", vma, path);
+  FILE* p = popen(cmd, "r");
+  std::string out;
+  char line[512];
+  while (p && fgets(line, sizeof line, p)) {
+    // "  addr:\tbytes\tinstruction": continuation lines of long byte runs have no third field.
+    char* tab1 = strchr(line, '\t');
+    char* tab2 = tab1 ? strchr(tab1 + 1, '\t') : nullptr;
+    if (!tab2) continue;
+    std::string ins;
+    for (char* c = tab2 + 1; *c && *c != '\n'; c++) {
+      if (*c == ' ' || *c == '\t') {
+        if (!ins.empty() && ins.back() != ' ') ins += ' ';
+      } else {
+        ins += *c;
+      }
+    }
+    while (!ins.empty() && ins.back() == ' ') ins.pop_back();
+    if (!out.empty()) out += " ; ";
+    out += ins;
+  }
+  if (p) pclose(p);
+  unlink(path);
+  return out;
+}
+
+}  // namespace asmtest

@@ -1,0 +1,53 @@
+// The command line as a user meets it: arguments, missing files, mode words, the source cut.
+#include <gtest/gtest.h>
+
+#include "run_util.h"
+
+TEST(Driver, NoArgumentExitsOneSilently) {
+  RunResult r = runLinejit("");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+}
+
+TEST(Driver, MissingFile) {
+  RunResult r = runLinejit("/nonexistent/x.src");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "fopen error: /nonexistent/x.src\n");
+}
+
+TEST(Driver, ModeWordsCompareExactly) {
+  std::string src = writeTempFile("modes.src", "x = 1 ;\n");
+  RunResult va = runLinejit(src + " va");
+  EXPECT_EQ(va.status, 0);
+  EXPECT_EQ(va.out.substr(0, 1), "\n");          // op text begins with an empty line
+  EXPECT_NE(va.out.find("n0sysEnt"), std::string::npos);
+  RunResult na = runLinejit(src + " na");
+  EXPECT_EQ(na.status, 0);
+  EXPECT_EQ(na.out.substr(0, 1), "\n");
+  EXPECT_EQ(na.out.find("time: jitc="), std::string::npos);
+  for (const char* word : {"VA", "vax", "n", "other"}) {
+    RunResult run = runLinejit(src + " " + word);
+    EXPECT_EQ(run.status, 0) << word;
+    EXPECT_EQ(run.out.rfind("time: jitc=", 0), 0u) << word << ": " << run.out;
+    EXPECT_NE(run.out.find("\nsize: "), std::string::npos) << word;
+  }
+}
+
+TEST(Driver, FrontEndFailureLine) {
+  std::string src = writeTempFile("unclosed.src", "while ( x < 3 ) { x ++ ;\n");
+  RunResult r = runLinejit(src);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out.rfind("norik error : i=-999, p0:", 0), 0u) << r.out;
+}
+
+TEST(Driver, SourceIsCutAt65535Bytes) {
+  // The statement that would print 2 starts past the cut, so only 1 is printed.
+  std::string text = "printi ( 1 ) ;\n";
+  while (text.size() < 65535 - 20) text += "// filler filler filler\n";
+  text.resize(65535 - 1, ' ');
+  text += "\nprinti ( 2 ) ;\n";
+  ASSERT_GT(text.size(), 65535u);
+  RunResult r = runLinejit(writeTempFile("long.src", text));
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(programOutput(r.out), "1");
+}
