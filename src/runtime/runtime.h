@@ -67,7 +67,8 @@ extern std::atomic<uint32_t> windowHandles[kWindowSlots];
 extern std::atomic<WindowSlot*> windowSlots[kWindowSlots];
 
 // A new window record with its own thread, or null when all 16 slots are taken, the size is
-// not positive or the bitmap cannot be allocated. Returns before the window exists.
+// not positive or larger than X allows (32767), or the bitmap cannot be allocated. Returns
+// before the window exists.
 WindowSlot* openWindow(int width, int height, const char* title);
 // Shows the whole bitmap now: returns once the window thread has painted it (at most about a
 // second). Does nothing, at once, for a record without a window (not yet, never, or closed).

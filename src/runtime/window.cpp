@@ -37,7 +37,7 @@ static constexpr uint32_t kReserved = 1;  // windowHandles entry of a slot witho
 static constexpr int kDepth = 24;         // 0x00RRGGBB words are shown as a depth-24 image
 static constexpr int kPixelBits = 32;
 static constexpr int kPixelBytes = 4;
-static constexpr int kMaxSide = 32767;    // X coordinates and sizes are 16-bit
+static constexpr int kMaxSide = 32767;    // X coordinates are 16-bit: no window is larger
 
 // ---- Xlib set-up and error handling ----
 
@@ -96,7 +96,6 @@ static void paint(WindowConn* c, WindowSlot* w) {
 // error such as a size beyond the server's limits).
 static bool createWindow(WindowConn* c, WindowSlot* w) {
   Display* dpy = c->dpy;
-  if (w->width > kMaxSide || w->height > kMaxSide) return false;
   int screen = DefaultScreen(dpy);
   XVisualInfo vi;
   if (!XMatchVisualInfo(dpy, screen, kDepth, TrueColor, &vi)) return false;
@@ -222,7 +221,7 @@ static void* windowThread(void* record) {
 WindowSlot* openWindow(int width, int height, const char* title) {
   static const bool xlibReady = initXlib();
   (void)xlibReady;
-  if (width <= 0 || height <= 0) return nullptr;
+  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return nullptr;
   uint64_t bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * kPixelBytes;
   if (bytes > SIZE_MAX / 2) return nullptr;  // keeps the size within XImage's int arithmetic
 

@@ -56,8 +56,9 @@ Xvfb startXvfb() {
   if (pipe(fds) != 0) return x;
   fcntl(fds[0], F_SETFD, FD_CLOEXEC);
   std::string fd = std::to_string(fds[1]);
+  // -terminate: the server ends with its last client, so a crashed test leaves no server behind.
   const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24",
-                        "-nolisten", "tcp", "-noreset", nullptr};
+                        "-nolisten", "tcp", "-terminate", nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -136,6 +137,16 @@ void sendDelete(Display* dpy, Window win) {
   ev.xclient.data.l[1] = CurrentTime;
   XSendEvent(dpy, win, False, NoEventMask, &ev);
   XFlush(dpy);
+}
+
+std::string readFile(const std::string& path) {
+  std::string text;
+  if (FILE* f = fopen(path.c_str(), "r")) {
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    fclose(f);
+  }
+  return text;
 }
 
 // Sets DISPLAY for the windows opened next, or unsets it for an empty name.
@@ -343,7 +354,7 @@ TEST_F(WindowTest, FlushRepaintsOnlyWhenEnoughTicksPassed) {
 TEST_F(WindowNoDisplayTest, SizesThatGetNoWindowAndTheSeventeenthOpen) {
   struct Case {
     int width, height;
-  } refused[] = {{0, 10}, {10, 0}, {-5, 10}, {10, -1}, {65536, 65536}, {40000, 40000}};
+  } refused[] = {{0, 10}, {10, 0}, {-5, 10}, {10, -1}, {32768, 1}, {1, 32768}, {32767, 32767}};
   for (const Case& c : refused) EXPECT_EQ(openWindow(c.width, c.height, "no"), nullptr) << c.width << "x" << c.height;
 
   std::vector<WindowSlot*> opened;
@@ -419,14 +430,33 @@ TEST_F(WindowNoDisplayTest, OpenWinOnceAndSetPixInsideTheBitmapOnly) {
   EXPECT_TRUE(waitFor([&] { return settled(w); }));
 }
 
-// A server that ends under a live window takes only that window's thread with it.
-TEST_F(WindowTest, ServerGoingAwayEndsOnlyTheWindowThread) {
+// True once the process is stopped by a signal (state T in /proc).
+bool processStopped(pid_t pid) {
+  std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+  size_t paren = stat.rfind(')');
+  return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'T';
+}
+
+// A server that stalls makes a repaint give up after its bound; one that ends under a live
+// window takes only that window's thread with it.
+TEST_F(WindowTest, AStalledOrVanishedServerNeverHangsTheProgram) {
   Xvfb doomed = startXvfb();
   ASSERT_FALSE(doomed.display.empty());
   useDisplay(doomed.display);
   WindowSlot* w = openShown(20, 20, "doomed");
   ASSERT_NE(w, nullptr);
   ASSERT_NE(w->window.load(), 0u);
+
+  kill(doomed.pid, SIGSTOP);
+  ASSERT_TRUE(waitFor([&] { return processStopped(doomed.pid); }));
+  repaintWindow(w);  // returns after its bound although the paint cannot finish
+  uint32_t asked = w->paintRequests.load();
+  EXPECT_NE(w->paintsDone.load(), asked);
+  kill(doomed.pid, SIGCONT);
+  EXPECT_TRUE(waitFor([&] { return w->paintsDone.load() == asked; })) << "the late paint lands";
+  repaintWindow(w);
+  EXPECT_EQ(w->paintsDone.load(), w->paintRequests.load());
+
   stopXvfb(&doomed);
   EXPECT_TRUE(waitFor([&] { return w->state.load() == kWindowEnded; }));
   uint32_t requests = w->paintRequests.load();
@@ -539,16 +569,6 @@ void startLinejitOn(const char* source, const std::string& display, LinejitRun& 
     fclose(f);
   }
   startLinejit(r.src, display, r);
-}
-
-std::string readFile(const std::string& path) {
-  std::string text;
-  if (FILE* f = fopen(path.c_str(), "r")) {
-    char buf[4096];
-    for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
-    fclose(f);
-  }
-  return text;
 }
 
 // Until the compiler's stages exist, a program cannot be compiled: such runs are skipped.

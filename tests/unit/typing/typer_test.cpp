@@ -213,7 +213,7 @@ TEST(Typer, FatalMessages) {
   }
 }
 
-TEST(Typer, FatalMessageEndsTheProcess) {
+TEST(TyperDeath, FatalMessageEndsTheProcess) {
   EXPECT_EXIT(
       {
         dup2(2, 1);  // the message goes to standard output; the death test reads standard error
