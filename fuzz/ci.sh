@@ -25,12 +25,12 @@ printf '%s\n' '#include <cstdint>' '#include <cstddef>' \
 export ASAN_OPTIONS=detect_leaks=0
 cmake -S . -B "$FUZZ_BUILD" -DCMAKE_CXX_COMPILER="$cxx" -DLINEJIT_FUZZ=ON -DLINEJIT_TESTS=OFF >/dev/null ||
   { echo "fuzz: cmake failed"; exit 1; }
-cmake --build "$FUZZ_BUILD" -j4 --target fuzz_compile fuzz_asm fuzz_peephole >/dev/null ||
+cmake --build "$FUZZ_BUILD" -j4 --target fuzz_compile fuzz_codegen fuzz_asm fuzz_peephole >/dev/null ||
   { echo "fuzz: build failed"; exit 1; }
 
 status=0
 mkdir -p fuzz/findings
-for t in compile asm peephole; do
+for t in compile codegen asm peephole; do
   log="$FUZZ_BUILD/replay_$t.log"
   if "$FUZZ_BUILD/fuzz_$t" -runs=0 -timeout=10 -rss_limit_mb=2048 -close_fd_mask=1 \
        -artifact_prefix=fuzz/findings/ "fuzz/corpus/$t" >"$log" 2>&1; then

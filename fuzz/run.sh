@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fuzz campaign: builds the libFuzzer targets with clang and runs each for SECONDS.
-#   fuzz/run.sh [SECONDS] [JOBS] [TARGET...]        (defaults: 60 s, 1 job, compile asm peephole)
+#   fuzz/run.sh [SECONDS] [JOBS] [TARGET...]        (defaults: 60 s, 1 job, compile codegen asm peephole)
 # Each target runs in libFuzzer's fork mode with JOBS processes. The committed seed corpus
 # fuzz/corpus/<target> is only read; what the campaign finds is kept in $FUZZ_BUILD/corpus/<target>
 # (fuzz/seed.sh folds it back, minimized). A crash, timeout, out-of-memory or sanitizer report
@@ -13,7 +13,7 @@ secs=${1:-60}
 jobs=${2:-1}
 shift $(( $# < 2 ? $# : 2 ))
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(compile asm peephole)
+[ ${#targets[@]} -gt 0 ] || targets=(compile codegen asm peephole)
 build=${FUZZ_BUILD:-build-fuzz}
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER="${CXX:-clang++}" -DLINEJIT_FUZZ=ON -DLINEJIT_TESTS=OFF >/dev/null
 cmake --build "$build" -j4 --target "${targets[@]/#/fuzz_}" >/dev/null
@@ -24,8 +24,11 @@ keep=()
 [ "${FUZZ_KEEP_GOING:-0}" = 1 ] && keep=(-ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
 status=0
 for t in "${targets[@]}"; do
-  dict=fuzz/asm.dict
-  [ "$t" = compile ] && dict=fuzz/compile.dict
+  case "$t" in
+    compile) dict=fuzz/compile.dict ;;
+    codegen) dict=fuzz/op.dict ;;
+    *) dict=fuzz/asm.dict ;;
+  esac
   work="$build/corpus/$t"
   mkdir -p "$work"
   log="$build/fuzz_$t.log"

@@ -2,6 +2,7 @@
 # Rebuilds the committed seed corpus fuzz/corpus/<target>, minimized by libFuzzer's merge:
 #   compile    the shipped programs (examples/, tests/programs/), programs of the differential
 #              generator, and the source and op texts quoted in the unit tests;
+#   codegen    the "va" texts of those programs (in pieces) and the op texts quoted in the unit tests;
 #   asm,       the "na" texts of all those programs (in pieces) and the asm lines quoted in the
 #              unit tests;
 #   peephole
@@ -13,11 +14,11 @@ cd "$(dirname "$0")/.."
 linejit=${1:?usage: fuzz/seed.sh path/to/linejit}
 build=${FUZZ_BUILD:-build-fuzz}
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER="${CXX:-clang++}" -DLINEJIT_FUZZ=ON -DLINEJIT_TESTS=OFF >/dev/null
-cmake --build "$build" -j4 --target fuzz_compile fuzz_asm fuzz_peephole >/dev/null
+cmake --build "$build" -j4 --target fuzz_compile fuzz_codegen fuzz_asm fuzz_peephole >/dev/null
 
 raw=$(mktemp -d)
 trap 'rm -rf "$raw"' EXIT
-mkdir -p "$raw/compile" "$raw/asm" "$raw/keep"
+mkdir -p "$raw/compile" "$raw/codegen" "$raw/asm" "$raw/keep"
 cp examples/*.src tests/programs/*.src "$raw/compile/"
 python3 - "$raw" <<'PY'
 import glob, random, re, sys
@@ -30,7 +31,7 @@ for i in range(40):
 literal = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
 k = 0
 for folder, target in (("front", "compile"), ("typing", "compile"), ("driver", "compile"),
-                       ("codegen", "compile"), ("asm", "asm")):
+                       ("codegen", "codegen"), ("typing", "codegen"), ("asm", "asm")):
     for f in sorted(glob.glob("tests/unit/%s/*.cpp" % folder)):
         for m in literal.finditer(open(f, encoding="latin-1").read()):
             try:
@@ -41,15 +42,16 @@ for folder, target in (("front", "compile"), ("typing", "compile"), ("driver", "
                 k += 1
                 open("%s/%s/u%d.txt" % (raw, target, k), "wb").write(b)
 PY
-# Asm texts in pieces of 60 lines: small inputs run faster and mutate better than whole programs.
+# Asm texts in pieces of 60 lines, op texts of 40: small inputs run faster and mutate better than whole programs.
 for f in "$raw"/compile/*.src; do
   n=$(basename "$f" .src)
   if "$linejit" "$f" na >"$raw/$n.asm" 2>/dev/null; then split -l 60 "$raw/$n.asm" "$raw/asm/$n."; fi
-  rm -f "$raw/$n.asm"
+  if "$linejit" "$f" va >"$raw/$n.op" 2>/dev/null; then split -l 40 "$raw/$n.op" "$raw/codegen/$n."; fi
+  rm -f "$raw/$n.asm" "$raw/$n.op"
 done
 
 export ASAN_OPTIONS=detect_leaks=0
-for t in compile asm peephole; do
+for t in compile codegen asm peephole; do
   from="$raw/$t"
   [ "$t" = peephole ] && from="$raw/asm"
   mkdir -p "fuzz/corpus/$t" "$raw/keep/$t"
