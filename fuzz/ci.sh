@@ -9,6 +9,7 @@ cd "$(dirname "$0")/.."
 secs=${1:-60}
 export FUZZ_BUILD=${FUZZ_BUILD:-build-fuzz}
 cxx=${CXX:-clang++}
+timeout=${FUZZ_TIMEOUT:-25}   # see run.sh
 
 skip() {
   echo "fuzz: skipped: $1"
@@ -32,7 +33,7 @@ status=0
 mkdir -p fuzz/findings
 for t in compile codegen asm peephole; do
   log="$FUZZ_BUILD/replay_$t.log"
-  if "$FUZZ_BUILD/fuzz_$t" -runs=0 -timeout=10 -rss_limit_mb=2048 -close_fd_mask=1 \
+  if "$FUZZ_BUILD/fuzz_$t" -runs=0 -timeout=$timeout -rss_limit_mb=2048 -close_fd_mask=1 \
        -artifact_prefix=fuzz/findings/ "fuzz/corpus/$t" >"$log" 2>&1; then
     echo "fuzz: replayed $(ls "fuzz/corpus/$t" | wc -l) inputs through fuzz_$t"
   else

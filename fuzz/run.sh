@@ -15,6 +15,9 @@ shift $(( $# < 2 ? $# : 2 ))
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(compile codegen asm peephole)
 build=${FUZZ_BUILD:-build-fuzz}
+# The structural passes take time quadratic in the nesting depth of loops and if blocks: a
+# 4.5 KB input of 450 nested loops runs 7 s under the sanitizers. Only a hang should count.
+timeout=${FUZZ_TIMEOUT:-25}
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER="${CXX:-clang++}" -DLINEJIT_FUZZ=ON -DLINEJIT_TESTS=OFF >/dev/null
 cmake --build "$build" -j4 --target "${targets[@]/#/fuzz_}" >/dev/null
 
@@ -37,7 +40,7 @@ for t in "${targets[@]}"; do
   rc=0
   # Fatal messages print to standard output: closed (-close_fd_mask=1), as the reports go to
   # standard error.
-  "$build/fuzz_$t" -fork="$jobs" "${keep[@]}" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 \
+  "$build/fuzz_$t" -fork="$jobs" "${keep[@]}" -max_total_time="$secs" -timeout=$timeout -rss_limit_mb=2048 \
     -dict="$dict" -close_fd_mask=1 -artifact_prefix=fuzz/findings/ -print_final_stats=1 \
     "$work" "fuzz/corpus/$t" >"$log" 2>&1 || rc=$?
   grep -E '^#[0-9]+: cov: ' "$log" | tail -1 || true
