@@ -65,5 +65,5 @@ for t in compile codegen asm peephole; do
   rm -rf "fuzz/corpus/$t"
   mv "$raw/new" "fuzz/corpus/$t"
   cp "$raw/keep/$t"/* "fuzz/corpus/$t/" 2>/dev/null || true
-  echo "$t: $(ls "fuzz/corpus/$t" | wc -l) inputs, $(du -sk "fuzz/corpus/$t" | cut -f1) KiB"
+  echo "$t: $(ls "fuzz/corpus/$t" | wc -l) inputs, $(du -sk --apparent-size "fuzz/corpus/$t" | cut -f1) KiB"
 done
