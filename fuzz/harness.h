@@ -18,9 +18,14 @@ struct FuzzWorld {
   char* code;         // plain memory: the code is laid out, never run
 };
 
-// Allocates the buffers once and resets the records for the next input.
+// Allocates the buffers once (each exactly its nominal size, so that the sanitizer sees a
+// write past an end) and resets the records for the next input.
 FuzzWorld* fuzzWorld();
 
-// Copies data into a NUL-terminated buffer of at most limit bytes (cut like the driver does);
-// with leadingLine the text begins with an empty line, as every asm text does.
+// Copies data into a fresh NUL-terminated buffer of exactly the text's size, cut at limit
+// bytes like the driver cuts a source; with leadingLine the text begins with an empty line, as
+// every asm text does. The previous input's buffer is freed, so a read past the NUL is caught.
 char* fuzzText(const unsigned char* data, size_t size, size_t limit, bool leadingLine = false);
+
+// Tidies up after a fatal message jumped out of a pass: the front end's work buffers.
+void fuzzAfterFatal();

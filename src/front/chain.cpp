@@ -4,7 +4,8 @@
 //          -norik_ph0-> B -foldConstJumps-> output
 //
 // Each work buffer is four times the output's size, since the structural passes make the text
-// grow before the typing pass shrinks it again. Both live for one call only.
+// grow before the typing pass shrinks it again. Both live for one call only; a fatal message
+// that a harness turns into a jump leaves them to releaseFrontEndWork.
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,10 @@ namespace {
 
 constexpr int kWorkFactor = 4;    // work buffer size over output size
 constexpr int kErrExcerpt = 64;   // bytes of a failing work text kept for the driver's message
+
+// The work buffers of the call in progress, null outside frontEnd.
+char* workA = nullptr;
+char* workB = nullptr;
 
 // The driver shows errPos after frontEnd has freed the work buffers: a position inside one is
 // copied to the start of the output buffer, which the driver owns.
@@ -64,8 +69,9 @@ int frontEnd(const char* source, char* out, char* outEnd, FrontEndState* st) {
   st->errPos = const_cast<char*>(source);
   st->nextLabel = scanLabels(source);
   ptrdiff_t size = (outEnd - out) * kWorkFactor;
-  char* a = static_cast<char*>(malloc(size));
-  char* b = static_cast<char*>(malloc(size));
+  releaseFrontEndWork();
+  char* a = workA = static_cast<char*>(malloc(size));
+  char* b = workB = static_cast<char*>(malloc(size));
   int r = kErrMargin;
   if (a && b) {
     *a = 0;
@@ -83,7 +89,13 @@ int frontEnd(const char* source, char* out, char* outEnd, FrontEndState* st) {
     if (r < 0) keepErrorText(st, out, outEnd, a, b, size);
     else st->errPos = out;
   }
-  free(a);
-  free(b);
+  releaseFrontEndWork();
   return r;
+}
+
+void releaseFrontEndWork() {
+  free(workA);
+  free(workB);
+  workA = nullptr;
+  workB = nullptr;
 }

@@ -554,7 +554,9 @@ void compileOperand(FrontEndState* st) {
     topOperand(st) = t;
     return;
   }
-  // A name, a number, or any token no other rule takes (";", "}"): it is the operand.
+  // A name, a number, or any token no other rule takes (";", "}"): it is the operand. A name
+  // of the temporaries' form would be taken for one of them, here and by the typing pass.
+  if (isTemporary(tok)) syntaxError(st);
   pushOperand(st, tok);
   st->src = const_cast<char*>(tok + len);
 }

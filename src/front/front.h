@@ -43,6 +43,9 @@ struct FrontEndState {
 // Source text (NUL-terminated, at most 65,535 bytes) into op text in [out, outEnd).
 // Returns the op text's length or a negative code with errPos set.
 int frontEnd(const char* source, char* out, char* outEnd, FrontEndState* st);
+// Frees the work buffers of a frontEnd call that a fatal message left by a jump (a fuzz or test
+// harness's fatal hook); nothing to do otherwise. frontEnd itself calls it on entry and exit.
+void releaseFrontEndWork();
 // The label number frontEnd starts from: one above every "$L<hex> ::" label of the source.
 int32_t scanLabels(const char* source);
 

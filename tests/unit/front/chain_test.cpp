@@ -1,6 +1,7 @@
 // The front end's driver: the label scan and what frontEnd hands back on failure.
 #include <gtest/gtest.h>
 
+#include <csetjmp>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,37 @@ TEST(Chain, MacroFailurePointsIntoTheSource) {
 TEST(Chain, TinyOutputIsAMarginFailure) {
   Fixture f(1);
   EXPECT_EQ(f.run("x = 1 ;"), kErrMargin);
+}
+
+// A fatal message that a harness turns into a jump leaves frontEnd in mid-call: its work
+// buffers are released afterwards (twice is harmless), and the next call starts afresh.
+jmp_buf fatalJump;
+void jumpBack() { longjmp(fatalJump, 1); }
+
+// Runs source and reports whether it ended in a fatal message.
+bool endsFatally(Fixture* f, const char* source) {
+  setFatalHook(jumpBack);
+  bool jumped = setjmp(fatalJump) != 0;
+  if (!jumped) f->run(source);
+  setFatalHook(nullptr);
+  return jumped;
+}
+
+TEST(Chain, FatalJumpLeavesNothingBehind) {
+  const char* program = "x = 1 ; while ( x < 3 ) { x ++ ; }";
+  Fixture fresh;
+  ASSERT_GT(fresh.run(program), 0);
+  std::string expected = fresh.out.data();
+
+  const char* fatalSources[] = {"x = ( 1 + 2", "x = ( ( ( a ; y = b ) ) ) (", "y = printi ( 1 2 ) ;"};
+  for (const char* source : fatalSources) {
+    Fixture f;
+    EXPECT_TRUE(endsFatally(&f, source)) << source;
+    releaseFrontEndWork();
+    releaseFrontEndWork();
+    ASSERT_GT(f.run(program), 0) << source;
+    EXPECT_EQ(std::string(f.out.data()), expected) << source;
+  }
 }
 
 }  // namespace

@@ -197,6 +197,11 @@ TEST_F(ExpressionDeath, SyntaxErrors) {
       {"x = 1 +", "x = 1 \\+"},           // the operand is missing at the end of the text
       {"x = -", "x = -"},
       {"x = ( 1 + ", "x = \\( 1 \\+ "},
+      // names of the temporaries' form: the first statement of the text (whose last line the
+      // takeover of "=" once searched for past the output's start), a later one, a destination
+      {"x = $00000000 p", "x = \\$00000000 p"},
+      {"y = 1 ; x = $00001000 ;", "x = \\$00001000 ;"},
+      {"$0abc = 1", "\\$0abc = 1"},
       // 30 bytes: "z = " and 13 times "( "
       {"  z = ( ( ( ( ( ( ( ( ( ( ( ( ( ( ( ( ( ( (", "z = \\( \\( \\( \\( \\( \\( \\( \\( \\( \\( \\( \\( \\( "},
   };

@@ -1,0 +1,22 @@
+// Fuzz target: the back end from op text (the front end's output language), through the code
+// generator, the peephole pass and the assembler into a plain buffer. Source programs reach
+// most op forms only through asm lines; this target reaches them directly.
+#include <cstdint>
+
+#include "asm/asm.h"
+#include "codegen/codegen.h"
+#include "harness.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzWorld* w = fuzzWorld();
+  // Op text begins with an empty line, as the front end writes it.
+  char* opText = fuzzText(data, size, kTextBufferSize - 2, true);
+  if (setjmp(fuzzEscape)) {
+    fuzzAfterFatal();
+    return 0;
+  }
+  if (genCode_ph2(opText, w->be.asmBuf, w->be.asmEnd, &w->be) < 0) return 0;
+  if (peepholePass(w->be.asmBuf, w->be.optBuf, w->be.optEnd, &w->be) < 0) return 0;
+  assemble(w->be.optBuf, w->code, w->code + kTextBufferSize, &w->be);
+  return 0;
+}
