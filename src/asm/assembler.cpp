@@ -114,41 +114,14 @@ const AsmOpEntry asmOpTable[kAsmOpRows + 1] = {
 static_assert(std::size(asmOpTable) == kAsmOpRows + 1);
 
 // Every line of both passes looks its mnemonic up, so the rows are also reached through a
-// small hash index, filled from the table on first use: open addressing, row number + 1 in
-// each used slot.
-constexpr int kAsmIndexSize = 256;  // a power of two, well above kAsmOpRows
-static_assert(kAsmIndexSize > 2 * kAsmOpRows && (kAsmIndexSize & (kAsmIndexSize - 1)) == 0);
-
-struct AsmIndex {
-  uint8_t rowPlusOne[kAsmIndexSize];
-};
-
-// Slot where the search for the token at p starts (FNV-1a of its bytes).
-static int asmHash(const char* p) {
-  uint32_t h = 2166136261u;
-  for (; static_cast<unsigned char>(*p) > 0x20; p++) h = (h ^ static_cast<unsigned char>(*p)) * 16777619u;
-  return static_cast<int>(h & (kAsmIndexSize - 1));
-}
-
-static AsmIndex buildAsmIndex() {
-  AsmIndex index = {};
-  for (int row = 0; row < kAsmOpRows; row++) {
-    // Filled in table order, so that of two equal names the first row's is met first.
-    int slot = asmHash(asmOpTable[row].name);
-    while (index.rowPlusOne[slot] != 0) slot = (slot + 1) & (kAsmIndexSize - 1);
-    index.rowPlusOne[slot] = static_cast<uint8_t>(row + 1);
-  }
-  return index;
-}
+// name index (RowIndex, text/text.h) built on first use.
+constexpr int kAsmIndexSize = 256;
+static_assert(kAsmIndexSize > 2 * kAsmOpRows);
 
 // The row whose mnemonic is exactly the token at tok, or null.
 static const AsmOpEntry* findAsmOp(const char* tok) {
-  static const AsmIndex index = buildAsmIndex();
-  for (int slot = asmHash(tok); index.rowPlusOne[slot] != 0; slot = (slot + 1) & (kAsmIndexSize - 1)) {
-    const AsmOpEntry* row = &asmOpTable[index.rowPlusOne[slot] - 1];
-    if (tokenEquals(row->name, tok)) return row;
-  }
-  return nullptr;
+  static const RowIndex<kAsmIndexSize> index = buildRowIndex<kAsmIndexSize>(asmOpTable, kAsmOpRows);
+  return findRow(index, asmOpTable, tok);
 }
 
 static uint32_t addressOf(const char* p) {

@@ -55,41 +55,16 @@ static constexpr int countOps() {
 }
 static_assert(countOps() == kPh2OpCount, "ph2OpTable: every row before the end row");
 
-// Every op line looks its name up, so the rows are also reached through a small hash index,
-// filled from the table on first use: open addressing, row number + 1 in each used slot.
-constexpr int kOpIndexSize = 64;  // a power of two, well above kPh2OpCount
-static_assert(kOpIndexSize > 2 * kPh2OpCount && (kOpIndexSize & (kOpIndexSize - 1)) == 0);
-
-struct OpIndex {
-  uint8_t rowPlusOne[kOpIndexSize];
-};
-
-// Slot where the search for the NUL-terminated name starts (FNV-1a of its bytes).
-static int opHash(const char* name) {
-  uint32_t h = 2166136261u;
-  for (; *name; name++) h = (h ^ static_cast<unsigned char>(*name)) * 16777619u;
-  return static_cast<int>(h & (kOpIndexSize - 1));
-}
-
-static OpIndex buildOpIndex() {
-  OpIndex index = {};
-  for (int row = 0; row < kPh2OpCount; row++) {
-    // Filled in table order, so that of two equal names the first row's is met first.
-    int slot = opHash(ph2OpTable[row].name);
-    while (index.rowPlusOne[slot] != 0) slot = (slot + 1) & (kOpIndexSize - 1);
-    index.rowPlusOne[slot] = static_cast<uint8_t>(row + 1);
-  }
-  return index;
-}
+// Every op line looks its name up, so the rows are also reached through a name index
+// (RowIndex, text/text.h) built on first use.
+constexpr int kOpIndexSize = 64;
+static_assert(kOpIndexSize > 2 * kPh2OpCount);
 
 // The row whose name equals the NUL-terminated name, or the end row.
 static const Ph2Op* findOp(const char* name) {
-  static const OpIndex index = buildOpIndex();
-  for (int slot = opHash(name); index.rowPlusOne[slot] != 0; slot = (slot + 1) & (kOpIndexSize - 1)) {
-    const Ph2Op* row = &ph2OpTable[index.rowPlusOne[slot] - 1];
-    if (strcmp(row->name, name) == 0) return row;
-  }
-  return &ph2OpTable[kPh2OpCount];
+  static const RowIndex<kOpIndexSize> index = buildRowIndex<kOpIndexSize>(ph2OpTable, kPh2OpCount);
+  const Ph2Op* row = findRow(index, ph2OpTable, name);
+  return row ? row : &ph2OpTable[kPh2OpCount];
 }
 
 // keep in step with the register variables i000..i005 in ph2.h

@@ -86,6 +86,44 @@ inline int splitLine(const char* p, const char* tokens[kMaxTokens], const char**
   return n;
 }
 
+// FNV-1a hash of the token at p (its bytes above 0x20): where the name indexes of the tables
+// start their search.
+constexpr uint32_t tokenHash(const char* p) {
+  uint32_t h = 2166136261u;
+  for (; static_cast<unsigned char>(*p) > 0x20; p++) h = (h ^ static_cast<unsigned char>(*p)) * 16777619u;
+  return h;
+}
+
+// An index of a constant table's rows by name, for tables that every line looks up: open
+// addressing over Size slots (a power of two above twice the rows), row number + 1 in each
+// used slot, filled in table order so that of two equal names the first row's is met first.
+template <int Size>
+struct RowIndex {
+  static_assert((Size & (Size - 1)) == 0, "a power of two");
+  uint16_t rowPlusOne[Size];
+};
+
+template <int Size, typename Row>
+constexpr RowIndex<Size> buildRowIndex(const Row* rows, int count) {
+  RowIndex<Size> index = {};
+  for (int row = 0; row < count; row++) {
+    uint32_t slot = tokenHash(rows[row].name) & (Size - 1);
+    while (index.rowPlusOne[slot] != 0) slot = (slot + 1) & (Size - 1);
+    index.rowPlusOne[slot] = static_cast<uint16_t>(row + 1);
+  }
+  return index;
+}
+
+// The row whose name is exactly the token at tok, or null.
+template <int Size, typename Row>
+const Row* findRow(const RowIndex<Size>& index, const Row* rows, const char* tok) {
+  for (uint32_t slot = tokenHash(tok) & (Size - 1); index.rowPlusOne[slot] != 0; slot = (slot + 1) & (Size - 1)) {
+    const Row* row = &rows[index.rowPlusOne[slot] - 1];
+    if (tokenEquals(row->name, tok)) return row;
+  }
+  return nullptr;
+}
+
 // Writes format into out, "%s" copying one token and "%c" one byte; "%" and any other byte
 // writes that byte. Returns the position of the NUL written at the end, so calls chain.
 char* formatLine(char* out, const char* format, ...);

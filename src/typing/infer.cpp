@@ -72,12 +72,9 @@ static bool tokenInList(const char* tok, const char* const* list) {
   return false;
 }
 
-// A hash of the token's bytes (FNV-1a).
+// The hash chain of the token in a table of size chains (a power of two).
 int tokenChain_ph0(const char* tok, int size) {
-  uint32_t h = 2166136261u;
-  for (; static_cast<unsigned char>(*tok) > 0x20; tok++)
-    h = (h ^ static_cast<unsigned char>(*tok)) * 16777619u;
-  return static_cast<int>(h & static_cast<uint32_t>(size - 1));
+  return static_cast<int>(tokenHash(tok) & static_cast<uint32_t>(size - 1));
 }
 
 int findOrAddName_ph0(const char* tok, NameTable* t) {
