@@ -10,7 +10,9 @@ generator keeps to the subset whose meaning the two languages share:
   - comparisons always have a variable on their left, so the front end never folds them
     (a folded comparison is -1, a computed one 1);
   - conditions are comparisons (truth is bit 0 in linejit, non-zero in C);
-  - divisors are (e & 7) + 1, never 0 or -1; shift counts are constants 0..31;
+  - divisors are (e & 7) + 1, never 0 or -1 (the C twin computes them in a function: with
+    -fwrapv gcc rewrites x / ((e & 7) + 1) into a division by ~(e & 7), which faults on
+    INT_MIN); shift counts are constants 0..31;
   - loops run a bounded number of times on counters that their bodies do not assign.
 Usage: difftest.py --linejit PATH [--count N] [--seed S] [--keep DIR]
 """
@@ -64,7 +66,7 @@ class Gen:
             op = self.r.choice(["/", "%"])
             b, bc = self.int_expr(depth - 1)
             return ("( %s %s ( ( %s & 7 ) + 1 ) )" % (a, op, b),
-                    "(%s %s ((%s & 7) + 1))" % (ac, op, bc))
+                    "(%s %s divisor(%s))" % (ac, op, bc))
         if k < 0.72:
             op = self.r.choice(["<<", ">>"])
             n = self.r.randint(0, 31)
@@ -226,7 +228,8 @@ class Gen:
         for v in DBL_VARS:
             out.append("printf ( %s ) ; printc ( 10 ) ;" % v)
             cout.append('printf("%%f\\n", %s);' % v)
-        decls = ["#include <stdio.h>", "int main(void) {",
+        decls = ["#include <stdio.h>", "static int divisor(int v) { return (v & 7) + 1; }",
+                 "int main(void) {",
                  "  int %s;" % ", ".join(INT_VARS + ["n%d" % i for i in range(MAX_LOOPS)]),
                  "  double %s;" % ", ".join(DBL_VARS)]
         c = "\n".join(decls + ["  " + l for l in cout] + ["  return 0;", "}"]) + "\n"
@@ -258,7 +261,11 @@ def main():
             print("seed %d: the C twin does not build" % seed)
             failed += 1
             continue
-        _, want = run([ep])
+        rc, want = run([ep])
+        if rc != 0:
+            print("seed %d: the C twin ends with status %d" % (seed, rc))
+            failed += 1
+            continue
         rc, got = run([args.linejit, sp])
         cut = got.rfind("time: jitc=")
         body = got[:cut] if cut >= 0 else got
