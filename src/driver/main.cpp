@@ -16,7 +16,17 @@
 
 static constexpr int kSourceMax = 65535;
 
-static char* allocBuffer() { return static_cast<char*>(calloc(kTextBufferSize, 1)); }
+// Buffers and records are taken once and never given back; a refusal ends the run at once.
+static void* allocOrDie(size_t size) {
+  void* p = calloc(size, 1);
+  if (!p) {
+    printf("out of memory\n");
+    exit(1);
+  }
+  return p;
+}
+
+static char* allocBuffer() { return static_cast<char*>(allocOrDie(kTextBufferSize)); }
 
 static int backEndFailure(int r, const BackEndState* be) {
   printf("pelta error : i=%d, p0:%.40s\n", r, be->errorPos ? be->errorPos : "");
@@ -63,8 +73,8 @@ int main(int argc, char** argv) {
   be.dataArea = mem.dataArea;
   be.dataAreaSize = kDataAreaSize;
   be.labelCount = kLabelCount;
-  be.labels = static_cast<uint32_t*>(calloc(kLabelCount, sizeof(uint32_t)));
-  be.storeTable = static_cast<StoreTable*>(calloc(1, sizeof(StoreTable)));
+  be.labels = static_cast<uint32_t*>(allocOrDie(kLabelCount * sizeof(uint32_t)));
+  be.storeTable = static_cast<StoreTable*>(allocOrDie(sizeof(StoreTable)));
   mem.runtime->dataArea = mem.dataArea;
   mem.runtime->window = nullptr;
   be.asmBuf = allocBuffer();

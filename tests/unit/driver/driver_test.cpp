@@ -51,3 +51,20 @@ TEST(Driver, SourceIsCutAt65535Bytes) {
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_EQ(programOutput(r.out), "1");
 }
+
+TEST(Driver, RefusedMemoryEndsCleanly) {
+  // Under a shrinking address-space limit linejit either cannot start, or prints its one line
+  // and exits 1, or runs; it never dies on a signal. Sanitized builds need more room than any
+  // limit here and only ever fail to start, which skips the check of the message.
+  std::string src = writeTempFile("memory.src", "x = 1 ;\n");
+  bool sawMessage = false;
+  for (int kib = 2000; kib <= 24000; kib += 250) {
+    RunResult r = runCommand("ulimit -v " + std::to_string(kib) + "; " + std::string(LINEJIT_EXE) + " " + src);
+    EXPECT_LT(r.status, 128) << "limit " << kib << " KiB: " << r.out << r.err;
+    if (r.out == "out of memory\n") {
+      EXPECT_EQ(r.status, 1);
+      sawMessage = true;
+    }
+  }
+  if (!sawMessage) GTEST_SKIP() << "no limit fell between start-up and the buffers";
+}
