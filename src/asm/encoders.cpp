@@ -303,6 +303,14 @@ char* encBytes(const char* enc, const char* const[], char* out, BackEndState*) {
   return out;
 }
 
+// "8B 05 addr" / "89 05 addr" written at out..end have the one-byte forms "A1 addr" /
+// "A3 addr" when the register is EAX; returns the new end.
+static char* eaxShortForm(char* out, char* end, int opcode) {
+  out[0] = static_cast<char>(opcode);
+  memmove(out + 1, out + 2, 4);
+  return end - 1;
+}
+
 // MOV r1 r2      8B, C0 + 8 r1 + r2
 // MOV r k        B8 + r, k
 // MOV r slot     8B /r, or A1 addr for EAX
@@ -326,24 +334,13 @@ char* encMov(const char*, const char* const tokens[], char* out, BackEndState* s
     if (!isSlot(src)) return fail(st, kErrForm, out);
     char* end = encodeOperand(r, src, put8(out, kOpMovLoad), st, false);
     if (st->errorCode < 0) return out;
-    if (r == kRegEax) {
-      // "8B 05 addr" has the one-byte form "A1 addr".
-      out[0] = static_cast<char>(kOpMovEaxLoad);
-      memmove(out + 1, out + 2, 4);
-      return end - 1;
-    }
-    return end;
+    return r == kRegEax ? eaxShortForm(out, end, kOpMovEaxLoad) : end;
   }
   if (isSlot(dst) && isRegister(src)) {
     int r = x86_regNum(src);
     char* end = encodeOperand(r, dst, put8(out, kOpMovStore), st, false);
     if (st->errorCode < 0) return out;
-    if (r == kRegEax) {
-      out[0] = static_cast<char>(kOpMovEaxStore);
-      memmove(out + 1, out + 2, 4);
-      return end - 1;
-    }
-    return end;
+    return r == kRegEax ? eaxShortForm(out, end, kOpMovEaxStore) : end;
   }
   return fail(st, kErrForm, out);
 }

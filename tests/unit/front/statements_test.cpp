@@ -6,6 +6,27 @@
 
 namespace {
 
+// The IL lines of the worked example, whether it arrives lowered by hand or from source.
+std::string workedExampleIl() {
+  return lines({
+      "=2 = x ##s20#00000000$",
+      "ifgoto x ##s20#0000000A$ 3 $L00000003",
+      ":: $L00000000",
+      "=2 += s x",
+      "=1 ++ x",
+      "ifgoto x ##s20#0000000A$ 2 $L00000000",
+      ":: $L00000002",
+      ":: $L00000003",
+      "=3 * $00000000 x ##s20#00000002$",
+      "=3 + y $00000000 ##s20#0000000C$",
+      "=3 & $00001000 y ##s20#00000001$",
+      "ifgoto $00001000 ##s20#00000001$ 7 done",
+      "=2 double $00002001 y",
+      "=3 / z $00002001 ##f40#4004000000000000$",
+      ":: done",
+  });
+}
+
 // The worked example, as the loop and if lowering hand it over (labels 0, 2, 3).
 TEST(StatementPass, WorkedExample) {
   const char* lowered =
@@ -17,23 +38,7 @@ TEST(StatementPass, WorkedExample) {
       " if ( y & 1 ) goto done ;"
       " z = double y / 2.5 ;"
       " done ::";
-  expectIl({{lowered, lines({
-                          "=2 = x ##s20#00000000$",
-                          "ifgoto x ##s20#0000000A$ 3 $L00000003",
-                          ":: $L00000000",
-                          "=2 += s x",
-                          "=1 ++ x",
-                          "ifgoto x ##s20#0000000A$ 2 $L00000000",
-                          ":: $L00000002",
-                          ":: $L00000003",
-                          "=3 * $00000000 x ##s20#00000002$",
-                          "=3 + y $00000000 ##s20#0000000C$",
-                          "=3 & $00001000 y ##s20#00000001$",
-                          "ifgoto $00001000 ##s20#00000001$ 7 done",
-                          "=2 double $00002001 y",
-                          "=3 / z $00002001 ##f40#4004000000000000$",
-                          ":: done",
-                      })}});
+  expectIl({{lowered, workedExampleIl()}});
 }
 
 // Source text through the structural passes and the statement pass.
@@ -61,23 +66,7 @@ TEST(StatementPass, WorkedExampleFromSource) {
       "if ( y & 1 ) goto done ;\n"
       "z = double y / 2.5 ;\n"
       "done ::\n";
-  EXPECT_EQ(sourceToIl(source), lines({
-                                    "=2 = x ##s20#00000000$",
-                                    "ifgoto x ##s20#0000000A$ 3 $L00000003",
-                                    ":: $L00000000",
-                                    "=2 += s x",
-                                    "=1 ++ x",
-                                    "ifgoto x ##s20#0000000A$ 2 $L00000000",
-                                    ":: $L00000002",
-                                    ":: $L00000003",
-                                    "=3 * $00000000 x ##s20#00000002$",
-                                    "=3 + y $00000000 ##s20#0000000C$",
-                                    "=3 & $00001000 y ##s20#00000001$",
-                                    "ifgoto $00001000 ##s20#00000001$ 7 done",
-                                    "=2 double $00002001 y",
-                                    "=3 / z $00002001 ##f40#4004000000000000$",
-                                    ":: done",
-                                }));
+  EXPECT_EQ(sourceToIl(source), workedExampleIl());
 }
 
 TEST(StatementPass, BreakBecomesAPlainGoto) {
