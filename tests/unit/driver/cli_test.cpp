@@ -177,6 +177,21 @@ TEST(CommandLine, SourceAndOutputFailures) {
   }
 }
 
+TEST(CommandLine, RunsByHandWithoutSanitizerOptions) {
+  // The sanitized build's linejit carries its own run-time options: run as a user would, with
+  // no ASAN_OPTIONS, a program and a failure end with their own status and nothing on stderr.
+  std::string ok = writeTempFile("by_hand.src", "printi ( 7 )");
+  std::string bad = writeTempFile("by_hand_bad.src", "goto nowhere");
+  RunResult r = runCommand("env -u ASAN_OPTIONS " + kExe + " -q " + ok);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "7");
+  EXPECT_EQ(r.err, "");
+  r = runCommand("env -u ASAN_OPTIONS " + kExe + " " + bad);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out.rfind("pelta error : i=-7", 0), 0u) << r.out;
+  EXPECT_EQ(r.err, "");
+}
+
 TEST(CommandLine, ClosedStandardDescriptorsAreNeverReused) {
   // In a child with 0, 1 and 2 closed, the guard fills them; a file opened afterwards gets a
   // descriptor above 2, and using a filled one fails as the closed one did.
