@@ -479,11 +479,22 @@ void flushWindow(WindowSlot* w, int ticks) {
   repaintWindow(w);
 }
 
+// Waits at most ms for the window thread to signal the done eventfd (a paint, or its end).
+static void awaitDone(WindowSlot* w, int ms) {
+  pollfd p{w->doneFd, POLLIN, 0};
+  uint64_t n;
+  if (poll(&p, 1, ms) > 0 && read(w->doneFd, &n, sizeof n) < 0) {
+    // Drained by another waiter: the caller looks at the record again.
+  }
+}
+
 int holdWindow(WindowSlot* w) {
   uint32_t start = clockMs();
+  // A thread that gives up signals as it ends; one that creates the window does not, hence
+  // the short steps.
   while (w->window.load() == 0 && !w->failed.load() && w->state.load() == kWindowOpen &&
          clockMs() - start < static_cast<uint32_t>(kVerdictWaitMs))
-    sleepMs(5);
+    awaitDone(w, 5);
   if (w->window.load() == 0) {
     fflush(stdout);
     fprintf(stderr, "window: cannot open display\n");
@@ -494,12 +505,6 @@ int holdWindow(WindowSlot* w) {
   // The window stays on screen for as long as it is open. Once it is closed (or its server has
   // gone) the process could do nothing more, so it ends; the window thread's last signal on the
   // done eventfd wakes this wait at once, the bound only guards against a lost wake-up.
-  while (w->state.load() == kWindowOpen) {
-    pollfd p{w->doneFd, POLLIN, 0};
-    uint64_t n;
-    if (poll(&p, 1, kHoldPollMs) > 0 && read(w->doneFd, &n, sizeof n) < 0) {
-      // Drained by another waiter: the loop looks at the state again.
-    }
-  }
+  while (w->state.load() == kWindowOpen) awaitDone(w, kHoldPollMs);
   return 0;
 }
