@@ -31,11 +31,13 @@
 #include <new>
 #include <poll.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <X11/Xlib.h>
@@ -53,6 +55,7 @@ static constexpr int kPixelBits = 32;
 static constexpr int kPixelBytes = 4;
 static constexpr int kMaxSide = 32767;    // X coordinates are 16-bit: no window is larger
 static constexpr int kHoldPollMs = 1000;  // the end of a run looks at the window this often
+static constexpr int64_t kSpinNs = 200000;  // how long a repaint's two sides spin before sleeping
 
 // ---- loading Xlib ----
 
@@ -171,6 +174,42 @@ static bool loadXlib() {
   xl.XSetIOErrorHandler(onXIOError);
   return true;
 }
+
+// ---- waiting without sleeping ----
+
+// A full repaint through MIT-SHM takes about 100 us; waking a sleeping thread costs tens of
+// microseconds, twice a frame (the window thread for the request, the driver's for the paint).
+// So each side first spins a short while; only then does it sleep on its eventfd.
+
+static int64_t nowNs() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// True when this process may run on more than one processor.
+static bool manyProcessors() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set) > 1;
+  return sysconf(_SC_NPROCESSORS_ONLN) > 1;
+}
+
+// Spins until done() holds, for at most kSpinNs; true when it held. With one processor the
+// other side cannot run meanwhile, so there it only looks once.
+template <typename Cond>
+static bool spinFor(Cond done) {
+  static const bool spinning = manyProcessors();
+  if (!spinning) return done();
+
+  for (int64_t end = nowNs() + kSpinNs; !done();) {
+    if (nowNs() >= end) return false;
+    __builtin_ia32_pause();
+  }
+  return true;
+}
+
+// True while repaint requests wait for the window thread.
+static bool requestsPending(const WindowSlot* w) { return w->paintRequests.load() != w->paintsDone.load(); }
 
 // ---- the window thread ----
 
@@ -315,14 +354,20 @@ static bool windowProc(WindowConn* c, WindowSlot* w, XEvent* e) {
   return true;
 }
 
-// Carries out the repaint requests that arrived: one paint covers all of them.
-static void serveRequests(WindowConn* c, WindowSlot* w) {
+// Carries out the repaint requests that arrived: one paint covers all of them. The counters,
+// not the eventfd, tell whether any are pending: a spin may see a request before its wake-up
+// is written. False when there was none.
+static bool serveRequests(WindowConn* c, WindowSlot* w) {
   uint64_t n;
-  if (read(w->wakeFd, &n, sizeof n) < 0) return;  // nothing pending (non-blocking)
+  if (read(w->wakeFd, &n, sizeof n) < 0) {
+    // Nothing written yet (non-blocking): the counters decide.
+  }
   uint32_t target = w->paintRequests.load();
+  if (target == w->paintsDone.load()) return false;
   paint(c, w);
   w->paintsDone.store(target);
   signalDone(w);
+  return true;
 }
 
 // Opens the connection, creates the window and runs the loop until the window is closed.
@@ -342,7 +387,7 @@ static uint8_t runWindow(WindowSlot* w, ThreadEscape* escape) {
 
   pollfd fds[2] = {{ConnectionNumber(c.dpy), POLLIN, 0}, {w->wakeFd, POLLIN, 0}};
   for (;;) {
-    serveRequests(&c, w);
+    bool painted = serveRequests(&c, w);
     while (xl.XPending(c.dpy) > 0) {
       XEvent e;
       xl.XNextEvent(c.dpy, &e);
@@ -351,6 +396,8 @@ static uint8_t runWindow(WindowSlot* w, ThreadEscape* escape) {
         return kWindowEnded;
       }
     }
+    // A program that repaints in a loop asks again within microseconds.
+    if (painted && spinFor([w] { return requestsPending(w); })) continue;
     poll(fds, 2, -1);
   }
 }
@@ -459,9 +506,13 @@ void repaintWindow(WindowSlot* w) {
   uint32_t ticket = w->paintRequests.fetch_add(1) + 1;
   uint64_t one = 1;
   if (write(w->wakeFd, &one, sizeof one) < 0) return;
-  uint32_t start = clockMs();
   // Signed distance: the counters may wrap.
-  while (static_cast<int32_t>(w->paintsDone.load() - ticket) < 0 && w->state.load() == kWindowOpen) {
+  auto waiting = [w, ticket] {
+    return static_cast<int32_t>(w->paintsDone.load() - ticket) < 0 && w->state.load() == kWindowOpen;
+  };
+  spinFor([&] { return !waiting(); });
+  uint32_t start = clockMs();
+  while (waiting()) {
     int left = kPaintWaitMs - static_cast<int>(clockMs() - start);
     if (left <= 0) break;
     pollfd p{w->doneFd, POLLIN, 0};
