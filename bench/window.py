@@ -7,7 +7,8 @@
 
 Starts two Xvfb servers (1280x1024, depth 24), one with MIT-SHM and one without
 (`-extension MIT-SHM`), and runs window_bench once per size, server and round; reported is the
-median of the rounds. Start-up: hyperfine (when installed) on an empty program, a console
+median of the rounds; beside it the plain C client x11_client.c (built with gcc -m32) on the
+same servers. Start-up: hyperfine (when installed) on an empty program, a console
 program and a program that opens a window with no display (the only one that loads libX11),
 for this build and for --before, a build of another tree (for example the last one that linked
 libX11); `tcc -c` of an empty C file beside them when tcc is installed.
@@ -29,7 +30,7 @@ def start_xvfb(options):
     """Starts Xvfb with the options; returns (process, display) or (None, None)."""
     read, write = os.pipe()
     proc = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"] + options,
+        ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-s", "0"] + options,
         pass_fds=[write], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write)
     number = b""
@@ -55,6 +56,23 @@ def frames(bench, display, size, seconds):
         return None
     words = out.stdout.split()  # 640x480 shm 8000.0 frames/s, memcpy 26000.0 frames/s
     return words[1], float(words[2]), float(words[5])
+
+
+def client_frames(client, display, size, how, seconds):
+    """frames/s of one x11_client run, or None."""
+    env = dict(os.environ, DISPLAY=display)
+    out = subprocess.run([client] + size.split("x") + [how, str(seconds)], env=env, capture_output=True,
+                         text=True, timeout=120)
+    return float(out.stdout.split()[2]) if out.returncode == 0 else None
+
+
+def build_client(work):
+    """Builds x11_client.c (gcc -m32); its path, or None."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    client = os.path.join(work, "x11_client")
+    built = subprocess.run(["gcc", "-m32", "-O2", os.path.join(here, "x11_client.c"), "-o", client,
+                            "-lX11", "-lXext"], capture_output=True)
+    return client if built.returncode == 0 else None
 
 
 def hyperfine(commands, runs, env):
@@ -91,27 +109,45 @@ def main():
     try:
         lines += ["## Full repaints", "",
                   "`repaintWindow` of the whole bitmap, which returns once the server has the frame; "
-                  "frames/s, median of %d rounds of %.1f s; memcpy: a copy of the same frame in memory." % (
+                  "frames/s, median of %d rounds of %.1f s; memcpy: a copy of the same frame in memory; "
+                  "the plain C client (`x11_client.c`) puts the frame and calls XSync in one thread." % (
                       args.runs, args.seconds), "",
                   "| build | server | size | path | frames/s | memcpy frames/s |", "|---|---|---|---|---|---|"]
+        # Contenders: (label, path or None, run(display, size) -> (path, frames/s, memcpy) or None).
+        # The plain C client puts frames and waits with XSync in one thread, no window service.
+        work = tempfile.mkdtemp(prefix="linejit-client-")
+        client = build_client(work)
+        contenders = []
         for label, build in builds:
             bench = os.path.join(build, "bench", "window_bench")
-            if not os.access(bench, os.X_OK):
+            if os.access(bench, os.X_OK):
+                contenders.append((label, lambda d, z, b=bench: frames(b, d, z, args.seconds)))
+        if client:
+            for how in ("shm", "put"):
+                contenders.append(("plain C client", lambda d, z, h=how: (
+                    lambda f: f and ("shm" if h == "shm" else "putimage", f, None))(
+                        client_frames(client, d, z, h, args.seconds))))
+        for name, proc, display in started:
+            if not display:
+                lines.append("| - | %s | - | Xvfb did not start | - | - |" % name)
                 continue
-            for name, proc, display in started:
-                if not display:
-                    lines.append("| %s | %s | - | Xvfb did not start | - | - |" % (label, name))
-                    continue
-                for size in SIZES:
-                    got = [frames(bench, display, size, args.seconds) for _ in range(args.runs)]
-                    got = [g for g in got if g]
-                    if not got:
-                        lines.append("| %s | %s | %s | failed | - | - |" % (label, name, size))
-                        continue
-                    lines.append("| %s | %s | %s | %s | %.0f | %.0f |" % (
-                        label, name, size, got[0][0], statistics.median(g[1] for g in got),
-                        statistics.median(g[2] for g in got)))
+            for size in SIZES:
+                # Each round runs every contender once, so a busy patch of the machine slows all alike.
+                got = [[] for _ in contenders]
+                for _ in range(args.runs):
+                    for i, (_, run) in enumerate(contenders):
+                        g = run(display, size)
+                        if g:
+                            got[i].append(g)
+                for (label, _), g in zip(contenders, got):
+                    if not g:
+                        continue  # e.g. the client's shm on a server without MIT-SHM
+                    copies = [x[2] for x in g if x[2]]
+                    lines.append("| %s | %s | %s | %s | %.0f | %s |" % (
+                        label, name, size, g[0][0], statistics.median(x[1] for x in g),
+                        "%.0f" % statistics.median(copies) if copies else "-"))
                     print(lines[-1], flush=True)
+        shutil.rmtree(work)
     finally:
         for _, proc, _ in started:
             if proc:
