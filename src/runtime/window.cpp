@@ -200,7 +200,6 @@ template <typename Cond>
 static bool spinFor(Cond done) {
   static const bool spinning = manyProcessors();
   if (!spinning) return done();
-
   for (int64_t end = nowNs() + kSpinNs; !done();) {
     if (nowNs() >= end) return false;
     __builtin_ia32_pause();
