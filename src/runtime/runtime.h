@@ -35,7 +35,8 @@ const BuiltinEntry* findBuiltin(const char* name, int len);
 // ---- window service ----
 //
 // Each window has a thread of its own with its own X connection: it creates the window, runs
-// the event loop and paints. The driver's thread draws into `pixels` and asks for repaints;
+// the event loop and paints (MIT-SHM where the server offers it, XPutImage otherwise). The X
+// libraries are loaded when the first window is opened. The driver's thread draws into `pixels` and asks for repaints;
 // the two sides share only the atomic words below and two eventfds, no locks.
 
 constexpr int kWindowSlots = 16;
@@ -52,10 +53,12 @@ struct WindowSlot {
   std::atomic<uint32_t> window;         // the X window, 0 until the window thread created it
   int32_t width, height;                // client area in pixels
   uint32_t* pixels;                     // width x height pixels, top row first, 0x00RRGGBB
+  int32_t pixelSegment;                 // System V shared memory id of pixels; -1 from the heap
   int32_t slot;                         // index in windowHandles and windowSlots
   std::atomic<uint32_t> lastPaint;      // clock at the last repaint or at opening
   std::atomic<uint8_t> state;           // kWindowOpen or kWindowEnded
   std::atomic<uint8_t> failed;          // 1 when the window could not be created (state stays 1)
+  std::atomic<uint8_t> sharedPaint;     // 1 when the server paints from the segment (MIT-SHM)
   int wakeFd;                           // eventfd: the driver's thread asks for a repaint
   int doneFd;                           // eventfd: the window thread painted or ended
   std::atomic<uint32_t> paintRequests;  // repaints asked for so far
@@ -75,9 +78,10 @@ WindowSlot* openWindow(int width, int height, const char* title);
 void repaintWindow(WindowSlot* w);
 // Repaints when ticks is 0 or at least ticks clock ticks (unsigned) passed since lastPaint.
 void flushWindow(WindowSlot* w, int ticks);
-// The end of a run that opened a window: waits for the window to exist, repaints it and sleeps
-// forever. When it could not be created, prints "window: cannot open display" on standard
-// error and returns the exit code 0.
+// The end of a run that opened a window: waits for the window to exist, repaints it and stays
+// while the window is open; returns the exit code 0 once it is closed. When it could not be
+// created (no display, no libX11), prints "window: cannot open display" on standard error and
+// returns the exit code 0.
 int holdWindow(WindowSlot* w);
 
 // ---- platform layer ----

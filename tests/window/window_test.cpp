@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,7 +50,8 @@ bool haveXvfb() {
   return false;
 }
 
-Xvfb startXvfb() {
+// Starts a server with the given options besides the screen's (e.g. without an extension).
+Xvfb startXvfb(std::vector<const char*> options = {"-nolisten", "tcp"}) {
   Xvfb x;
   if (!haveXvfb()) return x;
   int fds[2];
@@ -57,13 +59,14 @@ Xvfb startXvfb() {
   fcntl(fds[0], F_SETFD, FD_CLOEXEC);
   std::string fd = std::to_string(fds[1]);
   // -terminate: the server ends with its last client, so a crashed test leaves no server behind.
-  const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24",
-                        "-nolisten", "tcp", "-terminate", nullptr};
+  std::vector<const char*> argv = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-terminate"};
+  argv.insert(argv.end(), options.begin(), options.end());
+  argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  int rc = posix_spawnp(&x.pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+  int rc = posix_spawnp(&x.pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv.data()), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
   if (rc != 0) {
@@ -482,8 +485,8 @@ TEST_F(WindowTest, AStalledOrVanishedServerNeverHangsTheProgram) {
 }
 
 // The end of a run with a window: the final repaint shows the bitmap and the process stays
-// until it is ended from outside.
-TEST_F(WindowTest, HoldWindowRepaintsAndKeepsTheProcessAlive) {
+// while the window is open; once it is closed, holdWindow returns 0.
+TEST_F(WindowTest, HoldWindowRepaintsAndStaysUntilTheWindowIsClosed) {
   constexpr int kW = 24, kH = 12;
   std::vector<uint32_t> want(kW * kH);
   for (int y = 0; y < kH; y++)
@@ -495,8 +498,7 @@ TEST_F(WindowTest, HoldWindowRepaintsAndKeepsTheProcessAlive) {
     if (!w) _exit(3);
     waitFor([&] { return settled(w); }, kStartWaitMs);
     memcpy(w->pixels, want.data(), want.size() * 4);
-    holdWindow(w);
-    _exit(4);  // never reached while the window exists
+    _exit(holdWindow(w) == 0 ? 5 : 4);  // the status tells that holdWindow returned, and what
   }
   ChildGuard guard{child};
   // Find the child's window by its title among the root's children.
@@ -518,10 +520,10 @@ TEST_F(WindowTest, HoldWindowRepaintsAndKeepsTheProcessAlive) {
   sleepMs(50);
   int status;
   EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "the process sleeps on with its window";
-  kill(child, SIGKILL);
-  waitpid(child, &status, 0);
+  sendDelete(probe, found);
+  ASSERT_TRUE(waitFor([&] { return waitpid(child, &status, WNOHANG) == child; })) << "closed: the wait ends";
   guard.pid = -1;
-  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 5) << status;
 }
 
 // ---- the driver with a real program ----
@@ -559,15 +561,24 @@ struct LinejitRun {
   }
 };
 
-// Starts linejit on the program file with DISPLAY set to display (unset when empty).
-void startLinejit(const std::string& program, const std::string& display, LinejitRun& r) {
+// Starts linejit on the program file with DISPLAY set to display (unset when empty) and the
+// NAME=value entries of extra added to (or replacing those of) the environment.
+void startLinejit(const std::string& program, const std::string& display, LinejitRun& r,
+                  const std::vector<std::string>& extra = {}) {
   std::string base = testing::TempDir() + "linejit_window_" + std::to_string(getpid());
   r.out = base + ".out";
   r.err = base + ".err";
   std::vector<std::string> envText;
+  auto replaced = [&](const char* entry) {
+    if (strncmp(entry, "DISPLAY=", 8) == 0) return true;
+    for (const std::string& x : extra)
+      if (strncmp(entry, x.c_str(), x.find('=') + 1) == 0) return true;
+    return false;
+  };
   for (char** e = environ; *e; e++)
-    if (strncmp(*e, "DISPLAY=", 8) != 0) envText.push_back(*e);
+    if (!replaced(*e)) envText.push_back(*e);
   if (!display.empty()) envText.push_back("DISPLAY=" + display);
+  envText.insert(envText.end(), extra.begin(), extra.end());
   std::vector<char*> env;
   for (std::string& s : envText) env.push_back(s.data());
   env.push_back(nullptr);
@@ -581,13 +592,14 @@ void startLinejit(const std::string& program, const std::string& display, Lineji
 }
 
 // Writes the source text to a file of the run and starts linejit on it.
-void startLinejitOn(const char* source, const std::string& display, LinejitRun& r) {
+void startLinejitOn(const char* source, const std::string& display, LinejitRun& r,
+                    const std::vector<std::string>& extra = {}) {
   r.src = testing::TempDir() + "linejit_window_" + std::to_string(getpid()) + ".src";
   if (FILE* f = fopen(r.src.c_str(), "w")) {
     fputs(source, f);
     fclose(f);
   }
-  startLinejit(r.src, display, r);
+  startLinejit(r.src, display, r, extra);
 }
 
 // Until the compiler's stages exist, a program cannot be compiled: such runs are skipped.
@@ -707,6 +719,201 @@ TEST_F(WindowTest, MandelbrotExampleShowsTheSet) {
   std::vector<uint32_t> want = mandelTwin(kW, kH);
   EXPECT_TRUE(waitFor([&] { return firstMismatch(probe, found, kW, kH, want) < 0; }))
       << "first differing pixel " << firstMismatch(probe, found, kW, kH, want);
+}
+
+// A program's window stays while it is open; however it is closed from outside, the process
+// that holds it then ends with status 0.
+TEST_F(WindowTest, ProgramEndsWithStatusZeroOnceItsWindowIsClosed) {
+  struct Case {
+    const char* how;
+    void (*close)(Display*, Window);
+  } cases[] = {{"WM_DELETE_WINDOW", closeByDelete}, {"destroyed", closeByDestroy}, {"client killed", closeByKill}};
+  for (const Case& c : cases) {
+    std::vector<Window> before = topWindows(probe);
+    LinejitRun r;
+    startLinejitOn(kPatternProgram, server.display, r);
+    ASSERT_GT(r.pid, 0);
+    int status = 0;
+    Window found = awaitProgramWindow(probe, before, r, &status);
+    if (r.pid < 0 && compilerMissing(readFile(r.out))) GTEST_SKIP() << "the compiler cannot compile programs yet";
+    ASSERT_NE(found, 0u) << c.how << ": " << readFile(r.out) << readFile(r.err);
+    ASSERT_TRUE(waitFor([&] { return readFile(r.out).find("size: ") != std::string::npos; })) << c.how;
+    EXPECT_EQ(waitpid(r.pid, &status, WNOHANG), 0) << c.how << ": the process stays while the window is open";
+    c.close(probe, found);
+    ASSERT_TRUE(waitFor([&] { return waitpid(r.pid, &status, WNOHANG) == r.pid; })) << c.how << ": still running";
+    r.pid = -1;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.how << ": status " << status;
+    EXPECT_EQ(readFile(r.err), "") << c.how;
+  }
+}
+
+// ---- how a repaint reaches the server ----
+
+// A server started for one test, with a connection of the test's own to read windows back.
+struct OwnServer {
+  Xvfb x;
+  Display* reader = nullptr;
+  ~OwnServer() {
+    if (reader) XCloseDisplay(reader);
+    stopXvfb(&x);
+  }
+};
+
+// A server on this machine that offers MIT-SHM paints from the bitmap's own segment; one that
+// does not, and one reached over TCP (as a remote or forwarded display is), get XPutImage. Each
+// shows every repaint when repaintWindow returns.
+TEST_F(WindowTest, PaintsFromTheSharedSegmentWhereTheServerOffersIt) {
+  struct Case {
+    const char* server;
+    std::vector<const char*> options;  // empty: the suite's server
+    bool tcp;                          // reached as localhost:N
+    int width, height;
+    uint8_t shared;
+  } cases[] = {
+      {"local with MIT-SHM", {}, false, 64, 48, 1},
+      {"local with MIT-SHM, odd width", {}, false, 61, 7, 1},
+      {"without MIT-SHM", {"-nolisten", "tcp", "-extension", "MIT-SHM"}, false, 61, 47, 0},
+      {"over TCP", {"-listen", "tcp"}, true, 61, 47, 0},
+  };
+  for (const Case& c : cases) {
+    OwnServer own;
+    std::string display = server.display;
+    Display* reader = probe;
+    if (!c.options.empty()) {
+      own.x = startXvfb(c.options);
+      ASSERT_FALSE(own.x.display.empty()) << c.server;
+      display = c.tcp ? "localhost" + own.x.display : own.x.display;
+      reader = own.reader = XOpenDisplay(display.c_str());
+      ASSERT_NE(reader, nullptr) << c.server;
+    }
+    useDisplay(display);
+    WindowSlot* w = openShown(c.width, c.height, "paths");
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->window.load(), 0u) << c.server;
+    EXPECT_EQ(w->sharedPaint.load(), c.shared) << c.server;
+    EXPECT_EQ(w->pixelSegment >= 0, true) << c.server << ": the bitmap is a segment either way";
+
+    std::vector<uint32_t> want(c.width * c.height);
+    for (int seed : {3, 200}) {
+      for (int y = 0; y < c.height; y++)
+        for (int x = 0; x < c.width; x++)
+          want[y * c.width + x] = w->pixels[y * c.width + x] = patternPixel(x, y, seed);
+      repaintWindow(w);
+      EXPECT_EQ(firstMismatch(reader, w->window.load(), c.width, c.height, want), -1) << c.server << " seed " << seed;
+    }
+    if (!c.options.empty()) {
+      XCloseDisplay(own.reader);
+      own.reader = nullptr;
+      stopXvfb(&own.x);
+      EXPECT_TRUE(waitFor([&] { return w->state.load() == kWindowEnded; })) << c.server;
+    }
+  }
+}
+
+// ---- loading the X libraries ----
+
+// The path of a library that this process has mapped, e.g. "/libm.so.6"; empty when none.
+std::string mappedLibrary(const char* name) {
+  std::string maps = readFile("/proc/self/maps");
+  size_t at = maps.find(name);
+  if (at == std::string::npos) return "";
+  size_t start = maps.rfind(' ', at) + 1;
+  return maps.substr(start, at + strlen(name) - start);
+}
+
+// The loader's log of a run started with LD_DEBUG_OUTPUT=prefix (written to prefix.PID),
+// removed once read.
+std::string takeLoaderLog(const std::string& prefix, pid_t pid) {
+  std::string path = prefix + "." + std::to_string(pid);
+  std::string log = readFile(path);
+  unlink(path.c_str());
+  return log;
+}
+
+// The dynamic loader's log of each run tells which libraries the process loaded: the X
+// libraries only once a program opens a window.
+TEST_F(WindowNoDisplayTest, OnlyAProgramThatOpensAWindowLoadsTheXLibraries) {
+  struct Case {
+    const char* source;
+    bool loads;
+    const char* err;
+  } cases[] = {
+      {"printi ( 1 )\n", false, ""},
+      {"openWin ( 0 , 5 )\nprinti ( 1 )\n", false, ""},  // a size that opens no window
+      {"printi ( 1 )\nopenWin ( 8 , 8 )\n", true, "window: cannot open display\n"},
+  };
+  std::string prefix = testing::TempDir() + "linejit_ld_" + std::to_string(getpid());
+  for (const Case& c : cases) {
+    LinejitRun r;
+    startLinejitOn(c.source, "", r, {"LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + prefix});
+    ASSERT_GT(r.pid, 0);
+    pid_t pid = r.pid;
+    int status = 0;
+    ASSERT_TRUE(waitFor([&] { return waitpid(r.pid, &status, WNOHANG) == r.pid; }, kVerdictWaitMs + kStartWaitMs));
+    r.pid = -1;
+    std::string log = takeLoaderLog(prefix, pid);
+    if (compilerMissing(readFile(r.out))) GTEST_SKIP() << "the compiler cannot compile programs yet";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.source;
+    EXPECT_EQ(readFile(r.err), c.err) << c.source;
+    ASSERT_NE(log.find("file=libc.so.6"), std::string::npos) << "the loader kept no log";
+    EXPECT_EQ(log.find("file=libX11.so.6") != std::string::npos, c.loads) << c.source;
+    EXPECT_EQ(log.find("file=libXext.so.6") != std::string::npos, c.loads) << c.source;
+    if (!c.loads) {
+      EXPECT_EQ(log.find("libxcb"), std::string::npos) << c.source;
+    }
+  }
+}
+
+// With a display at hand but libX11 unusable (not a library, or one without Xlib's names), a
+// program runs as without a display; without a usable libXext it paints with XPutImage.
+TEST_F(WindowTest, WithoutAUsableLibX11AProgramRunsAsWithoutADisplay) {
+  std::string libm = mappedLibrary("/libm.so.6");
+  ASSERT_FALSE(libm.empty());
+  std::string dir = testing::TempDir() + "linejit_xlibs_" + std::to_string(getpid());
+  struct Case {
+    const char* library;  // the name shadowed in LD_LIBRARY_PATH
+    bool text;            // a text file; else a link to libm
+    bool window;
+  } cases[] = {{"libX11.so.6", true, false}, {"libX11.so.6", false, false}, {"libXext.so.6", true, true}};
+  for (const Case& c : cases) {
+    mkdir(dir.c_str(), 0700);
+    std::string path = dir + "/" + c.library;
+    if (c.text) {
+      FILE* f = fopen(path.c_str(), "w");
+      ASSERT_NE(f, nullptr);
+      fputs("not a library\n", f);
+      fclose(f);
+    } else {
+      ASSERT_EQ(symlink(libm.c_str(), path.c_str()), 0);
+    }
+    std::vector<Window> before = topWindows(probe);
+    LinejitRun r;
+    startLinejitOn(kPatternProgram, server.display, r, {"LD_LIBRARY_PATH=" + dir});
+    ASSERT_GT(r.pid, 0);
+    int status = 0;
+    Window found = awaitProgramWindow(probe, before, r, &status);
+    unlink(path.c_str());
+    rmdir(dir.c_str());
+    if (r.pid < 0 && compilerMissing(readFile(r.out))) GTEST_SKIP() << "the compiler cannot compile programs yet";
+    std::string what = std::string(c.library) + (c.text ? " as text" : " as libm");
+    if (c.window) {
+      ASSERT_NE(found, 0u) << what << ": " << readFile(r.out) << readFile(r.err);
+      std::vector<uint32_t> want(kProgW * kProgH);
+      for (int y = 0; y < kProgH; y++)
+        for (int x = 0; x < kProgW; x++) want[y * kProgW + x] = static_cast<uint32_t>(x * 6 << 16 | y * 8 << 8 | (x ^ y));
+      EXPECT_TRUE(waitFor([&] { return firstMismatch(probe, found, kProgW, kProgH, want) < 0; })) << what;
+      sendDelete(probe, found);
+      ASSERT_TRUE(waitFor([&] { return waitpid(r.pid, &status, WNOHANG) == r.pid; })) << what;
+      r.pid = -1;
+      EXPECT_EQ(readFile(r.err), "") << what;
+    } else {
+      EXPECT_EQ(found, 0u) << what;
+      ASSERT_LT(r.pid, 0) << what << ": still running";
+      EXPECT_EQ(readFile(r.err), "window: cannot open display\n") << what;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << what << ": status " << status;
+    EXPECT_NE(readFile(r.out).find("size: "), std::string::npos) << what;
+  }
 }
 
 }  // namespace
