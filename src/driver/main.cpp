@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
   // Output lost on the way ends the run before a window is held on screen.
   if (finishOutput(0) != 0) return 1;
 
-  // A program that opened a window keeps it on screen until the process is ended from outside.
+  // A program that opened a window keeps it on screen until the user closes it.
   if (mem.runtime->window) return holdWindow(mem.runtime->window);
   return 0;
 }
