@@ -28,7 +28,11 @@ static void setResult(RuntimeContext* rc, int32_t v) { memcpy(rc->dataArea + kAr
 // positive, or a bitmap that cannot be allocated, leaves the run without a window.
 BUILTIN builtinOpenWin(RuntimeContext* rc) {
   if (rc->window) return;
+  // The window's thread is started with the end signals blocked: they stay with this thread,
+  // which owns the output they write.
+  holdEndSignals(true);
   rc->window = openWindow(intArg(rc, 0), intArg(rc, 1), "window");
+  holdEndSignals(false);
 }
 
 // rgb(r, g, b) = r << 16 | g << 8 | b, components not masked.
@@ -52,15 +56,28 @@ BUILTIN builtinLeapFlushAll(RuntimeContext* rc) {
 }
 
 BUILTIN builtinWait(RuntimeContext* rc) {
-  fflush(stdout);
+  outputFlush();
   sleepMs(intArg(rc, 0));
 }
 
-BUILTIN builtinPrinti(RuntimeContext* rc) { printf("%d", intArg(rc, 0)); }
+BUILTIN builtinPrinti(RuntimeContext* rc) {
+  char text[16];
+  outputBytes(text, snprintf(text, sizeof text, "%d", intArg(rc, 0)));
+}
 
-BUILTIN builtinPrintf(RuntimeContext* rc) { printf("%f", doubleArg(rc, 0)); }
+// "%f" of the largest double has 316 characters.
+constexpr int kDoubleTextSize = 512;
 
-BUILTIN builtinPrintc(RuntimeContext* rc) { putchar(static_cast<unsigned char>(intArg(rc, 0))); }
+BUILTIN builtinPrintf(RuntimeContext* rc) {
+  char text[kDoubleTextSize];
+  int n = snprintf(text, sizeof text, "%f", doubleArg(rc, 0));
+  outputBytes(text, n < kDoubleTextSize ? n : kDoubleTextSize - 1);
+}
+
+BUILTIN builtinPrintc(RuntimeContext* rc) {
+  char c = static_cast<char>(intArg(rc, 0));
+  outputBytes(&c, 1);
+}
 
 // name          signature  entry                resultKind
 const BuiltinEntry builtinTable[] = {
