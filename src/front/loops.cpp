@@ -174,7 +174,7 @@ int doPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
     *close = ' ';
     if (nest > 0) return kErrForm;
     char* w = next(close + 1, &len);
-    if (!tokenIs(w, len, "$whil")) return kErrForm;
+    if (!tokenIs(w, len, "$whil") || !conditionOpens(w + len)) return kErrForm;
     put(w, "if   ", 5);
     char* condEnd = closing(w, "(", ")", 0);
     if (!condEnd) return kErrForm;
