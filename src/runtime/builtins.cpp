@@ -60,9 +60,19 @@ BUILTIN builtinWait(RuntimeContext* rc) {
   sleepMs(intArg(rc, 0));
 }
 
+// The digits are written by hand: printing numbers is what most programs spend their
+// built-in calls on, and snprintf sets up a stream for each.
 BUILTIN builtinPrinti(RuntimeContext* rc) {
-  char text[16];
-  outputBytes(text, snprintf(text, sizeof text, "%d", intArg(rc, 0)));
+  int32_t v = intArg(rc, 0);
+  uint32_t u = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+  char text[12];
+  char* p = text + sizeof text;
+  do {
+    *--p = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  if (v < 0) *--p = '-';
+  outputBytes(p, static_cast<int>(text + sizeof text - p));
 }
 
 // "%f" of the largest double has 316 characters.

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -89,17 +90,12 @@ void outputBytes(const char* text, int n) {
     if (pending == kOutputBufferSize) outputFlush();
     int room = kOutputBufferSize - pending;
     int take = n < room ? n : room;
-    bool newline = false;
-    char* to = outputBuffer + pending;
-    for (int i = 0; i < take; i++) {
-      to[i] = text[i];
-      newline |= text[i] == '\n';
-    }
+    memcpy(outputBuffer + pending, text, static_cast<size_t>(take));
     std::atomic_signal_fence(std::memory_order_release);
     pending = pending + take;
+    if (lineMode == 1 && memchr(text, '\n', static_cast<size_t>(take))) outputFlush();
     text += take;
     n -= take;
-    if (lineMode == 1 && newline) outputFlush();
   }
 }
 

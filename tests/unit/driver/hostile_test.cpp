@@ -96,27 +96,30 @@ std::string payloadProgram(const std::string& bytes) {
 }
 
 TEST(Hostile, TrapsAndBrokenThreadRegisterEndInARunError) {
+  const std::string trap = "7\nrun error: trap\n";
   struct Case {
     const char* name;
     const char* code;
-    const char* error;
+    int status;
+    std::string out;  // the program's output
   } cases[] = {
-      {"INT3", "CCC3", "trap"},
-      {"INT1", "F1C3", "trap"},
+      {"INT3", "CCC3", 1, trap},
+      {"INT1", "F1C3", 1, trap},
       // pushfd; or byte [esp+1], 1; popfd: the trap flag, which traps after the next instruction
-      {"trap flag", "9C804C2401019DC3", "trap"},
+      {"trap flag", "9C804C2401019DC3", 1, trap},
       // xor eax, eax; mov gs, ax; mov eax, [0]: the fault handler itself used to fault on GS,
       // and jumped back into the same report for ever.
-      {"GS cleared, then a fault", "31C08EE8A1000000", "bad memory access"},
-      // ... and back into the program, whose next built-in call meets the C library without GS
-      {"GS cleared, then a built-in", "31C08EE8C3", "bad memory access"},
+      {"GS cleared, then a fault", "31C08EE8A1000000", 1, "7\nrun error: bad memory access\n"},
+      // ... and back into the program: its printi needs no GS, and the run puts GS back before
+      // the C library needs it again.
+      {"GS cleared, then a return", "31C08EE8C3", 0, "7\n8"},
   };
   for (const Case& c : cases) {
     std::string program = payloadProgram(c.code);
     ASSERT_NE(program, "") << c.name;
     RunResult r = runLinejit(sourceFile(program), 10);
-    EXPECT_EQ(r.status, 1) << c.name;
-    EXPECT_EQ(r.out, std::string("7\nrun error: ") + c.error + "\n") << c.name;
+    EXPECT_EQ(r.status, c.status) << c.name;
+    EXPECT_EQ(programOutput(r.out), c.out) << c.name;
     EXPECT_EQ(r.err, "") << c.name;
   }
 }
