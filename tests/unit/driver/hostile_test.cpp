@@ -69,18 +69,23 @@ TEST(Hostile, CompileTimeRefusalsAndReadings) {
   }
 }
 
-// A program that prints "7\n", then runs eight bytes of machine code of our own choosing: they
-// sit in the constant pool as a double constant (the pool is the last thing in the read-execute
-// block, so their address follows from the size line of a run that calls the "wait" built-in
-// there instead), and n1call_ext calls them. The code is written in memory order.
-std::string payloadProgram(const std::string& bytes) {
-  std::string hex;
-  for (size_t i = bytes.size(); i < 16; i += 2) hex += "90";  // NOPs behind the payload
-  for (size_t i = bytes.size(); i >= 2; i -= 2) hex += bytes.substr(i - 2, 2);
-  // hex is now the NOPs then the payload reversed byte by byte: the double's digits, high first.
+// A program that prints "7\n", then runs up to sixteen bytes of machine code of our own
+// choosing: they sit in the constant pool as one or two double constants (the pool is the last
+// thing in the read-execute block, so their address follows from the size line of a run that
+// calls the "wait" built-in there instead), and n1call_ext calls them. The code is written in
+// memory order, as hexadecimal digits.
+std::string payloadProgram(std::string bytes) {
+  int constants = bytes.size() <= 16 ? 1 : 2;
+  while (static_cast<int>(bytes.size()) < 16 * constants) bytes += "90";  // NOPs behind it
+  std::string load;
+  for (int k = 0; k < constants; k++) {
+    // The double's digits are its bytes from the highest down.
+    std::string digits;
+    for (int i = 14; i >= 0; i -= 2) digits += bytes.substr(16 * k + i, 2);
+    load += "asm \"s2cp_f40 f00" + std::to_string(k) + " c##f40#" + digits + "$\" ";
+  }
   auto program = [&](const std::string& target) {
-    return "printi ( 7 ) printc ( 10 ) asm \"s2cp_f40 f000 c##f40#" + hex + "$\" asm \"n1call_ext c" +
-           target + "\" printi ( 8 )";
+    return "printi ( 7 ) printc ( 10 ) " + load + "asm \"n1call_ext c" + target + "\" printi ( 8 )";
   };
   RunResult wait = runLinejit(sourceFile("wait ( 0 )") + " na");
   size_t at = wait.out.find("CALL c");
@@ -91,15 +96,24 @@ std::string payloadProgram(const std::string& bytes) {
   if (s == std::string::npos) return "";
   unsigned size = std::stoul(sized.out.substr(s + 6));
   char target[16];
-  snprintf(target, sizeof target, "0x%08x", 0x01000000u + size - 8);
+  snprintf(target, sizeof target, "0x%08x", 0x01000000u + size - 8 * constants);
   return program(target);
+}
+
+// The address of the executable's stdout pointer, as eight hexadecimal digits in memory order.
+std::string stdoutPointer() {
+  RunResult r = runCommand("nm " + std::string(LINEJIT_EXE));
+  size_t at = r.out.find(" B stdout@");
+  if (at == std::string::npos || at < 8) return "";
+  std::string hex = r.out.substr(at - 8, 8);
+  return hex.substr(6, 2) + hex.substr(4, 2) + hex.substr(2, 2) + hex.substr(0, 2);
 }
 
 TEST(Hostile, TrapsAndBrokenThreadRegisterEndInARunError) {
   const std::string trap = "7\nrun error: trap\n";
   struct Case {
     const char* name;
-    const char* code;
+    std::string code;
     int status;
     std::string out;  // the program's output
   } cases[] = {
@@ -113,14 +127,21 @@ TEST(Hostile, TrapsAndBrokenThreadRegisterEndInARunError) {
       // ... and back into the program: its printi needs no GS, and the run puts GS back before
       // the C library needs it again.
       {"GS cleared, then a return", "31C08EE8C3", 0, "7\n8"},
+      // xor eax, eax; mov [stdout], eax; mov eax, [eax]: the report itself faults on the null
+      // stream. That second fault ends the process by its signal, after the program's output.
+      {"a fault while reporting", "31C0A3" + stdoutPointer() + "8B00", 128 + SIGSEGV, "7\n"},
   };
+  ASSERT_NE(stdoutPointer(), "");
   for (const Case& c : cases) {
     std::string program = payloadProgram(c.code);
     ASSERT_NE(program, "") << c.name;
     RunResult r = runLinejit(sourceFile(program), 10);
     EXPECT_EQ(r.status, c.status) << c.name;
     EXPECT_EQ(programOutput(r.out), c.out) << c.name;
-    EXPECT_EQ(r.err, "") << c.name;
+    // A process ended by a signal has the shell name it on standard error.
+    if (c.status < 128) {
+      EXPECT_EQ(r.err, "") << c.name;
+    }
   }
 }
 
