@@ -200,8 +200,9 @@ void runCompiled(const char* code) {
     outputFlush();
     return;
   }
-  // From here on a fault takes the action the process had before the run.
-  for (int i = 0; i < kFaultSignalCount; i++) sigaction(kFaultSignals[i], &old[i], nullptr);
+  // From here on a fault ends the process by its signal, whatever handler (a sanitizer's)
+  // was there before the run.
+  for (int sig : kFaultSignals) signal(sig, SIG_DFL);
   asm volatile("fninit\n\tfldcw %0" : : "m"(oldWord));
   outputFlush();
   fflush(stdout);
