@@ -15,9 +15,10 @@ else
   updated="yes"
 fi
 
-# clang and its i386 sanitizer runtimes build the fuzz targets.
+# clang and its i386 sanitizer runtimes build the fuzz targets; valgrind needs the symbols of
+# the 32-bit C library.
 for p in g++-multilib cmake make binutils python3 xvfb x11-utils googletest libx11-dev:i386 libxext-dev:i386 \
-         clang libclang-rt-14-dev; do
+         clang libclang-rt-14-dev valgrind libc6-dbg:i386; do
   have "$p" || need+=("$p")
 done
 

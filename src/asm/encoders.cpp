@@ -48,6 +48,8 @@ constexpr uint8_t kOpTestEaxImm = 0xA9, kOpTestRm = 0x85;
 constexpr uint8_t kOpShiftCl = 0xD3, kOpShiftOne = 0xD1, kOpShiftImm8 = 0xC1;
 constexpr uint8_t kOpFnstswAx1 = 0xDF, kOpFnstswAx2 = 0xE0;
 constexpr uint8_t kOpNop = 0x90;
+constexpr uint8_t kOpX87Double = 0xDD;
+constexpr int kExtFst = 2, kExtFstp = 3;
 constexpr int kExtIdiv = 7, kExtTestImm = 0;
 
 inline uint32_t addressOf(const void* p) {
@@ -211,11 +213,29 @@ inline int encDigit(const char* enc, int i) { return hexValue(enc[i]); }
 // Reads the constant after the "c" of token t; false when it is no number.
 inline bool constantValue(const char* t, int32_t* k) { return parseNumber(t + 1, k); }
 
+// Reads the int constant of token t for an instruction's immediate; false with the line's code
+// set when there is none: -999 for a double constant, a form the integer instruction does not
+// take, and -4 for a text that is no number.
+inline bool immediateValue(const char* t, int32_t* k, BackEndState* st) {
+  if (constantValue(t, k)) return true;
+  st->errorCode = strncmp(t + 1, "##f40#", 6) == 0 ? kErrForm : kErrOperand;
+  return false;
+}
+
+// The code for a cell or label number that parseNumber refused: plain decimal digits too many
+// for 32 bits name a number far out of range (-5); anything else is malformed (-4).
+inline int refusedNumberCode(const char* digits) {
+  int64_t v;
+  const char* end;
+  bool decimal = readDecimal(digits, &v, &end) && v >= 0 && static_cast<unsigned char>(*end) <= 0x20;
+  return decimal ? kErrRange : kErrOperand;
+}
+
 // Reads the "L" operand of a jump or label line into *n; false with errorCode set when it is
 // malformed (-4) or beyond the label table (-5).
 bool labelNumber(const char* t, BackEndState* st, int32_t* n) {
   if (t[0] != 'L' || !parseNumber(t + 1, n) || *n < 0) {
-    st->errorCode = kErrOperand;
+    st->errorCode = t[0] == 'L' ? refusedNumberCode(t + 1) : kErrOperand;
     return false;
   }
   if (*n >= st->labelCount) {
@@ -259,7 +279,8 @@ char* encodeOperand(int reg, const char* op, char* out, BackEndState* st, bool x
   switch (op[0]) {
     case 'g': {
       int32_t n;
-      if (!parseNumber(op + 1, &n) || n < 0) return fail(st, kErrOperand, out);
+      if (!parseNumber(op + 1, &n)) return fail(st, refusedNumberCode(op + 1), out);
+      if (n < 0) return fail(st, kErrOperand, out);
       return cellOperand(modrm, n, out, st);
     }
     case 'i':
@@ -327,7 +348,7 @@ char* encMov(const char*, const char* const tokens[], char* out, BackEndState* s
     }
     if (isConstant(src)) {
       int32_t k;
-      if (!constantValue(src, &k)) return fail(st, kErrForm, out);
+      if (!immediateValue(src, &k, st)) return out;
       out = put8(out, kOpMovImm + r);
       return put32(out, static_cast<uint32_t>(k));
     }
@@ -410,7 +431,7 @@ char* encAlu(const char* enc, const char* const tokens[], char* out, BackEndStat
   int r = x86_regNum(dst);
   if (isConstant(src)) {
     int32_t k;
-    if (!constantValue(src, &k)) return fail(st, kErrForm, out);
+    if (!immediateValue(src, &k, st)) return out;
     if (k >= -128 && k <= 127) {
       out = put8(out, kOpAluImm8);
       out = put8(out, kModReg + op + r);
@@ -437,7 +458,7 @@ char* encRegOpcode(const char* enc, const char* const tokens[], char* out, BackE
   if (isRegister(t)) return put8(out, op + x86_regNum(t));
   if (op == kOpPushReg && isConstant(t)) {
     int32_t k;
-    if (!constantValue(t, &k)) return fail(st, kErrForm, out);
+    if (!immediateValue(t, &k, st)) return out;
     out = put8(out, kOpPushImm);
     return put32(out, static_cast<uint32_t>(k));
   }
@@ -509,7 +530,7 @@ char* encTest(const char*, const char* const tokens[], char* out, BackEndState* 
   int r = x86_regNum(dst);
   if (isConstant(src)) {
     int32_t k;
-    if (!constantValue(src, &k)) return fail(st, kErrForm, out);
+    if (!immediateValue(src, &k, st)) return out;
     if (r == kRegEax) {
       out = put8(out, kOpTestEaxImm);
     } else {
@@ -546,7 +567,8 @@ char* encShift(const char* enc, const char* const tokens[], char* out, BackEndSt
     return put8(out, modrm);
   }
   int32_t k;
-  if (!isConstant(src) || !constantValue(src, &k)) return fail(st, kErrForm, out);
+  if (!isConstant(src)) return fail(st, kErrForm, out);
+  if (!immediateValue(src, &k, st)) return out;
   if (k == 1) {
     out = put8(out, kOpShiftOne);
     return put8(out, modrm);
@@ -571,8 +593,13 @@ char* encX87(const char* enc, const char* const tokens[], char* out, BackEndStat
   }
   // An integer register as an x87 operand would encode a different instruction.
   if (isRegister(t)) return fail(st, kErrForm, out);
+  // A store into the constant pool would write to the sealed code block; MOV refuses its
+  // constant destination the same way.
+  int ext = encDigit(enc, 9);
+  bool store = encByte(enc, 6) == kOpX87Double && (ext == kExtFst || ext == kExtFstp);
+  if (store && isConstant(t)) return fail(st, kErrForm, out);
   bool x87 = !(a == 0 && isConstant(t));
-  char* end = encodeOperand(encDigit(enc, 9), t, put8(out, encByte(enc, 6)), st, x87);
+  char* end = encodeOperand(ext, t, put8(out, encByte(enc, 6)), st, x87);
   return st->errorCode < 0 ? out : end;
 }
 

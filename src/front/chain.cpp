@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "front/front.h"
+#include "runtime/runtime.h"
 #include "text/text.h"
 #include "typing/typing.h"
 
@@ -65,7 +66,40 @@ int32_t scanLabels(const char* source) {
   return static_cast<int32_t>(static_cast<uint32_t>(largest) + 1);
 }
 
+namespace {
+
+// The expression compiler recurses once or twice a level up to kMaxNesting levels; this is
+// ample for that, with sanitizer frames too, and is the stack Linux gives a process by default.
+constexpr size_t kFrontEndStack = 8 * 1024 * 1024;
+
+struct FrontEndCall {
+  const char* source;
+  char* out;
+  char* outEnd;
+  FrontEndState* st;
+  int result;
+};
+
+int runFrontEnd(const char* source, char* out, char* outEnd, FrontEndState* st);
+
+void runFrontEndCall(void* call) {
+  FrontEndCall* c = static_cast<FrontEndCall*>(call);
+  c->result = runFrontEnd(c->source, c->out, c->outEnd, c->st);
+}
+
+}  // namespace
+
+// The nesting limit must hold whatever stack the process was given (ulimit -s): below
+// kFrontEndStack the passes run on a stack of that size.
 int frontEnd(const char* source, char* out, char* outEnd, FrontEndState* st) {
+  FrontEndCall call{source, out, outEnd, st, kErrMargin};
+  callWithStack(kFrontEndStack, runFrontEndCall, &call);
+  return call.result;
+}
+
+namespace {
+
+int runFrontEnd(const char* source, char* out, char* outEnd, FrontEndState* st) {
   st->errPos = const_cast<char*>(source);
   st->nextLabel = scanLabels(source);
   ptrdiff_t size = (outEnd - out) * kWorkFactor;
@@ -92,6 +126,8 @@ int frontEnd(const char* source, char* out, char* outEnd, FrontEndState* st) {
   releaseFrontEndWork();
   return r;
 }
+
+}  // namespace
 
 void releaseFrontEndWork() {
   free(workA);

@@ -69,7 +69,7 @@ constexpr OperatorEntry operatorTable[] = {
 static_assert(sizeof operatorTable / sizeof operatorTable[0] == 36, "35 operators and the end row");
 
 constexpr int kAssignPrecedence = 1;
-constexpr int kLiteralMax = 512;  // longest double literal token that is converted
+constexpr int kLiteralMax = 512;  // double literals this long and longer are copied to the heap
 
 enum class OperatorUse { BinaryOrPostfix, Prefix };
 
@@ -416,6 +416,20 @@ static bool onlyDigitsAndDots(const char* text) {
   return true;
 }
 
+// The value of the NUL-terminated literal text (a number that contains a '.'); false when it
+// does not start with one.
+static bool convertLiteral(const char* literal, double* value) {
+  // The common form ("3.14", also "1..2") has a number prefix that grows byte by byte, so
+  // strtod reads and rounds exactly what sscanf does, without sscanf's stream set-up (about
+  // 1,700 instructions a literal). Other forms keep sscanf: it rejects "1e" and "1e+", where
+  // strtod would stop before the "e".
+  if (onlyDigitsAndDots(literal)) {
+    *value = strtod(literal, nullptr);
+    return true;
+  }
+  return sscanf(literal, "%lf", value) == 1;
+}
+
 bool parseDoubleLiteral(const char* text, double* value) {
   if (strncmp(text, "##f40#", 6) == 0) {
     uint64_t bits = 0;
@@ -432,24 +446,24 @@ bool parseDoubleLiteral(const char* text, double* value) {
   if (*p < '0' || *p > '9') return false;
   int len;
   nextToken(p, &len);
-  if (len >= kLiteralMax || !memchr(p, '.', len)) return false;
-  // Convert the token alone: the bytes after it must not extend the number.
-  char literal[kLiteralMax];
+  if (!memchr(p, '.', len)) return false;
+  // Convert the token alone: the bytes after it must not extend the number. A literal too long
+  // for the local copy (a source can spell one of any length) gets a copy of its own.
+  char local[kLiteralMax];
+  char* literal = len < kLiteralMax ? local : static_cast<char*>(malloc(len + 1));
+  if (!literal) return false;
   memcpy(literal, p, len);
   literal[len] = 0;
   double d;
+  bool read = convertLiteral(literal, &d);
+  if (literal != local) free(literal);
+  if (read) *value = negative ? -d : d;
+  return read;
+}
   // The common form ("3.14", also "1..2") has a number prefix that grows byte by byte, so
   // strtod reads and rounds exactly what sscanf does, without sscanf's stream set-up (about
   // 1,700 instructions a literal). Other forms keep sscanf: it rejects "1e" and "1e+", where
   // strtod would stop before the "e".
-  if (onlyDigitsAndDots(literal)) {
-    d = strtod(literal, nullptr);
-  } else if (sscanf(literal, "%lf", &d) != 1) {
-    return false;
-  }
-  *value = negative ? -d : d;
-  return true;
-}
 
 const char* normalizeConstant(const char* text, char buf[kConstTextSize]) {
   int32_t i;

@@ -58,6 +58,15 @@ void put(char* p, const char* text, int n) { memcpy(p, text, n); }
 
 uint32_t label(int32_t base, int add) { return static_cast<uint32_t>(base) + static_cast<uint32_t>(add); }
 
+// True when the condition after a loop's "while" (or "$whil") at p is written "(" or "! (".
+// Anything else would let the loop take the next parentheses of the program for its condition.
+bool conditionOpens(const char* p) {
+  int len;
+  const char* tok = nextToken(p, &len);
+  if (tokenIs(tok, len, "!")) tok = nextToken(tok + len, &len);
+  return tokenIs(tok, len, "(");
+}
+
 }  // namespace
 
 // Rewrites every while loop into an if block around a do loop and marks the "while" that ends
@@ -79,11 +88,12 @@ int whilePass(const char* in, char* out, char* outEnd, FrontEndState* st) {
       char* close = closing(p, "{", "}", 0);
       if (!close) return kErrForm;
       char* w = next(close + 1, &len);
-      if (!tokenIs(w, len, "while")) return kErrForm;
+      if (!tokenIs(w, len, "while") || !conditionOpens(w + len)) return kErrForm;
       put(w, "$whil", 5);
     } else if (tokenIs(tok, len, "while")) {
       // Everything is checked before the text changes, so errPos shows the loop as written.
       char* condStart = tok + len;
+      if (!conditionOpens(condStart)) return kErrForm;
       char* close = closing(condStart, "(", ")", 0);
       if (!close) return kErrForm;
       char* brace = next(close + 1, &len);
@@ -164,7 +174,7 @@ int doPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
     *close = ' ';
     if (nest > 0) return kErrForm;
     char* w = next(close + 1, &len);
-    if (!tokenIs(w, len, "$whil")) return kErrForm;
+    if (!tokenIs(w, len, "$whil") || !conditionOpens(w + len)) return kErrForm;
     put(w, "if   ", 5);
     char* condEnd = closing(w, "(", ")", 0);
     if (!condEnd) return kErrForm;

@@ -28,7 +28,11 @@ static void setResult(RuntimeContext* rc, int32_t v) { memcpy(rc->dataArea + kAr
 // positive, or a bitmap that cannot be allocated, leaves the run without a window.
 BUILTIN builtinOpenWin(RuntimeContext* rc) {
   if (rc->window) return;
+  // The window's thread is started with the end signals blocked: they stay with this thread,
+  // which owns the output they write.
+  holdEndSignals(true);
   rc->window = openWindow(intArg(rc, 0), intArg(rc, 1), "window");
+  holdEndSignals(false);
 }
 
 // rgb(r, g, b) = r << 16 | g << 8 | b, components not masked.
@@ -52,15 +56,38 @@ BUILTIN builtinLeapFlushAll(RuntimeContext* rc) {
 }
 
 BUILTIN builtinWait(RuntimeContext* rc) {
-  fflush(stdout);
+  outputFlush();
   sleepMs(intArg(rc, 0));
 }
 
-BUILTIN builtinPrinti(RuntimeContext* rc) { printf("%d", intArg(rc, 0)); }
+// The digits are written by hand: printing numbers is what most programs spend their
+// built-in calls on, and snprintf sets up a stream for each.
+BUILTIN builtinPrinti(RuntimeContext* rc) {
+  int32_t v = intArg(rc, 0);
+  uint32_t u = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+  char text[12];
+  char* p = text + sizeof text;
+  do {
+    *--p = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  if (v < 0) *--p = '-';
+  outputBytes(p, static_cast<int>(text + sizeof text - p));
+}
 
-BUILTIN builtinPrintf(RuntimeContext* rc) { printf("%f", doubleArg(rc, 0)); }
+// "%f" of the largest double has 316 characters.
+constexpr int kDoubleTextSize = 512;
 
-BUILTIN builtinPrintc(RuntimeContext* rc) { putchar(static_cast<unsigned char>(intArg(rc, 0))); }
+BUILTIN builtinPrintf(RuntimeContext* rc) {
+  char text[kDoubleTextSize];
+  int n = snprintf(text, sizeof text, "%f", doubleArg(rc, 0));
+  outputBytes(text, n < kDoubleTextSize ? n : kDoubleTextSize - 1);
+}
+
+BUILTIN builtinPrintc(RuntimeContext* rc) {
+  char c = static_cast<char>(intArg(rc, 0));
+  outputBytes(&c, 1);
+}
 
 // name          signature  entry                resultKind
 const BuiltinEntry builtinTable[] = {

@@ -3,10 +3,16 @@
 #include <csetjmp>
 #include <csignal>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
+#include <pthread.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "driver/backend.h"
 #include "runtime/runtime.h"
@@ -36,6 +42,54 @@ void sleepMs(int ms) {
   timespec t{ms / 1000, (ms % 1000) * 1000000L};
   while (nanosleep(&t, &t) != 0) {
   }
+}
+
+// The room of the calling thread's stack: the stack limit for the process's first thread,
+// the size it was created with for any other.
+static size_t stackRoom() {
+  if (getpid() == static_cast<pid_t>(syscall(SYS_gettid))) {
+    rlimit limit;
+    if (getrlimit(RLIMIT_STACK, &limit) != 0) return 0;
+    return limit.rlim_cur == RLIM_INFINITY ? SIZE_MAX : static_cast<size_t>(limit.rlim_cur);
+  }
+  pthread_attr_t attr;
+  size_t size = 0;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return 0;
+  pthread_attr_getstacksize(&attr, &size);
+  pthread_attr_destroy(&attr);
+  return size;
+}
+
+struct StackCall {
+  void (*fn)(void*);
+  void* arg;
+};
+
+static void* stackCallThread(void* call) {
+  StackCall* c = static_cast<StackCall*>(call);
+  c->fn(c->arg);
+  return nullptr;
+}
+
+void callWithStack(size_t bytes, void (*fn)(void*), void* arg) {
+  if (stackRoom() >= bytes) {
+    fn(arg);
+    return;
+  }
+  StackCall call{fn, arg};
+  pthread_attr_t attr;
+  pthread_t thread;
+  bool started = pthread_attr_init(&attr) == 0;
+  if (started) {
+    started = pthread_attr_setstacksize(&attr, bytes) == 0 &&
+              pthread_create(&thread, &attr, stackCallThread, &call) == 0;
+    pthread_attr_destroy(&attr);
+  }
+  if (!started) {
+    fn(arg);
+    return;
+  }
+  pthread_join(thread, nullptr);
 }
 
 // Code block first (it changes protection on its own), then one page for the context and the
@@ -71,10 +125,35 @@ bool sealCode(RunMemory* mem) {
   return true;
 }
 
+// The segment selectors of the process, taken before the first run; zero until then.
+static uint16_t savedFs, savedGs;
+
+static void saveThreadSegments() {
+  asm volatile("movw %%fs, %0\n\tmovw %%gs, %1" : "=m"(savedFs), "=m"(savedGs));
+}
+
+void restoreThreadSegments() {
+  if (savedGs == 0) return;
+  asm volatile("movw %0, %%fs\n\tmovw %1, %%gs" : : "m"(savedFs), "m"(savedGs));
+}
+
 static sigjmp_buf runFault;
 static volatile sig_atomic_t faultSignal;
 
+static constexpr int kFaultSignals[] = {SIGFPE, SIGSEGV, SIGILL, SIGBUS, SIGTRAP};
+static constexpr int kFaultSignalCount = static_cast<int>(std::size(kFaultSignals));
+
+// A fault of the compiled code jumps back into runCompiled, which reports it. A second fault,
+// before the jump or while the report is printed, must not jump back into the same report:
+// it ends the process at once by its signal.
 static void onFault(int sig) {
+  // Code that cleared GS would make the C library fault again in siglongjmp.
+  restoreThreadSegments();
+  if (faultSignal != 0) {
+    signal(sig, SIG_DFL);
+    raise(sig);
+    return;
+  }
   faultSignal = sig;
   siglongjmp(runFault, 1);
 }
@@ -85,6 +164,7 @@ static const char* faultName(int sig) {
     case SIGSEGV: return "bad memory access";
     case SIGBUS: return "bus error";
     case SIGILL: return "illegal instruction";
+    case SIGTRAP: return "trap";
   }
   return "fault";
 }
@@ -95,8 +175,7 @@ static constexpr size_t kFaultStackSize = 64 * 1024;
 alignas(16) static char faultStack[kFaultStackSize];
 
 void runCompiled(const char* code) {
-  static const int signals[] = {SIGFPE, SIGSEGV, SIGILL, SIGBUS};
-  struct sigaction sa {}, old[4];
+  struct sigaction sa {}, old[kFaultSignalCount];
   sa.sa_handler = onFault;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_NODEFER | SA_ONSTACK;
@@ -104,19 +183,28 @@ void runCompiled(const char* code) {
   altStack.ss_sp = faultStack;
   altStack.ss_size = sizeof faultStack;
   sigaltstack(&altStack, &oldAltStack);
+  saveThreadSegments();
+  watchEndSignals();
+  faultSignal = 0;
   // Double precision, every exception masked: IEEE double rounding as C programs get.
   uint16_t oldWord, runWord = 0x027F;
   asm volatile("fnstcw %0" : "=m"(oldWord));
   if (sigsetjmp(runFault, 1) == 0) {
-    for (int i = 0; i < 4; i++) sigaction(signals[i], &sa, &old[i]);
+    for (int i = 0; i < kFaultSignalCount; i++) sigaction(kFaultSignals[i], &sa, &old[i]);
     asm volatile("fldcw %0" : : "m"(runWord));
     reinterpret_cast<void (*)()>(const_cast<char*>(code))();
+    restoreThreadSegments();
     asm volatile("fldcw %0" : : "m"(oldWord));
-    for (int i = 0; i < 4; i++) sigaction(signals[i], &old[i], nullptr);
+    for (int i = 0; i < kFaultSignalCount; i++) sigaction(kFaultSignals[i], &old[i], nullptr);
     sigaltstack(&oldAltStack, nullptr);
+    outputFlush();
     return;
   }
+  // From here on a fault ends the process by its signal, whatever handler (a sanitizer's)
+  // was there before the run.
+  for (int sig : kFaultSignals) signal(sig, SIG_DFL);
   asm volatile("fninit\n\tfldcw %0" : : "m"(oldWord));
+  outputFlush();
   fflush(stdout);
   printf("run error: %s\n", faultName(faultSignal));
   fflush(stdout);

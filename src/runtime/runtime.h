@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 struct WindowSlot;
@@ -84,12 +85,33 @@ void flushWindow(WindowSlot* w, int ticks);
 // returns the exit code 0.
 int holdWindow(WindowSlot* w);
 
+// ---- program output ----
+//
+// The built-ins print through one buffer that is written to standard output with write(2), so
+// that a signal ending the process can still write it.
+
+// Adds n bytes to the program's output; a full buffer, or a line on a terminal, is written.
+void outputBytes(const char* text, int n);
+// Writes the pending output. What cannot be written is handed to stdout's stdio buffer, whose
+// error the end of the run reports.
+void outputFlush();
+// From now on SIGINT, SIGTERM and SIGHUP write the pending output before they end the process
+// (by the same signal); signals the process ignores stay ignored. Flushes stdout first.
+void watchEndSignals();
+// true: blocks those three signals in the calling thread, false: restores its mask. A thread
+// started in between inherits the block, so the signals reach the thread that prints.
+void holdEndSignals(bool hold);
+
 // ---- platform layer ----
 
 // Milliseconds of elapsed time since the process started.
 uint32_t clockMs();
 // Sleeps ms milliseconds; -1 sleeps forever.
 void sleepMs(int ms);
+// Calls fn(arg) on a stack of at least bytes: the caller's own when its limit allows that,
+// otherwise on a thread of its own with a stack of that size, which the caller waits for.
+// When no such thread can be started, the call runs on the caller's stack all the same.
+void callWithStack(size_t bytes, void (*fn)(void*), void* arg);
 
 // The low mapping that holds the code block, the runtime context and the data area at a
 // fixed address, so that absolute addresses in generated code are the same on every run.
@@ -104,5 +126,10 @@ bool mapRunMemory(RunMemory* mem);
 // Switches the code block to read-execute; prints a message and returns false on refusal.
 bool sealCode(RunMemory* mem);
 // Calls the code with the x87 control word set to double precision, exceptions masked, and
-// the old word restored afterwards. A fault in the code prints "run error: ..." and exits 1.
+// the old word restored afterwards, then writes the program's output. A fault or a trap in the
+// code writes the output, prints "run error: ..." and exits 1; a fault while that is reported
+// ends the process at once.
 void runCompiled(const char* code);
+// Puts back the FS and GS selectors the process started with: compiled code can change them,
+// and the C library reaches its thread data through GS. Async-signal-safe.
+void restoreThreadSegments();

@@ -13,16 +13,26 @@ struct NumberCase {
 
 // clang-format off
 const NumberCase kNumberCases[] = {
-  // op-text hexadecimal form: 32 bits, either case, ends at '$' or a blank
+  // op-text hexadecimal form: one to eight digits, either case, an optional '$', then a blank
   { "##s20#0000002A$",        true,  42 },
   { "##s20#FFFFFFFF$",        true,  -1 },
   { "##s20#ffffffff$",        true,  -1 },
   { "##s20#80000000$ rest",   true,  INT32_MIN },
+  { "##s20#80000000$\n",      true,  INT32_MIN },
   { "##s20#1234",             true,  0x1234 },
-  { "##s20#$",                true,  0 },
-  { "##s20#100000001$",       true,  1 },          // the leading digit shifts out
-  { "##s20#G$",               true,  16 },         // letters beyond F still count their value
-  { "##s20#-$",               true,  -1 },         // a non-digit counts as -1
+  { "##s20#7$",               true,  7 },
+  // ... and what an asm line can spell that is none (the value would be made up)
+  { "##s20#$",                false, 0 },
+  { "##s20#",                 false, 0 },
+  { "##s20#100000001$",       false, 0 },          // a ninth digit
+  { "##s20#000000000000000000000001$", false, 0 },
+  { "##s20#G$",               false, 0 },
+  { "##s20#0000000G$",        false, 0 },
+  { "##s20#ZZZZZZZZ$",        false, 0 },
+  { "##s20#-$",               false, 0 },
+  { "##s20#12345678extra$",   false, 0 },
+  { "##s20#00000001$junk",    false, 0 },
+  { "##s20#00000001$$",       false, 0 },
   // decimal, signed, '_' separators, ends at a blank or ':'
   { "0",                      true,  0 },
   { "7",                      true,  7 },
@@ -33,6 +43,9 @@ const NumberCase kNumberCases[] = {
   { "4096\n",                 true,  4096 },
   { "4294967295",             true,  -1 },         // wraps at 32 bits
   { "-2147483648",            true,  INT32_MIN },
+  { "-4294967295",            true,  1 },
+  { "123456789",              true,  123456789 },  // nine digits: the short loop
+  { "0000000000000000000007", true,  7 },
   // base prefixes, the letter in either case
   { "0x1F",                   true,  31 },
   { "0X10",                   true,  16 },
@@ -54,6 +67,13 @@ const NumberCase kNumberCases[] = {
   { "12$",                    false, 0 },
   { "##f40#3FF0000000000000$", false, 0 },
   { "--1",                    false, 0 },
+  // a magnitude beyond 32 bits: no wrapping into a small cell or label number
+  { "4294967296",             false, 0 },
+  { "4294967328",             false, 0 },          // would be 32
+  { "-4294967296",            false, 0 },
+  { "0x100000000",            false, 0 },
+  { "123456789012345678901234", false, 0 },
+  { "4294967296:000001",      false, 0 },
 };
 // clang-format on
 

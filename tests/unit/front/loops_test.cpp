@@ -136,6 +136,15 @@ const ErrorCase kErrorCases[] = {
     {doPass, " do { x } y", 0},                    // no "$whil"
     {doPass, " do { do { x } } $whil ( c )", 0},  // an inner do without its "$whil"
     {doPass, " do { x } $whil c", 0},             // "$whil" without a condition
+    // A condition must open right after its while: a later "(" is no condition.
+    {whilePass, " x = 0 do { x ++ } while x < 3 printi ( x )", 6},
+    {whilePass, " while x < 3 printi ( x ) { x ++ }", 0},
+    {whilePass, " while ! x ( c ) { x }", 0},
+    {whilePass, " while { x } ( c ) { y }", 0},
+    {whilePass, " do { x } while ! c ( d )", 0},
+    {whilePass, " do { x } while", 0},
+    {doPass, " do { x } $whil c ( d )", 0},
+    {doPass, " do { x } $whil ! c ( d )", 0},
 };
 
 TEST(Loops, MalformedLoops) {
