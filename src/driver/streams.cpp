@@ -12,6 +12,7 @@
 #endif
 
 #include "driver/cli.h"
+#include "runtime/runtime.h"
 
 void guardStandardStreams() {
 #if !defined(_WIN32)
@@ -75,6 +76,8 @@ int finishOutput(int status) {
   errno = 0;
   bool lost = fflush(stdout) != 0;
   int e = errno;
+  // stdio may have met the error while it took over what the built-ins' buffer could not write.
+  if (e == 0) e = outputWriteError();
   lost = ferror(stdout) || lost;
   if (!lost) return status;
   if (e)

@@ -24,6 +24,7 @@ char outputBuffer[kOutputBufferSize];
 // after the bytes it counts.
 volatile sig_atomic_t pending = 0;
 int lineMode = -1;  // -1 until the first byte: then whether standard output is a terminal
+int failedErrno = 0;  // errno of the first write(2) that failed, 0 while none has
 
 constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -77,12 +78,15 @@ void outputFlush() {
   pthread_sigmask(SIG_BLOCK, &ends, &old);
   int n = pending;
   int left = writeAll(outputBuffer, n);
+  if (left > 0 && failedErrno == 0) failedErrno = errno ? errno : EIO;
   // A failed write (a full device, a closed descriptor) hands the rest to stdio, which meets
   // the same error and keeps it for the check of standard output at the end of the run.
   if (left > 0) fwrite(outputBuffer + (n - left), 1, static_cast<size_t>(left), stdout);
   pending = 0;
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
+
+int outputWriteError() { return failedErrno; }
 
 void outputBytes(const char* text, int n) {
   if (lineMode < 0) lineMode = isatty(STDOUT_FILENO) ? 1 : 0;

@@ -95,6 +95,8 @@ void outputBytes(const char* text, int n);
 // Writes the pending output. What cannot be written is handed to stdout's stdio buffer, whose
 // error the end of the run reports.
 void outputFlush();
+// errno of the first write of the program's output that failed, or 0.
+int outputWriteError();
 // From now on SIGINT, SIGTERM and SIGHUP write the pending output before they end the process
 // (by the same signal); signals the process ignores stay ignored. Flushes stdout first.
 void watchEndSignals();
