@@ -203,8 +203,8 @@ TEST(Limits, OpText64KiB) {
     return repeat("x = 1 ", 1500) + "asm \"/" + std::string(k, 'x') + "\" printi ( 7 )";
   };
   int base = static_cast<int>(printedText(source(10), "va").size());
-  int k = 10 + (kTextBufferSize - 1 - base);   // the text and its NUL fill the buffer
-  ASSERT_EQ(static_cast<int>(printedText(source(k), "va").size()), kTextBufferSize - 1);
+  int k = 10 + (kCodeBlockSize - 1 - base);   // the text and its NUL fill the buffer
+  ASSERT_EQ(static_cast<int>(printedText(source(k), "va").size()), kCodeBlockSize - 1);
   checkCases({
       {"65,535 bytes of op text", source(k), "", 0, "7"},
       {"65,536 bytes of op text", source(k + 1), "", 1, "norik error : i=-1, p0:"},
@@ -226,7 +226,7 @@ TEST(Limits, AsmText64KiB) {
   };
   int at10 = exitAt(10, 0);
   int perCall = exitAt(11, 0) - at10;
-  const int lastStart = kTextBufferSize - kLineMargin - 1;
+  const int lastStart = kCodeBlockSize - kLineMargin - 1;
   int calls = 10 + (lastStart - at10 - 100) / perCall;
   int pad = lastStart - (at10 + perCall * (calls - 10));
   ASSERT_EQ(exitAt(calls, pad), lastStart);
@@ -375,7 +375,7 @@ TEST(Limits, BuiltinCallNearTheMargin) {
       {"nine digits, one byte short", 0x10000000, -1, kErrMargin},
   };
   for (const Row& row : rows) {
-    int length = static_cast<int>(generate(call, kTextBufferSize, row.runtime).text.size()) - 1;
+    int length = static_cast<int>(generate(call, kCodeBlockSize, row.runtime).text.size()) - 1;
     ASSERT_GE(length, 250) << row.name;
     GenRun r = generate(call, 1 + length + 1 + row.extra, row.runtime);
     if (row.result == 0) {
@@ -448,7 +448,7 @@ TEST(Limits, StoreTableOf1000Entries) {
     int deadStores;   // of g033
   } rows[] = {{998, 1}, {999, 0}, {1200, 0}};
   for (const Row& row : rows) {
-    GenRun r = generate(ops(row.others), kTextBufferSize);
+    GenRun r = generate(ops(row.others), kCodeBlockSize);
     ASSERT_GT(r.result, 0) << row.others;
     int dead = 0;
     for (size_t p = r.text.find("/OV g033 $EAX"); p != std::string::npos;
@@ -459,7 +459,7 @@ TEST(Limits, StoreTableOf1000Entries) {
   }
 }
 
-alignas(kTextBufferSize) char code[kTextBufferSize];
+alignas(kCodeBlockSize) char code[kCodeBlockSize];
 alignas(16) char data[kDataAreaSize];
 uint32_t labels[kLabelCount];
 
@@ -514,7 +514,7 @@ TEST(Limits, SixteenTokensOnAnAsmLine) {
   for (const Row& row : rows) {
     std::string text = "\n" + row.text + "RET\n";
     BackEndState st = assemblerState();
-    GuardedBuffer opt(kTextBufferSize);
+    GuardedBuffer opt(kCodeBlockSize);
     int r = peepholePass(text.c_str(), opt.bytes, opt.end(), &st);
     if (row.peephole == 0) {
       EXPECT_EQ(r, static_cast<int>(text.size())) << row.name;
