@@ -90,6 +90,7 @@ int findOrAddName_ph0(const char* tok, NameTable* t) {
     return -1;
   }
   t->names[i] = tok;
+  t->names[i + 1] = nullptr;   // the first empty entry ends the used part
   t->types[i] = t->newType;
   t->chainNext[i] = t->chainStart[chain];
   t->chainStart[chain] = i;
@@ -176,6 +177,7 @@ static bool sweepLine(const char* p, NameTable* t) {
 int inferTypes_ph0(const char* il, NameTable* t, const char** failLine) {
   t->chainMask = chainCountFor(strlen(il), kNameHashMax) - 1;
   for (uint32_t i = 0; i <= t->chainMask; i++) t->chainStart[i] = -1;
+  t->names[0] = nullptr;
   t->count = 0;
   t->full = false;
   t->newType = TYPE_UNSEEN;

@@ -56,7 +56,8 @@ constexpr int32_t TYPE_F40 = 2;      // 64-bit double
 
 
 // Variables and temporaries of one typing run, numbered by first lookup. The names point into
-// the IL text (a name is the token there); entries past count are unused. Every operand of
+// the IL text (a name is the token there); the first null entry ends the used part, and the
+// entries past it are not touched. Every operand of
 // every sweep is looked up, so the entries are also chained by a hash of their bytes, over a
 // number of chains that inferTypes_ph0 chooses from the IL text's size: the table is set up in
 // time linear in the program, not in the capacity, and only the part in use is ever touched.

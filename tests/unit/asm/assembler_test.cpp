@@ -250,11 +250,11 @@ const Failure kFailures[] = {
     {kErrOperand,   "FLD $ST10"},
     {kErrOperand,   "align 257"},
     // -5: beyond the data area or the label table
-    {kErrRange,     "MOV $EAX g100"},
+    {kErrRange,     "MOV $EAX g65567"},
     {kErrRange,     "MOV $EAX g99999999999"},
-    {kErrRange,     "FLD f324"},
-    {kErrRange,     "JMP L100"},
-    {kErrRange,     "label L100"},
+    {kErrRange,     "FLD f65791"},
+    {kErrRange,     "JMP L32767"},
+    {kErrRange,     "label L32767"},
     // -6, -7
     {kErrTwice,     "label L5\nlabel L5"},
     {kErrUndefined, "JE L7"},
@@ -325,6 +325,9 @@ const Failure kFailures[] = {
     {kErrForm,      "align"},
 };
 // clang-format on
+
+// The first cell and label number past the data area and the label table.
+static_assert(kDataCells == 65567 && kArgSlotCellBias == 224 && kLabelCount == 32767);
 
 TEST(Assembler, FailureCodes) {
   for (const Failure& f : kFailures) {
