@@ -64,10 +64,10 @@ constexpr int kTempSlots = 4096;                   // temporary names of one sta
 constexpr int kTempNameSize = 10;                  // "$%08x" and its NUL
 constexpr int kTempNamesSize = kTempSlots * kTempNameSize;
 constexpr int kScratchSize = 1 << 20;              // folded constants of the whole program
-constexpr int kOpTextSize = 2 << 20;               // the front end's output
+constexpr int kOpTextSize = 4 << 20;               // the front end's output
 constexpr int kAsmTextSize = 8 << 20;              // each of the two asm texts
 constexpr int kCodeBlockSize = 64 * 1024;          // the first code block
-constexpr int kLargeCodeSize = 2 << 20;            // the large code block
+constexpr int kLargeCodeSize = 4 << 20;            // the large code block
 static_assert(kScratchSize >= 16 * (kSourceMax / 2 + 1) * 2, "an int fold for every two bytes");
-static_assert(kOpTextSize >= 16 * kSourceBufferSize && kAsmTextSize >= 4 * kOpTextSize);
+static_assert(kOpTextSize >= 64 * kSourceBufferSize && kAsmTextSize >= 2 * kOpTextSize);
 static_assert(kLargeCodeSize > kCodeBlockSize && kLargeCodeSize % 4096 == 0);
