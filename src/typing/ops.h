@@ -32,7 +32,9 @@
 //
 // Operands:
 //   g032              named variable, slot 32 + its number in the name table
-//   g001:000007       temporary: slot (T mod 4096, 0..15), colon, serial (T / 4096)
+//   g001:000007       temporary: its cell, colon, serial (T / 4096); the cell is the slot
+//                     T mod 4096 for the first 16 of a statement, 32 + its name number after
+//                     (text/layout.h)
 //   i240 f241         int and double slots named by the IL ("$if0", "$ff1")
 //   c##s20#0000002A$  int constant; c##f40#3FF0000000000000$ double constant (high word first)
 //   L000000003        label, numbered by first occurrence in the IL
