@@ -3,6 +3,8 @@
 //   linejit prog.src       compile, run, print the time and size lines
 //   linejit prog.src va    print the op text of the front end
 //   linejit prog.src na    print the asm text after the peephole pass
+//
+// Switches before the file (-h, --version, -q, -w) are read in options.cpp.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include "asm/asm.h"
 #include "codegen/codegen.h"
 #include "driver/backend.h"
+#include "driver/cli.h"
 #include "driver/setup.h"
 #include "front/front.h"
 #include "runtime/runtime.h"
@@ -21,21 +24,19 @@ static int backEndFailure(int r, const BackEndState* be) {
 }
 
 int main(int argc, char** argv) {
-  if (argc < 2) return 1;
+  guardStandardStreams();
+  DriverOptions opt;
+  int parsed = parseOptions(argc, argv, &opt);
+  if (parsed != kCompileFile) return finishOutput(parsed);
   // The mode word is compared with its NUL: "vax" and "VA" are no mode.
-  bool vaMode = argc > 2 && memcmp(argv[2], "va", 3) == 0;
-  bool naMode = argc > 2 && memcmp(argv[2], "na", 3) == 0;
+  bool vaMode = opt.mode && memcmp(opt.mode, "va", 3) == 0;
+  bool naMode = opt.mode && memcmp(opt.mode, "na", 3) == 0;
 
   static Compiler c;
   setUpFrontEnd(&c);
   char* source = c.source;
-  FILE* f = fopen(argv[1], "r");
-  if (!f) {
-    printf("fopen error: %s\n", argv[1]);
-    return 1;
-  }
-  size_t n = fread(source, 1, kSourceMax, f);  // a longer file is cut here
-  fclose(f);
+  int n = readSource(opt, source, kSourceMax);
+  if (n < 0) return 1;
   source[n] = 0;
 
   FrontEndState& fe = c.fe;
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
   }
   if (vaMode) {
     printf("%s\n", opText);
-    return 0;
+    return finishOutput(0);
   }
 
   if (!setUpBackEnd(&c, RunPlace::kFixedMapping)) return 1;
@@ -63,7 +64,7 @@ int main(int argc, char** argv) {
   if (r < 0) return backEndFailure(r, &be);
   if (naMode) {
     printf("%s\n", be.optBuf);
-    return 0;
+    return finishOutput(0);
   }
 
   int size = assembleCode(&c);
@@ -73,8 +74,12 @@ int main(int argc, char** argv) {
   uint32_t t1 = clockMs();
   runCompiled(c.entry);
   uint32_t t2 = clockMs();
-  printf("time: jitc=%d, run=%d\n", static_cast<int>(t1 - t0), static_cast<int>(t2 - t1));
-  printf("size: %d\n", size);
+  if (!opt.quiet) {
+    printf("time: jitc=%d, run=%d\n", static_cast<int>(t1 - t0), static_cast<int>(t2 - t1));
+    printf("size: %d\n", size);
+  }
+  // Output lost on the way ends the run before a window is held on screen.
+  if (finishOutput(0) != 0) return 1;
 
   // A program that opened a window keeps it on screen until the process is ended from outside.
   if (mem.runtime->window) return holdWindow(mem.runtime->window);

@@ -1,0 +1,94 @@
+// The switches of the command line: one row each, found by exact spelling. The usage text of
+// --help lists the rows in table order. Switches come before the file; "--" ends them, so a
+// file whose name starts with "-" can still be named.
+#include <cstdio>
+#include <cstring>
+
+#include "driver/cli.h"
+
+#ifndef LINEJIT_VERSION
+#error "LINEJIT_VERSION comes from the build (the CMake project version)"
+#endif
+#ifndef LINEJIT_DOC_DIR
+#error "LINEJIT_DOC_DIR comes from the build (where docs/language.md is installed)"
+#endif
+
+// short    long         flag                          usage line
+static constexpr SwitchRow kSwitchRows[] = {
+    {"-h",    "--help",    &DriverOptions::help,         "print this help and exit"},
+    {nullptr, "--version", &DriverOptions::version,      "print the version and exit"},
+    {"-q",    nullptr,     &DriverOptions::quiet,        "leave out the time and size lines"},
+    {"-w",    nullptr,     &DriverOptions::noWarnings,   "no warnings"},
+};
+
+const std::span<const SwitchRow> switchTable{kSwitchRows};
+
+// The row spelt exactly arg, or null.
+static const SwitchRow* findSwitch(const char* arg) {
+  for (const SwitchRow& row : switchTable) {
+    if ((row.shortName && strcmp(row.shortName, arg) == 0) || (row.longName && strcmp(row.longName, arg) == 0))
+      return &row;
+  }
+  return nullptr;
+}
+
+// The usage text on standard output; the switch lines come from the table.
+static void printUsage() {
+  printf("usage: linejit [switches] FILE [va|na]\n"
+         "\n"
+         "Compiles FILE, a program of the linejit language (\"-\" reads standard input), into\n"
+         "32-bit x86 code in memory and runs it, then prints \"time: jitc=MS, run=MS\" and\n"
+         "\"size: BYTES\". A mode word after FILE prints an intermediate text instead of running:\n"
+         "  va    the typed op text of the front end\n"
+         "  na    the x86 assembly text after the peephole pass\n"
+         "\n"
+         "Switches (before FILE; \"--\" ends them):\n");
+  for (const SwitchRow& row : switchTable) {
+    char names[32];
+    snprintf(names, sizeof names, "%s%s%s", row.shortName ? row.shortName : "",
+             row.shortName && row.longName ? ", " : "", row.longName ? row.longName : "");
+    printf("  %-14s%s\n", names, row.help);
+  }
+  printf("\n"
+         "Exit status: 0 when the program ran (or the text was printed), 1 on any failure.\n"
+         "Without arguments linejit prints nothing and exits with status 1.\n"
+         "\n"
+         "The language, its built-ins and every message: docs/language.md in the source tree,\n"
+         "installed in " LINEJIT_DOC_DIR "; the manual page: man linejit.\n");
+}
+
+int parseOptions(int argc, char** argv, DriverOptions* opt) {
+  *opt = DriverOptions{};
+  if (argc < 2) return 1;
+  int i = 1;
+  for (; i < argc; i++) {
+    const char* arg = argv[i];
+    if (arg[0] != '-' || arg[1] == 0) break;   // the file, or "-" for standard input
+    if (strcmp(arg, "--") == 0) {
+      i++;
+      break;
+    }
+    const SwitchRow* row = findSwitch(arg);
+    if (!row) {
+      fprintf(stderr, "linejit: unknown switch '%s' (linejit --help lists them)\n", arg);
+      return 1;
+    }
+    opt->*row->flag = true;
+  }
+  if (opt->help) {
+    printUsage();
+    return 0;
+  }
+  if (opt->version) {
+    printf("linejit " LINEJIT_VERSION "\n");
+    return 0;
+  }
+  if (i >= argc) {
+    fprintf(stderr, "linejit: no source file (linejit --help shows the usage)\n");
+    return 1;
+  }
+  opt->file = argv[i];
+  opt->name = strcmp(opt->file, "-") == 0 ? "<stdin>" : opt->file;
+  opt->mode = i + 1 < argc ? argv[i + 1] : nullptr;
+  return kCompileFile;
+}

@@ -1,0 +1,85 @@
+// The driver's side of the standard streams: reading the source (a file or standard input)
+// with every failure reported, and the check at the end that standard output took what was
+// written to it. Failures print the driver's one line on standard output, as every driver
+// message does, and the reason on standard error.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+#include "driver/cli.h"
+
+void guardStandardStreams() {
+#if !defined(_WIN32)
+  // Standard input is only read and the others only written: the opposite direction fails
+  // with EBADF, as the closed descriptor did.
+  const int direction[3] = {O_WRONLY, O_RDONLY, O_RDONLY};
+  for (int fd = 0; fd < 3; fd++) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    int got = open("/dev/null", direction[fd]);
+    if (got >= 0 && got != fd) close(got);   // a lower descriptor was closed too and took it
+  }
+#endif
+}
+
+// Line and column (from 1) of byte offset in text.
+static void lineAndColumn(const char* text, int offset, int* line, int* column) {
+  *line = 1;
+  int start = 0;
+  for (int i = 0; i < offset; i++) {
+    if (text[i] == '\n') {
+      (*line)++;
+      start = i + 1;
+    }
+  }
+  *column = offset - start + 1;
+}
+
+int readSource(const DriverOptions& opt, char* buf, int max) {
+  bool fromStdin = strcmp(opt.file, "-") == 0;
+  FILE* f = fromStdin ? stdin : fopen(opt.file, "r");
+  if (!f) {
+    int e = errno;
+    printf("fopen error: %s\n", opt.file);
+    fprintf(stderr, "linejit: %s: %s\n", opt.name, strerror(e));
+    return -1;
+  }
+  size_t n = fread(buf, 1, max, f);  // a longer source is cut here
+  bool failed = ferror(f);
+  int e = errno;
+  if (!fromStdin) fclose(f);
+  if (failed) {
+    printf("read error: %s\n", opt.file);
+    fprintf(stderr, "linejit: %s: %s\n", opt.name, strerror(e));
+    return -1;
+  }
+  // The compiler stops at the first NUL, so a NUL byte would silently drop the rest.
+  const char* nul = static_cast<const char*>(memchr(buf, 0, n));
+  if (nul) {
+    int offset = static_cast<int>(nul - buf);
+    int line, column;
+    lineAndColumn(buf, offset, &line, &column);
+    printf("source error: NUL byte at offset %d\n", offset);
+    fprintf(stderr, "%s:%d:%d: error: NUL byte at offset %d; a source must be text\n", opt.name, line, column,
+            offset);
+    return -1;
+  }
+  return static_cast<int>(n);
+}
+
+int finishOutput(int status) {
+  errno = 0;
+  bool lost = fflush(stdout) != 0;
+  int e = errno;
+  lost = ferror(stdout) || lost;
+  if (!lost) return status;
+  if (e)
+    fprintf(stderr, "linejit: write error on standard output: %s\n", strerror(e));
+  else
+    fprintf(stderr, "linejit: write error on standard output\n");
+  return 1;
+}
