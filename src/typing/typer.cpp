@@ -4,6 +4,7 @@
 // turns each IL line into one op line by the first row of ph0Patterns whose operand checks
 // pass, and frames the result with "n0sysEnt" and "n0sysRet". IL asm lines are copied through
 // verbatim. Labels are numbered here, by first occurrence.
+#include <cstdlib>
 #include <cstring>
 
 #include "front/front.h"
@@ -215,12 +216,19 @@ static bool isAsmLine(const char* p) {
   return p[0] == 'a' && p[1] == 's' && p[2] == 'm' && static_cast<unsigned char>(p[3]) <= 0x20;
 }
 
-// Both tables of the run in progress: too large for the stack, and only the part a program
-// uses is touched. The typing pass, like the front end around it, runs one call at a time.
-static NameTable names;
-static LabelTable labels;
+// Both tables, taken from the heap at the first call and kept: too large for the stack, and
+// only the part a program uses is ever touched. The typing pass, like the front end around it,
+// runs one call at a time.
+struct TypingTables {
+  NameTable names;
+  LabelTable labels;
+};
 
 int norik_ph0(const char* il, char* out, char* outEnd, FrontEndState* st) {
+  static TypingTables* tables = static_cast<TypingTables*>(calloc(1, sizeof(TypingTables)));
+  if (!tables) return fail(st, il, kErrMargin);  // refused like a work buffer of the front end
+  NameTable& names = tables->names;
+  LabelTable& labels = tables->labels;
   resetLabelTable(&labels, strlen(il));
   const char* failLine = il;
   int r = inferTypes_ph0(il, &names, &failLine);

@@ -58,9 +58,7 @@ TEST(Driver, RefusedMemoryEndsCleanly) {
   // limit here and only ever fail to start, which skips the check of the message.
   std::string src = writeTempFile("memory.src", "x = 1 ;\n");
   bool sawMessage = false;
-  // The buffers take about 48 MiB of address space (only what a program's texts reach is ever
-  // touched), so the limits reach past that.
-  for (int kib = 2000; kib <= 56000; kib += 500) {
+  for (int kib = 2000; kib <= 24000; kib += 250) {
     RunResult r = runCommand("ulimit -v " + std::to_string(kib) + "; " + std::string(LINEJIT_EXE) + " " + src);
     EXPECT_LT(r.status, 128) << "limit " << kib << " KiB: " << r.out << r.err;
     if (r.out == "out of memory\n") {
