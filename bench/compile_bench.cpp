@@ -4,10 +4,10 @@
 //   compile_bench [--min-ms N] [--max-iters N] FILE...   one result line per file
 //   compile_bench --once FILE                            one compile, for callgrind
 //
-// Each iteration runs frontEnd, genCode_ph2, peepholePass and assemble on the same buffers the
-// driver uses, assembling into a plain buffer that is never executed. The records and tables
-// the driver hands over zeroed are zeroed again before every iteration, so each compile starts
-// as the driver's does. Result line (microseconds, medians over the iterations):
+// Each iteration runs frontEnd, genCode_ph2, peepholePass and assembleCode on the buffers the
+// driver's set-up routine builds (driver/setup.h), with the code blocks on the heap: the code
+// is never executed. The records are reset before every iteration, so each compile starts as
+// the driver's does. Result line (microseconds, medians over the iterations):
 //   FILE bytes=N iters=K total_us=T front_us=F codegen_us=G peephole_us=P assemble_us=A size=S
 // "--once" compiles inside compileOnce, so that callgrind --toggle-collect=compileOnce counts
 // the compiler's own instructions only.
@@ -20,72 +20,12 @@
 
 #include "asm/asm.h"
 #include "codegen/codegen.h"
-#include "driver/backend.h"
-#include "front/front.h"
-#include "runtime/runtime.h"
+#include "driver/setup.h"
 
 namespace {
 
-constexpr int kSourceMax = 65535;   // the driver reads at most this much of a file
-constexpr int kStages = 4;          // frontEnd, genCode_ph2, peepholePass, assemble
+constexpr int kStages = 4;          // frontEnd, genCode_ph2, peepholePass, assembleCode
 constexpr const char* kStageNames[kStages] = {"front", "codegen", "peephole", "assemble"};
-
-// Every buffer and record one compilation uses, allocated once like the driver's.
-struct Compiler {
-  char* source;
-  char* opText;
-  char* code;
-  FrontEndState fe;
-  BackEndState be;
-  RuntimeContext* runtime;
-  char* dataArea;
-};
-
-char* allocBuffer() { return static_cast<char*>(calloc(kTextBufferSize, 1)); }
-
-void setUp(Compiler* c) {
-  c->source = allocBuffer();
-  c->opText = allocBuffer();
-  c->code = allocBuffer();
-  c->runtime = static_cast<RuntimeContext*>(calloc(1, sizeof(RuntimeContext)));
-  c->dataArea = static_cast<char*>(calloc(kDataAreaSize, 1));
-  c->fe.tempNames = allocBuffer();
-  c->fe.scratch = allocBuffer();
-  c->be.labels = static_cast<uint32_t*>(calloc(kLabelCount, sizeof(uint32_t)));
-  c->be.storeTable = static_cast<StoreTable*>(calloc(1, sizeof(StoreTable)));
-  c->be.asmBuf = allocBuffer();
-  c->be.optBuf = allocBuffer();
-}
-
-// Restores what the driver's fresh, zeroed allocation gives each run.
-void reset(Compiler* c) {
-  char* tempNames = c->fe.tempNames;
-  char* scratch = c->fe.scratch;
-  memset(&c->fe, 0, sizeof c->fe);
-  c->fe.tempNames = tempNames;
-  c->fe.scratch = scratch;
-  c->fe.scratchEnd = scratch + kTextBufferSize;
-
-  uint32_t* labels = c->be.labels;
-  StoreTable* store = c->be.storeTable;
-  char* asmBuf = c->be.asmBuf;
-  char* optBuf = c->be.optBuf;
-  memset(&c->be, 0, sizeof c->be);
-  memset(labels, 0, kLabelCount * sizeof(uint32_t));
-  memset(store, 0, sizeof(StoreTable));
-  c->be.runtime = c->runtime;
-  c->be.dataArea = c->dataArea;
-  c->be.dataAreaSize = kDataAreaSize;
-  c->be.labelCount = kLabelCount;
-  c->be.labels = labels;
-  c->be.storeTable = store;
-  c->be.asmBuf = asmBuf;
-  c->be.asmEnd = asmBuf + kTextBufferSize;
-  c->be.optBuf = optBuf;
-  c->be.optEnd = optBuf + kTextBufferSize;
-  c->runtime->dataArea = c->dataArea;
-  c->runtime->window = nullptr;
-}
 
 int64_t nowNs() {
   timespec t;
@@ -96,10 +36,10 @@ int64_t nowNs() {
 // One compilation; stage times in ns into stageNs (when given). Returns the code size, or a
 // negative code after printing which stage failed.
 __attribute__((noinline)) int compileOnce(Compiler* c, int64_t* stageNs) {
-  reset(c);
+  resetCompiler(c);
   int64_t t[kStages + 1];
   t[0] = nowNs();
-  int r = frontEnd(c->source, c->opText, c->opText + kTextBufferSize, &c->fe);
+  int r = frontEnd(c->source, c->opText, c->opText + kOpTextSize, &c->fe);
   t[1] = nowNs();
   if (r < 0) {
     printf("front end error : i=%d, p0:%.20s\n", r, c->fe.errPos ? c->fe.errPos : "");
@@ -109,7 +49,7 @@ __attribute__((noinline)) int compileOnce(Compiler* c, int64_t* stageNs) {
   t[2] = nowNs();
   if (r >= 0) r = peepholePass(c->be.asmBuf, c->be.optBuf, c->be.optEnd, &c->be);
   t[3] = nowNs();
-  if (r >= 0) r = assemble(c->be.optBuf, c->code, c->code + kTextBufferSize, &c->be);
+  if (r >= 0) r = assembleCode(c);
   t[4] = nowNs();
   if (r < 0) {
     printf("back end error : i=%d, p0:%.40s\n", r, c->be.errorPos ? c->be.errorPos : "");
@@ -196,7 +136,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   static Compiler c;
-  setUp(&c);
+  setUpFrontEnd(&c);
+  if (!setUpBackEnd(&c, RunPlace::kHeap)) return 1;
   if (once) {
     int bytes;
     if (!readSource(&c, files[0], &bytes)) return 1;

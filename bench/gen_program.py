@@ -7,20 +7,19 @@ The program is about BYTES bytes of linejit source: straight-line int and double
 blocks, while and do loops, and built-in calls, ending with the values of every variable
 printed. The C twin does the same and prints the same (build it with -fwrapv: ints wrap).
 
-What keeps the program inside linejit's fixed capacities, whatever its size:
+The program keeps the shape of a 12 KB one at every size: up to 12 KB it stays within the
+capacities linejit had when every text was 64 KiB (100 labels, 999 names, 100 data cells), and a
+larger program has as many loops, if blocks and temporaries per byte as a 12 KB one:
   - named variables: all of them are assigned in the first lines, so they take the lowest
-    numbers of the name table and their slots (32 + number) stay inside the 100 data cells
-    even when hundreds of temporaries follow;
-  - labels: the assembler numbers at most 100; each while loop takes 3, each do loop 2 and
-    each if block 1; each kind has its share of them, spread over the program;
-  - temporaries: each one takes a name-table entry (999 in all), so expressions that need
-    temporaries are spread the same way and plain three-address forms fill the rest;
+    numbers of the name table;
+  - labels: each while loop takes 3, each do loop 2 and each if block 1; each kind has its
+    share of the budget, spread over the program;
+  - temporaries: each one takes a name-table entry, so expressions that need temporaries are
+    spread the same way and plain three-address forms fill the rest;
   - meaning shared by both languages: divisors and shift counts are positive constants,
     conditions are comparisons with a variable on the left (never folded by the front end),
     doubles are contracted on every assignment so that they stay small, loops run a few times
     on counters that their bodies do not assign.
-Where the program outgrows the 64 KiB op or asm texts, linejit reports it; bench/run.sh
-searches for the largest size that compiles.
 """
 import argparse
 import random
@@ -30,10 +29,11 @@ INT_VARS = ["cnt%d" % i for i in range(12)] + ["acc%d" % i for i in range(12)]
 DBL_VARS = ["val%d" % i for i in range(8)]
 COUNTERS = ["k%d" % i for i in range(4)]
 
-TEMP_BUDGET = 900          # of the name table's 999 entries, the variables use the rest
+TEMP_BUDGET = 900          # per 12 KB: of the 999 names of old, the variables use the rest
 LABELS = {"while": 3, "do": 2, "if": 1}
-# The assembler's 100 label numbers, shared out by kind so that each kind lasts to the end.
+# 100 label numbers per 12 KB, shared out by kind so that each kind lasts to the end.
 LABEL_BUDGET = {"while": 45, "do": 24, "if": 27}
+SHAPE_BYTES = 12000        # the size whose density of loops and temporaries larger ones keep
 
 
 class Gen:
@@ -46,6 +46,7 @@ class Gen:
         self.bytes = 0
         self.labels = {"while": 0, "do": 0, "if": 0}
         self.temps = 0
+        self.scale = max(1.0, size / SHAPE_BYTES)
 
     def emit(self, s, c, ind):
         pad = "  " * ind
@@ -55,6 +56,7 @@ class Gen:
 
     def share(self, used, budget):
         """True while a budget is spent no faster than the program grows."""
+        budget *= self.scale
         return used < budget and used <= budget * self.bytes / self.size
 
     # ---- int expressions: (linejit text, C text, temporaries it makes) ----

@@ -5,12 +5,12 @@
 #include "harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FuzzWorld* w = fuzzWorld();
-  char* text = fuzzText(data, size, kTextBufferSize - 2, true);
+  Compiler* w = fuzzWorld();
+  char* text = fuzzText(data, size, kAsmTextSize - 2, true);
   if (setjmp(fuzzEscape)) {
     fuzzAfterFatal();
     return 0;
   }
-  assemble(text, w->code, w->code + kTextBufferSize, &w->be);
+  assemble(text, w->mem.code, w->mem.code + kCodeBlockSize, &w->be);
   return 0;
 }

@@ -8,15 +8,15 @@
 #include "harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FuzzWorld* w = fuzzWorld();
+  Compiler* w = fuzzWorld();
   // Op text begins with an empty line, as the front end writes it.
-  char* opText = fuzzText(data, size, kTextBufferSize - 2, true);
+  char* opText = fuzzText(data, size, kOpTextSize - 2, true);
   if (setjmp(fuzzEscape)) {
     fuzzAfterFatal();
     return 0;
   }
   if (genCode_ph2(opText, w->be.asmBuf, w->be.asmEnd, &w->be) < 0) return 0;
   if (peepholePass(w->be.asmBuf, w->be.optBuf, w->be.optEnd, &w->be) < 0) return 0;
-  assemble(w->be.optBuf, w->code, w->code + kTextBufferSize, &w->be);
+  assembleCode(w);
   return 0;
 }

@@ -5,18 +5,16 @@
 #include "codegen/codegen.h"
 #include "harness.h"
 
-constexpr size_t kSourceMax = 65535;  // the driver reads at most this much of a file
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FuzzWorld* w = fuzzWorld();
+  Compiler* w = fuzzWorld();
   char* source = fuzzText(data, size, kSourceMax);
   if (setjmp(fuzzEscape)) {
     fuzzAfterFatal();
     return 0;
   }
-  if (frontEnd(source, w->opText, w->opText + kTextBufferSize, &w->fe) < 0) return 0;
+  if (frontEnd(source, w->opText, w->opText + kOpTextSize, &w->fe) < 0) return 0;
   if (genCode_ph2(w->opText, w->be.asmBuf, w->be.asmEnd, &w->be) < 0) return 0;
   if (peepholePass(w->be.asmBuf, w->be.optBuf, w->be.optEnd, &w->be) < 0) return 0;
-  assemble(w->be.optBuf, w->code, w->code + kTextBufferSize, &w->be);
+  assembleCode(w);
   return 0;
 }

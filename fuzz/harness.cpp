@@ -4,45 +4,21 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/runtime.h"
 #include "text/text.h"
 
 jmp_buf fuzzEscape;
 
 static void escape() { longjmp(fuzzEscape, 1); }
 
-static char* zeroed(size_t size) { return static_cast<char*>(calloc(size, 1)); }
-
-FuzzWorld* fuzzWorld() {
-  static FuzzWorld* w = [] {
+Compiler* fuzzWorld() {
+  static Compiler* w = [] {
     setFatalHook(escape);
-    auto* n = static_cast<FuzzWorld*>(calloc(1, sizeof(FuzzWorld)));
-    n->fe.tempNames = zeroed(kTempSlots * kTempNameSize);
-    n->fe.scratch = zeroed(kTextBufferSize);
-    n->fe.scratchEnd = n->fe.scratch + kTextBufferSize;
-    n->opText = zeroed(kTextBufferSize);
-    n->code = zeroed(kTextBufferSize);
-    n->be.runtime = static_cast<RuntimeContext*>(calloc(1, sizeof(RuntimeContext)));
-    n->be.dataArea = zeroed(kDataAreaSize);
-    n->be.runtime->dataArea = n->be.dataArea;
-    n->be.labels = static_cast<uint32_t*>(calloc(kLabelCount, sizeof(uint32_t)));
-    n->be.storeTable = static_cast<StoreTable*>(calloc(1, sizeof(StoreTable)));
-    n->be.asmBuf = zeroed(kTextBufferSize);
-    n->be.asmEnd = n->be.asmBuf + kTextBufferSize;
-    n->be.optBuf = zeroed(kTextBufferSize);
-    n->be.optEnd = n->be.optBuf + kTextBufferSize;
-    return n;
+    static Compiler c;
+    setUpFrontEnd(&c);
+    setUpBackEnd(&c, RunPlace::kHeap);
+    return &c;
   }();
-  // Every pass sets up the fields it reads on entry; these are the driver's share.
-  w->be.dataAreaSize = kDataAreaSize;
-  w->be.labelCount = kLabelCount;
-  w->be.pass = 0;
-  w->be.naMode = 0;
-  w->be.errorPos = nullptr;
-  w->be.errorCode = 0;
-  w->be.asmEnd = w->be.asmBuf + kTextBufferSize;
-  w->be.optEnd = w->be.optBuf + kTextBufferSize;
-  memset(w->be.labels, 0, kLabelCount * sizeof(uint32_t));
+  resetCompiler(w);
   return w;
 }
 

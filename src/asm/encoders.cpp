@@ -21,10 +21,6 @@
 
 namespace {
 
-constexpr int kCellSize = 16;           // bytes per data cell
-constexpr int kCellValueOffset = 8;     // the value's place inside its cell
-constexpr int kArgSlotFirst = 240;      // i240/f240: the first argument slot
-constexpr int kArgSlotCellBias = 224;   // argument slot n lives in cell n - 224
 constexpr int kMaxAlign = kLineMargin;  // padding must fit the margin of one line
 constexpr int kDoubleTextMax = 64;      // longest decimal double an operand may spell
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "text/layout.h"
+
 struct RuntimeContext;
 
 // One pending store of the code generator: the latest store line of a name in the block.
@@ -16,10 +18,6 @@ constexpr int kStoreTableSize = 1000;
 struct StoreTable {
   StoreEntry entries[kStoreTableSize];
 };
-
-constexpr int kDataAreaSize = 1600;   // 100 cells of 16 bytes; cell n's value at byte 16n + 8
-constexpr int kLabelCount = 100;      // assembler label numbers 0..99
-constexpr int kTextBufferSize = 64 * 1024;
 
 struct BackEndState {
   RuntimeContext* runtime;    // context whose address generated code passes to built-ins

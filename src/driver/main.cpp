@@ -13,23 +13,10 @@
 #include "codegen/codegen.h"
 #include "driver/backend.h"
 #include "driver/cli.h"
+#include "driver/setup.h"
 #include "front/front.h"
 #include "runtime/runtime.h"
 #include "text/text.h"
-
-static constexpr int kSourceMax = 65535;
-
-// Buffers and records are taken once and never given back; a refusal ends the run at once.
-static void* allocOrDie(size_t size) {
-  void* p = calloc(size, 1);
-  if (!p) {
-    printf("out of memory\n");
-    exit(1);
-  }
-  return p;
-}
-
-static char* allocBuffer() { return static_cast<char*>(allocOrDie(kTextBufferSize)); }
 
 static int backEndFailure(int r, const BackEndState* be) {
   printf("pelta error : i=%d, p0:%.40s\n", r, be->errorPos ? be->errorPos : "");
@@ -45,19 +32,18 @@ int main(int argc, char** argv) {
   bool vaMode = opt.mode && memcmp(opt.mode, "va", 3) == 0;
   bool naMode = opt.mode && memcmp(opt.mode, "na", 3) == 0;
 
-  char* source = allocBuffer();
+  static Compiler c;
+  setUpFrontEnd(&c);
+  char* source = c.source;
   int n = readSource(opt, source, kSourceMax);
   if (n < 0) return 1;
   source[n] = 0;
 
-  static FrontEndState fe;
-  fe.tempNames = allocBuffer();
-  fe.scratch = allocBuffer();
-  fe.scratchEnd = fe.scratch + kTextBufferSize;
-  char* opText = allocBuffer();
+  FrontEndState& fe = c.fe;
+  char* opText = c.opText;
 
   uint32_t t0 = clockMs();
-  int r = frontEnd(source, opText, opText + kTextBufferSize, &fe);
+  int r = frontEnd(source, opText, opText + kOpTextSize, &fe);
   if (r < 0) {
     printf("norik error : i=%d, p0:%.20s\n", r, fe.errPos ? fe.errPos : "");
     return 1;
@@ -67,21 +53,9 @@ int main(int argc, char** argv) {
     return finishOutput(0);
   }
 
-  RunMemory mem;
-  if (!mapRunMemory(&mem)) return 1;
-  static BackEndState be;
-  be.runtime = mem.runtime;
-  be.dataArea = mem.dataArea;
-  be.dataAreaSize = kDataAreaSize;
-  be.labelCount = kLabelCount;
-  be.labels = static_cast<uint32_t*>(allocOrDie(kLabelCount * sizeof(uint32_t)));
-  be.storeTable = static_cast<StoreTable*>(allocOrDie(sizeof(StoreTable)));
-  mem.runtime->dataArea = mem.dataArea;
-  mem.runtime->window = nullptr;
-  be.asmBuf = allocBuffer();
-  be.asmEnd = be.asmBuf + kTextBufferSize;
-  be.optBuf = allocBuffer();
-  be.optEnd = be.optBuf + kTextBufferSize;
+  if (!setUpBackEnd(&c, RunPlace::kFixedMapping)) return 1;
+  BackEndState& be = c.be;
+  RunMemory& mem = c.mem;
   be.naMode = naMode;
 
   r = genCode_ph2(opText, be.asmBuf, be.asmEnd, &be);
@@ -93,12 +67,12 @@ int main(int argc, char** argv) {
     return finishOutput(0);
   }
 
-  int size = assemble(be.optBuf, mem.code, mem.code + kTextBufferSize, &be);
+  int size = assembleCode(&c);
   if (size < 0) return backEndFailure(size, &be);
   if (!sealCode(&mem)) return 1;
 
   uint32_t t1 = clockMs();
-  runCompiled(mem.code);
+  runCompiled(c.entry);
   uint32_t t2 = clockMs();
   if (!opt.quiet) {
     printf("time: jitc=%d, run=%d\n", static_cast<int>(t1 - t0), static_cast<int>(t2 - t1));

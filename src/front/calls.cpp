@@ -84,7 +84,7 @@ void norik_params(FrontEndState* st, int nameLen, const char* opener, const char
     }
     char buf[kConstTextSize];
     const char* x = normalizeConstant(st->operands[--st->operandCount], buf);
-    appendIL(st, "=2 = $%c%02x %.*s\n", signature[i], kArgSlotBase + i, operandLength(x), x);
+    appendIL(st, "=2 = $%c%02x %.*s\n", signature[i], kArgSlotFirst + i, operandLength(x), x);
   }
   tok = nextToken(st->src, &len);
   if (!tokenIs(tok, len, closer)) syntaxError(st);
@@ -93,7 +93,7 @@ void norik_params(FrontEndState* st, int nameLen, const char* opener, const char
   if (held) {
     for (int i = 0; signature[i]; i++) {
       const char* t = st->operands[base + i];
-      appendIL(st, "=2 = $%c%02x %.*s\n", signature[i], kArgSlotBase + i, operandLength(t), t);
+      appendIL(st, "=2 = $%c%02x %.*s\n", signature[i], kArgSlotFirst + i, operandLength(t), t);
     }
     st->operandCount = base;
   }

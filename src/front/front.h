@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+#include "text/layout.h"
+
 // The record handed through the front-end passes; the driver owns it.
 struct PendingUpdate {
   const char* op;       // "++" or "--"
@@ -19,8 +21,6 @@ struct PendingUpdate {
 
 constexpr int kOperandStackSize = 100;
 constexpr int kPendingSize = 100;
-constexpr int kTempSlots = 4096;        // tempNames holds 4096 slots of 10 bytes
-constexpr int kTempNameSize = 10;
 
 struct FrontEndState {
   char* src;                            // read position in the text being compiled
@@ -28,7 +28,7 @@ struct FrontEndState {
   char* outEnd;                         // end of the buffer that out writes into
   char* errPos;                         // text position shown when a pass fails
   char* scratchCursor;                  // next free byte in scratch
-  char* scratch;                        // 64 KiB for the texts of folded constants
+  char* scratch;                        // kScratchSize for the texts of folded constants
   char* scratchEnd;                     // end of scratch
   const char* operands[kOperandStackSize];  // operand stack of the expression compiler
   PendingUpdate pending[kPendingSize];  // postfix updates waiting for the statement's end
@@ -37,7 +37,7 @@ struct FrontEndState {
   int32_t pendingCount;                 // entries in pending
   int32_t nextLabel;                    // next free number for "$L%08x" labels
   int32_t nesting;                      // open levels of the expression compiler's recursion
-  char* tempNames;                      // 64 KiB: 4096 temporary names of 10 bytes
+  char* tempNames;                      // kTempNamesSize: 4096 temporary names of 10 bytes
 };
 
 // Source text (NUL-terminated, at most 65,535 bytes) into op text in [out, outEnd).

@@ -58,9 +58,7 @@ constexpr int kIntConstSize = 16;               // "##s20#%08X$ " in scratch
 constexpr int kDoubleConstSize = 24;            // "##f40#%08X%08X$ " in scratch
 constexpr int kConstTextSize = kDoubleConstSize + 1;  // either text and its NUL
 constexpr int kCondBufferSize = 4096;           // "$=" condition "\n" NUL of a conditional jump
-constexpr int kArgSlotBase = 240;               // argument i of a built-in lives in slot 240 + i
 constexpr int kMaxNesting = 2000;               // recursion levels: a parenthesis takes two
-constexpr uint32_t kTempCells = 16;             // data cells 0-15 hold a statement's temporaries
 
 // Appends one formatted IL text at st->out. When it does not fit before st->outEnd, nothing
 // more is written and st->out is left at st->outEnd, which statementPass reports as kErrMargin.

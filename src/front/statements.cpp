@@ -40,7 +40,7 @@ int compileAsm(FrontEndState* st, const char* afterAsm) {
 // started inside such a run needs a cell past the 16 that temporaries have, it is compiled
 // again from the start with the count restarted; nothing that fits is numbered differently.
 bool restartTemporaries(FrontEndState* st, char* startSrc, char* startOut, uint32_t startSlots) {
-  if (startSlots == 0 || (st->tempCounter & kTempSlotMask) <= kTempCells) return false;
+  if (startSlots == 0 || (st->tempCounter & kTempSlotMask) <= static_cast<uint32_t>(kTempCellCount)) return false;
   st->src = startSrc;
   st->out = startOut;
   *startOut = 0;

@@ -92,18 +92,25 @@ void callWithStack(size_t bytes, void (*fn)(void*), void* arg) {
   pthread_join(thread, nullptr);
 }
 
-// Code block first (it changes protection on its own), then one page for the context and the
-// data area. A fixed address keeps every absolute address in "va"/"na" texts the same per build.
+// The first code block (it changes protection on its own), then one page for the context and
+// the start of the data area, the rest of the data area, and the large code block on pages of
+// its own. A fixed address keeps every absolute address in "va"/"na" texts the same per build,
+// and a program whose code fits the first block finds everything where it always was.
 static constexpr uintptr_t kLowBase = 0x01000000;
 static constexpr size_t kPage = 4096;
+static constexpr size_t kContextSize = 64;
+static constexpr size_t kLargeCodeOffset =
+    (kCodeBlockSize + kContextSize + kDataAreaSize + kPage - 1) / kPage * kPage;
+static constexpr size_t kMappingSize = kLargeCodeOffset + kLargeCodeSize;
+static_assert(sizeof(RuntimeContext) <= kContextSize && kCodeBlockSize % kPage == 0);
+static_assert(kLowBase + kMappingSize <= 0x08000000, "below where the executable is loaded");
 
 bool mapRunMemory(RunMemory* mem) {
-  size_t size = kTextBufferSize + kPage;
-  void* p = mmap(reinterpret_cast<void*>(kLowBase), size, PROT_READ | PROT_WRITE,
+  void* p = mmap(reinterpret_cast<void*>(kLowBase), kMappingSize, PROT_READ | PROT_WRITE,
                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
   if (p == MAP_FAILED || reinterpret_cast<uintptr_t>(p) != kLowBase) {
-    if (p != MAP_FAILED) munmap(p, size);
-    p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p != MAP_FAILED) munmap(p, kMappingSize);
+    p = mmap(nullptr, kMappingSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   }
   if (p == MAP_FAILED) {
     printf("mmap error: cannot map the code block\n");
@@ -111,14 +118,15 @@ bool mapRunMemory(RunMemory* mem) {
   }
   char* base = static_cast<char*>(p);
   mem->code = base;
-  mem->runtime = reinterpret_cast<RuntimeContext*>(base + kTextBufferSize);
-  mem->dataArea = base + kTextBufferSize + 64;
-  static_assert(sizeof(RuntimeContext) <= 64 && 64 + kDataAreaSize <= kPage);
+  mem->runtime = reinterpret_cast<RuntimeContext*>(base + kCodeBlockSize);
+  mem->dataArea = base + kCodeBlockSize + kContextSize;
+  mem->largeCode = base + kLargeCodeOffset;
   return true;
 }
 
 bool sealCode(RunMemory* mem) {
-  if (mprotect(mem->code, kTextBufferSize, PROT_READ | PROT_EXEC) != 0) {
+  if (mprotect(mem->code, kCodeBlockSize, PROT_READ | PROT_EXEC) != 0 ||
+      mprotect(mem->largeCode, kLargeCodeSize, PROT_READ | PROT_EXEC) != 0) {
     printf("mprotect error: cannot make the code block executable\n");
     return false;
   }

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "text/layout.h"
+
 struct WindowSlot;
 
 // The record whose address generated code passes to every built-in.
@@ -13,10 +15,6 @@ struct RuntimeContext {
   char* dataArea;       // the compiled program's variables
   WindowSlot* window;   // the program's window, or null until openWin succeeds
 };
-
-// Built-ins read argument k at dataArea + 264 + 16k and write an int result at dataArea + 264.
-constexpr int kArgOffset = 264;
-constexpr int kArgStride = 16;
 
 using BuiltinFn = void (*)(RuntimeContext*);
 
@@ -118,14 +116,15 @@ void callWithStack(size_t bytes, void (*fn)(void*), void* arg);
 // The low mapping that holds the code block, the runtime context and the data area at a
 // fixed address, so that absolute addresses in generated code are the same on every run.
 struct RunMemory {
-  char* code;                 // 64 KiB, read-write until sealed
+  char* code;                 // kCodeBlockSize, read-write until sealed
   RuntimeContext* runtime;
-  char* dataArea;             // 1600 bytes
+  char* dataArea;             // kDataAreaSize
+  char* largeCode;            // kLargeCodeSize, for code that outgrows the first block
 };
 
 // Maps the block; prints a message and returns false when the system refuses.
 bool mapRunMemory(RunMemory* mem);
-// Switches the code block to read-execute; prints a message and returns false on refusal.
+// Switches both code blocks to read-execute; prints a message and returns false on refusal.
 bool sealCode(RunMemory* mem);
 // Calls the code with the x87 control word set to double precision, exceptions masked, and
 // the old word restored afterwards, then writes the program's output. A fault or a trap in the

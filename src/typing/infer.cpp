@@ -72,23 +72,28 @@ static bool tokenInList(const char* tok, const char* const* list) {
   return false;
 }
 
-// The hash chain of the token in a table of size chains (a power of two).
-int tokenChain_ph0(const char* tok, int size) {
-  return static_cast<int>(tokenHash(tok) & static_cast<uint32_t>(size - 1));
+int tokenChain_ph0(const char* tok, uint32_t mask) { return static_cast<int>(tokenHash(tok) & mask); }
+
+uint32_t chainCountFor(size_t length, int most) {
+  uint32_t n = kHashMin;
+  while (n < static_cast<uint32_t>(most) && n * 16 < length) n *= 2;
+  return n;
 }
 
 int findOrAddName_ph0(const char* tok, NameTable* t) {
-  int chain = tokenChain_ph0(tok, kNameHashSize);
+  int chain = tokenChain_ph0(tok, t->chainMask);
   for (int i = t->chainStart[chain]; i >= 0; i = t->chainNext[i])
     if (tokenEquals(t->names[i], tok)) return i;
   int i = t->count;
-  if (i >= kNameCapacity - 1) {
+  if (i >= kMaxNames) {
     t->full = true;
     return -1;
   }
   t->names[i] = tok;
-  t->chainNext[i] = static_cast<int16_t>(t->chainStart[chain]);
-  t->chainStart[chain] = static_cast<int16_t>(i);
+  t->names[i + 1] = nullptr;   // the first empty entry ends the used part
+  t->types[i] = t->newType;
+  t->chainNext[i] = t->chainStart[chain];
+  t->chainStart[chain] = i;
   t->count = i + 1;
   return i;
 }
@@ -170,14 +175,12 @@ static bool sweepLine(const char* p, NameTable* t) {
 }
 
 int inferTypes_ph0(const char* il, NameTable* t, const char** failLine) {
-  for (int i = 0; i < kNameCapacity; i++) {
-    t->names[i] = nullptr;
-    t->types[i] = TYPE_UNSEEN;
-    t->chainNext[i] = -1;
-  }
-  for (int i = 0; i < kNameHashSize; i++) t->chainStart[i] = -1;
+  t->chainMask = chainCountFor(strlen(il), kNameHashMax) - 1;
+  for (uint32_t i = 0; i <= t->chainMask; i++) t->chainStart[i] = -1;
+  t->names[0] = nullptr;
   t->count = 0;
   t->full = false;
+  t->newType = TYPE_UNSEEN;
   bool changed = true;
   while (changed) {
     changed = false;
@@ -193,7 +196,8 @@ int inferTypes_ph0(const char* il, NameTable* t, const char** failLine) {
       p = endOfLine(p);
     }
   }
-  for (int i = 0; i < kNameCapacity; i++)
+  for (int i = 0; i < t->count; i++)
     if (t->types[i] == TYPE_UNSEEN) t->types[i] = TYPE_NONE;
+  t->newType = TYPE_NONE;
   return 0;
 }

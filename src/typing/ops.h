@@ -32,7 +32,9 @@
 //
 // Operands:
 //   g032              named variable, slot 32 + its number in the name table
-//   g001:000007       temporary: slot (T mod 4096, 0..15), colon, serial (T / 4096)
+//   g001:000007       temporary: its cell, colon, serial (T / 4096); the cell is the slot
+//                     T mod 4096 for the first 16 of a statement, 32 + its name number after
+//                     (text/layout.h)
 //   i240 f241         int and double slots named by the IL ("$if0", "$ff1")
 //   c##s20#0000002A$  int constant; c##f40#3FF0000000000000$ double constant (high word first)
 //   L000000003        label, numbered by first occurrence in the IL
@@ -43,7 +45,10 @@
 // text) is skipped by readers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "text/layout.h"
 
 // Type codes of the name table.
 constexpr int32_t TYPE_UNSEEN = -1;  // no assignment seen yet (only during inference)
@@ -51,44 +56,52 @@ constexpr int32_t TYPE_NONE = 0;     // both kinds assigned, or none
 constexpr int32_t TYPE_S20 = 1;      // signed 32-bit int
 constexpr int32_t TYPE_F40 = 2;      // 64-bit double
 
-constexpr int kNameCapacity = 1000;   // name table entries, the end marker included
-constexpr int kLabelCapacity = 1000;  // label table entries, the end marker included
-constexpr int kNamedSlotBase = 32;    // slot of name number 0
-constexpr int kTempSlotLimit = 16;    // temporaries use cells 0..15; 16 up are arguments and names
-
-constexpr int kNameHashSize = 1024;   // chains of the name index, a power of two
 
 // Variables and temporaries of one typing run, numbered by first lookup. The names point into
-// the IL text (a name is the token there); the first null entry ends the used part. Every
-// operand of every sweep is looked up, so the entries are also chained by a hash of their
-// bytes; inferTypes_ph0 empties the table and its chains.
+// the IL text (a name is the token there); the first null entry ends the used part, and the
+// entries past it are not touched. Every operand of
+// every sweep is looked up, so the entries are also chained by a hash of their bytes, over a
+// number of chains that inferTypes_ph0 chooses from the IL text's size: the table is set up in
+// time linear in the program, not in the capacity, and only the part in use is ever touched.
+constexpr int kNameHashMax = 1 << 16;    // most chains of the name index, a power of two
+constexpr int kHashMin = 1 << 10;        // fewest chains of either index
+
 struct NameTable {
   const char* names[kNameCapacity];  // filled from the front
   int32_t types[kNameCapacity];      // type code of each entry
   bool full;                         // an absent name found no room
   int32_t count;                     // entries in use
-  int16_t chainStart[kNameHashSize]; // first entry of each hash chain, -1 for none
-  int16_t chainNext[kNameCapacity];  // next entry of the same chain, -1 at its end
+  int32_t newType;                   // code of an entry added now: unseen while inferring, none after
+  uint32_t chainMask;                // chains in use - 1
+  int32_t chainStart[kNameHashMax];  // first entry of each hash chain, -1 for none
+  int32_t chainNext[kNameCapacity];  // next entry of the same chain, -1 at its end
 };
-static_assert(kNameCapacity <= 32767 && (kNameHashSize & (kNameHashSize - 1)) == 0);
+static_assert((kNameHashMax & (kNameHashMax - 1)) == 0 && kNameHashMax >= kHashMin);
 
-constexpr int kLabelHashSize = 1024;  // chains of the label index, a power of two
+constexpr int kLabelHashMax = 1 << 15;   // most chains of the label index, a power of two
 
 // Labels of one typing run; a label's number is its index, given at its first "@l" operand.
-// As in the name table, the entries are chained by a hash of their bytes; the chain links hold
-// entry + 1, so a table that starts zeroed is empty.
+// As in the name table, the entries are chained by a hash of their bytes over chainMask + 1
+// chains; resetLabelTable sets it up for an IL text.
 struct LabelTable {
   const char* labels[kLabelCapacity];      // label tokens in the IL text, filled from the front
   int32_t count;                           // entries in use
-  int16_t chainStart[kLabelHashSize];      // first entry + 1 of each chain, 0 for none
-  int16_t chainNext[kLabelCapacity];       // next entry + 1 of the same chain, 0 at its end
+  uint32_t chainMask;                      // chains in use - 1
+  int32_t chainStart[kLabelHashMax];       // first entry of each chain, -1 for none
+  int32_t chainNext[kLabelCapacity];       // next entry of the same chain, -1 at its end
 };
-static_assert(kLabelCapacity <= 32767 && (kLabelHashSize & (kLabelHashSize - 1)) == 0);
+static_assert((kLabelHashMax & (kLabelHashMax - 1)) == 0 && kLabelHashMax >= kHashMin);
+
+// Chains for an IL text of length bytes: a power of two from kHashMin up to most, about one
+// for every 16 bytes, so that chains stay short and the set-up stays linear.
+uint32_t chainCountFor(size_t length, int most);
+// Empties the label table and chooses its chains for an IL text of length bytes.
+void resetLabelTable(LabelTable* t, size_t length);
 
 // Index of the name token at tok, appended when absent; -1 (and full set) when no room is left.
 int findOrAddName_ph0(const char* tok, NameTable* t);
-// Hash chain of the token at tok in a table of size chains (a power of two).
-int tokenChain_ph0(const char* tok, int size);
+// Hash chain of the token at tok among the chains of mask + 1 (a power of two).
+int tokenChain_ph0(const char* tok, uint32_t mask);
 // Int test and double test of an IL operand token; a name token enters the table. An empty
 // token, and any token once the table is full, fails both.
 bool intTest_ph0(const char* tok, NameTable* t);
@@ -101,8 +114,9 @@ bool setType_ph0(const char* tok, int32_t type, NameTable* t);
 int inferTypes_ph0(const char* il, NameTable* t, const char** failLine);
 
 // Writes the op-text form of the IL operand at token and one space; returns the position after
-// the space, or nullptr with *failCode set (kErrRange: temporary slot of 16 or more, full name
-// table; kErrOperand: "$i"/"$f" slot without two hexadecimal digits).
+// the space, or nullptr with *failCode set (kErrRange: full name table; kErrOperand: "$i"/"$f"
+// slot without two hexadecimal digits). A temporary in slot 16 or more of its statement takes
+// the cell of its own name number (layout in text/layout.h).
 char* emitOperand_ph0(const char* token, char* out, NameTable* names, int* failCode);
 
 // Index of the label token at tok, appended when absent; -1 when the table is full.

@@ -4,6 +4,7 @@
 // turns each IL line into one op line by the first row of ph0Patterns whose operand checks
 // pass, and frames the result with "n0sysEnt" and "n0sysRet". IL asm lines are copied through
 // verbatim. Labels are numbered here, by first occurrence.
+#include <cstdlib>
 #include <cstring>
 
 #include "front/front.h"
@@ -48,15 +49,20 @@ char* emitOperand_ph0(const char* token, char* out, NameTable* names, int* failC
   uint32_t v = 0;
   if (token[0] == '#' && token[1] == '#') return formatLine(out, "c%s ", token);
   // A temporary: "$" and 8 hexadecimal digits, its slot within the statement in the low 12
-  // bits, its running number in the program above them.
+  // bits, its running number in the program above them. The first 16 of a statement have
+  // cells 0..15; a later one takes the cell of its own name number, which no variable has.
   if (token[0] == '$' && static_cast<unsigned char>(token[1]) <= '9' && readHex(token + 1, 8, &v)) {
-    uint32_t slot = v % kTempSlots;
-    if (slot >= kTempSlotLimit) {
-      *failCode = kErrRange;
-      return nullptr;
+    uint32_t cell = v % kTempSlots;
+    if (cell >= static_cast<uint32_t>(kTempCellCount)) {
+      int n = findOrAddName_ph0(token, names);
+      if (n < 0) {
+        *failCode = kErrRange;
+        return nullptr;
+      }
+      cell = static_cast<uint32_t>(kNamedCellFirst + n);
     }
     *out++ = 'g';
-    out = putDecimal(out, slot, 3);
+    out = putDecimal(out, cell, 3);
     *out++ = ':';
     out = putDecimal(out, v / kTempSlots, 6);
     *out++ = ' ';
@@ -80,21 +86,27 @@ char* emitOperand_ph0(const char* token, char* out, NameTable* names, int* failC
     return nullptr;
   }
   *out++ = 'g';
-  out = putDecimal(out, static_cast<uint32_t>(kNamedSlotBase + n), 3);
+  out = putDecimal(out, static_cast<uint32_t>(kNamedCellFirst + n), 3);
   *out++ = ' ';
   *out = 0;
   return out;
 }
 
+void resetLabelTable(LabelTable* t, size_t length) {
+  t->chainMask = chainCountFor(length, kLabelHashMax) - 1;
+  for (uint32_t i = 0; i <= t->chainMask; i++) t->chainStart[i] = -1;
+  t->count = 0;
+}
+
 int findOrAddLabel_ph0(const char* tok, LabelTable* t) {
-  int chain = tokenChain_ph0(tok, kLabelHashSize);
-  for (int i = t->chainStart[chain] - 1; i >= 0; i = t->chainNext[i] - 1)
+  int chain = tokenChain_ph0(tok, t->chainMask);
+  for (int i = t->chainStart[chain]; i >= 0; i = t->chainNext[i])
     if (tokenEquals(t->labels[i], tok)) return i;
   int i = t->count;
-  if (i >= kLabelCapacity - 1) return -1;
+  if (i >= kMaxLabels) return -1;
   t->labels[i] = tok;
   t->chainNext[i] = t->chainStart[chain];
-  t->chainStart[chain] = static_cast<int16_t>(i + 1);
+  t->chainStart[chain] = i;
   t->count = i + 1;
   return i;
 }
@@ -204,9 +216,20 @@ static bool isAsmLine(const char* p) {
   return p[0] == 'a' && p[1] == 's' && p[2] == 'm' && static_cast<unsigned char>(p[3]) <= 0x20;
 }
 
-int norik_ph0(const char* il, char* out, char* outEnd, FrontEndState* st) {
+// Both tables, taken from the heap at the first call and kept: too large for the stack, and
+// only the part a program uses is ever touched. The typing pass, like the front end around it,
+// runs one call at a time.
+struct TypingTables {
   NameTable names;
-  LabelTable labels = {};
+  LabelTable labels;
+};
+
+int norik_ph0(const char* il, char* out, char* outEnd, FrontEndState* st) {
+  static TypingTables* tables = static_cast<TypingTables*>(calloc(1, sizeof(TypingTables)));
+  if (!tables) return fail(st, il, kErrMargin);  // refused like a work buffer of the front end
+  NameTable& names = tables->names;
+  LabelTable& labels = tables->labels;
+  resetLabelTable(&labels, strlen(il));
   const char* failLine = il;
   int r = inferTypes_ph0(il, &names, &failLine);
   if (r < 0) return fail(st, failLine, r);

@@ -14,7 +14,11 @@ generator keeps to the subset whose meaning the two languages share:
     -fwrapv gcc rewrites x / ((e & 7) + 1) into a division by ~(e & 7), which faults on
     INT_MIN); shift counts are constants 0..31;
   - loops run a bounded number of times on counters that their bodies do not assign.
-Usage: difftest.py --linejit PATH [--count N] [--seed S] [--keep DIR]
+With --size BYTES a program grows to about that many bytes of source: more top-level
+statements, a loop counter of its own for every loop (first assigned where its loop starts),
+doubles set back to small values now and then, and expressions of up to 40 operators, so that statements need more than the 16 cells of
+temporaries and the name, label and text capacities are used far beyond a small program's.
+Usage: difftest.py --linejit PATH [--count N] [--seed S] [--size BYTES] [--keep DIR]
 """
 import argparse
 import os
@@ -39,10 +43,16 @@ def temps(text):
 
 
 class Gen:
-    def __init__(self, rng):
+    def __init__(self, rng, size=0):
         self.r = rng
+        self.size = size
         self.counters = 0
         self.loop_depth = 0
+        # Small programs keep their first-round shape: every counter assigned first, so that
+        # all variables have low numbers; at least 16 cells' worth of operators only when sized.
+        self.max_loops = MAX_LOOPS if not size else 10 ** 6
+        self.temp_limit = 6 if not size else 40
+        self.depth = 3 if not size else 5
 
     def int_leaf(self):
         if self.r.random() < 0.6:
@@ -129,13 +139,13 @@ class Gen:
         if k < 0.3:
             v = self.r.choice(INT_VARS)
             op = self.r.choice(["=", "=", "+=", "-=", "^=", "|=", "&="])
-            e, ec = self.small(lambda: self.int_expr(3), 6)
+            e, ec = self.small(lambda: self.int_expr(self.depth), self.temp_limit)
             out.append("%s%s %s %s ;" % (pad, v, op, e))
             cout.append("%s%s %s %s;" % (pad, v, op, ec))
         elif k < 0.45:
             v = self.r.choice(DBL_VARS)
             op = self.r.choice(["=", "=", "+=", "-="])
-            e, ec = self.small(lambda: self.dbl_expr(3), 6)
+            e, ec = self.small(lambda: self.dbl_expr(self.depth), self.temp_limit)
             out.append("%s%s %s %s ;" % (pad, v, op, e))
             cout.append("%s%s %s %s;" % (pad, v, op, ec))
         elif k < 0.52:
@@ -160,7 +170,7 @@ class Gen:
                 self.stmt(depth - 1, out, cout, ind + 1)
             out.append(pad + "}")
             cout.append(pad + "}")
-        elif k < 0.88 and depth > 0 and self.loop_depth < 2 and self.counters < MAX_LOOPS:
+        elif k < 0.88 and depth > 0 and self.loop_depth < 2 and self.counters < self.max_loops:
             self.loop(depth, out, cout, ind)
         elif k < 0.92 and self.loop_depth > 0:
             c, cc = self.cond()
@@ -208,7 +218,8 @@ class Gen:
     def program(self):
         out, cout = [], []
         # Variables take their cells in order of first appearance, shared with the temporaries
-        # before them: assigning every variable first keeps all of them within the 100 cells.
+        # before them: assigning every variable first kept all of them within the 100 cells
+        # that the data area had before it grew.
         for i in range(MAX_LOOPS):
             out.append("n%d = 0 ;" % i)
             cout.append("n%d = 0;" % i)
@@ -220,8 +231,23 @@ class Gen:
             n = self.r.choice(["0.5", "1.25", "2.0", "3.5", "0.1"])
             out.append("%s = %s ;" % (v, n))
             cout.append("%s = %s;" % (v, n))
-        for _ in range(self.r.randint(4, 14)):
-            self.stmt(3, out, cout, 0)
+        if not self.size:
+            for _ in range(self.r.randint(4, 14)):
+                self.stmt(3, out, cout, 0)
+        else:
+            trailer = 40 * (len(INT_VARS) + len(DBL_VARS))
+            grown = sum(len(l) + 1 for l in out)
+            while grown + trailer < self.size:
+                start = len(out)
+                # Doubles grow without bound over many statements, and a NaN compares unlike
+                # C's in the language: they start again from small values now and then.
+                if self.r.random() < 0.3:
+                    for v in DBL_VARS:
+                        n = self.r.choice(["0.5", "1.25", "2.0"])
+                        out.append("%s = %s ;" % (v, n))
+                        cout.append("%s = %s;" % (v, n))
+                self.stmt(3, out, cout, 0)
+                grown += sum(len(l) + 1 for l in out[start:])
         for v in INT_VARS:
             out.append("printi ( %s ) ; printc ( 32 ) ;" % v)
             cout.append('printf("%%d ", %s);' % v)
@@ -230,7 +256,7 @@ class Gen:
             cout.append('printf("%%f\\n", %s);' % v)
         decls = ["#include <stdio.h>", "static int divisor(int v) { return (v & 7) + 1; }",
                  "int main(void) {",
-                 "  int %s;" % ", ".join(INT_VARS + ["n%d" % i for i in range(MAX_LOOPS)]),
+                 "  int %s;" % ", ".join(INT_VARS + ["n%d" % i for i in range(max(MAX_LOOPS, self.counters))]),
                  "  double %s;" % ", ".join(DBL_VARS)]
         c = "\n".join(decls + ["  " + l for l in cout] + ["  return 0;", "}"]) + "\n"
         return "\n".join(out) + "\n", c
@@ -246,13 +272,14 @@ def main():
     ap.add_argument("--linejit", required=True)
     ap.add_argument("--count", type=int, default=100)
     ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--size", type=int, default=0, help="bytes of source of each program")
     ap.add_argument("--keep", help="folder for programs that disagree")
     args = ap.parse_args()
     work = tempfile.mkdtemp(prefix="linejit-diff-")
     failed = 0
     for i in range(args.count):
         seed = args.seed * 1000003 + i
-        src, c = Gen(random.Random(seed)).program()
+        src, c = Gen(random.Random(seed), args.size).program()
         sp, cp, ep = (os.path.join(work, "p.%s" % s) for s in ("src", "c", "exe"))
         open(sp, "w").write(src)
         open(cp, "w").write(c)

@@ -6,6 +6,9 @@
 // Built-in entry addresses depend on how the executable was linked, so each one is written
 // as its name ("<printi>") in the texts and in the code; everything else is printed as is.
 // Failures print the driver's error line; fatal messages end the process as in the driver.
+//
+// same_output.sh builds it against an older tree too; one from before the driver's set-up
+// routine (driver/setup.h) gets the stages set up here, with the sizes of that tree.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,20 +16,21 @@
 
 #include "asm/asm.h"
 #include "codegen/codegen.h"
+#include "runtime/runtime.h"
+#if __has_include("driver/setup.h")
+#include "driver/setup.h"
+#else
 #include "driver/backend.h"
 #include "front/front.h"
-#include "runtime/runtime.h"
+#define LINEJIT_BEFORE_SETUP 1
+#endif
 
 namespace {
-
-constexpr int kSourceMax = 65535;
-
-char* allocBuffer() { return static_cast<char*>(calloc(kTextBufferSize, 1)); }
 
 // The text with every "0x%08x" built-in address replaced by the built-in's name.
 std::string withNames(const char* text) {
   std::string s = text;
-  for (const BuiltinEntry* b = builtinTable; b->name[0]; b++) {
+  for (const BuiltinEntry* b = builtinTable; b->name; b++) {
     char hex[16];
     snprintf(hex, sizeof hex, "0x%08x", static_cast<unsigned>(reinterpret_cast<uintptr_t>(b->entry)));
     std::string name = std::string("<") + b->name + ">";
@@ -36,16 +40,25 @@ std::string withNames(const char* text) {
   return s;
 }
 
-// The code as hex bytes, 32 a line, with each little-endian built-in address as its name.
+// The built-in whose entry is at address, or null.
+const BuiltinEntry* builtinAt(uint32_t address) {
+  for (const BuiltinEntry* b = builtinTable; b->name; b++)
+    if (address == static_cast<uint32_t>(reinterpret_cast<uintptr_t>(b->entry))) return b;
+  return nullptr;
+}
+
+// The code as hex bytes, 32 a line, with each little-endian built-in address, and each call
+// displacement (E8 rel32) that reaches a built-in, as the built-in's name.
 void printCode(const unsigned char* code, int size) {
   int col = 0;
+  uint32_t base = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(code));
   for (int i = 0; i < size; i++) {
     const BuiltinEntry* hit = nullptr;
     if (i + 4 <= size) {
       uint32_t word;
       memcpy(&word, code + i, 4);
-      for (const BuiltinEntry* b = builtinTable; b->name[0]; b++)
-        if (word == static_cast<uint32_t>(reinterpret_cast<uintptr_t>(b->entry))) hit = b;
+      hit = builtinAt(word);
+      if (!hit && i >= 1 && code[i - 1] == 0xE8) hit = builtinAt(base + i + 4 + word);
     }
     if (hit) {
       printf(" <%s>", hit->name);
@@ -60,53 +73,82 @@ void printCode(const unsigned char* code, int size) {
 
 }  // namespace
 
+#ifdef LINEJIT_BEFORE_SETUP
+// The set-up routine's share, as trees without it had it: every text and the code 64 KiB.
+namespace {
+constexpr int kSourceMax = 65535;
+constexpr int kOpTextSize = kTextBufferSize;
+char* allocBuffer() { return static_cast<char*>(calloc(kTextBufferSize, 1)); }
+struct Compiler {
+  char* source;
+  char* opText;
+  FrontEndState fe;
+  BackEndState be;
+  RunMemory mem;
+  char* entry;
+};
+enum class RunPlace { kFixedMapping };
+void setUpFrontEnd(Compiler* c) {
+  c->source = allocBuffer();
+  c->opText = allocBuffer();
+  c->fe.tempNames = allocBuffer();
+  c->fe.scratch = allocBuffer();
+  c->fe.scratchEnd = c->fe.scratch + kTextBufferSize;
+}
+bool setUpBackEnd(Compiler* c, RunPlace) {
+  if (!mapRunMemory(&c->mem)) return false;
+  BackEndState& be = c->be;
+  be.runtime = c->mem.runtime;
+  be.dataArea = c->mem.dataArea;
+  be.dataAreaSize = kDataAreaSize;
+  be.labelCount = kLabelCount;
+  be.labels = static_cast<uint32_t*>(calloc(kLabelCount, sizeof(uint32_t)));
+  be.storeTable = static_cast<StoreTable*>(calloc(1, sizeof(StoreTable)));
+  c->mem.runtime->dataArea = c->mem.dataArea;
+  be.asmBuf = allocBuffer();
+  be.asmEnd = be.asmBuf + kTextBufferSize;
+  be.optBuf = allocBuffer();
+  be.optEnd = be.optBuf + kTextBufferSize;
+  return true;
+}
+int assembleCode(Compiler* c) {
+  c->entry = c->mem.code;
+  return assemble(c->be.optBuf, c->mem.code, c->mem.code + kTextBufferSize, &c->be);
+}
+}  // namespace
+#endif
+
 int main(int argc, char** argv) {
   if (argc < 2) return 1;
-  char* source = allocBuffer();
+  static Compiler c;
+  setUpFrontEnd(&c);
   FILE* f = fopen(argv[1], "r");
   if (!f) {
     printf("fopen error: %s\n", argv[1]);
     return 1;
   }
-  size_t n = fread(source, 1, kSourceMax, f);
+  size_t n = fread(c.source, 1, kSourceMax, f);
   fclose(f);
-  source[n] = 0;
+  c.source[n] = 0;
 
-  static FrontEndState fe;
-  fe.tempNames = allocBuffer();
-  fe.scratch = allocBuffer();
-  fe.scratchEnd = fe.scratch + kTextBufferSize;
-  char* opText = allocBuffer();
-  int r = frontEnd(source, opText, opText + kTextBufferSize, &fe);
+  int r = frontEnd(c.source, c.opText, c.opText + kOpTextSize, &c.fe);
   if (r < 0) {
-    printf("norik error : i=%d, p0:%.20s\n", r, fe.errPos ? fe.errPos : "");
+    printf("norik error : i=%d, p0:%.20s\n", r, c.fe.errPos ? c.fe.errPos : "");
     return 1;
   }
-  printf("va: %d\n%s\n", r, withNames(opText).c_str());
+  printf("va: %d\n%s\n", r, withNames(c.opText).c_str());
 
-  RunMemory mem;
-  if (!mapRunMemory(&mem)) return 1;
-  static BackEndState be;
-  be.runtime = mem.runtime;
-  be.dataArea = mem.dataArea;
-  be.dataAreaSize = kDataAreaSize;
-  be.labelCount = kLabelCount;
-  be.labels = static_cast<uint32_t*>(calloc(kLabelCount, sizeof(uint32_t)));
-  be.storeTable = static_cast<StoreTable*>(calloc(1, sizeof(StoreTable)));
-  mem.runtime->dataArea = mem.dataArea;
-  be.asmBuf = allocBuffer();
-  be.asmEnd = be.asmBuf + kTextBufferSize;
-  be.optBuf = allocBuffer();
-  be.optEnd = be.optBuf + kTextBufferSize;
-  r = genCode_ph2(opText, be.asmBuf, be.asmEnd, &be);
+  if (!setUpBackEnd(&c, RunPlace::kFixedMapping)) return 1;
+  BackEndState& be = c.be;
+  r = genCode_ph2(c.opText, be.asmBuf, be.asmEnd, &be);
   if (r >= 0) printf("asm: %d\n%s\n", r, withNames(be.asmBuf).c_str());
   if (r >= 0) r = peepholePass(be.asmBuf, be.optBuf, be.optEnd, &be);
   if (r >= 0) printf("na: %d\n%s\n", r, withNames(be.optBuf).c_str());
-  if (r >= 0) r = assemble(be.optBuf, mem.code, mem.code + kTextBufferSize, &be);
+  if (r >= 0) r = assembleCode(&c);
   if (r < 0) {
     printf("pelta error : i=%d, p0:%.40s\n", r, be.errorPos ? withNames(be.errorPos).substr(0, 40).c_str() : "");
     return 1;
   }
-  printCode(reinterpret_cast<unsigned char*>(mem.code), r);
+  printCode(reinterpret_cast<unsigned char*>(c.entry), r);
   return 0;
 }

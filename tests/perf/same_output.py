@@ -5,7 +5,8 @@ For every program: code_dump of both builds (op text, asm text before and after 
 pass, machine code, error lines) must be equal, and so must linejit's own "va" and "na" output
 (built-in addresses aside, which code_dump compares by name) and, for programs that can run
 here, what the program prints (the time line aside). Programs disagreeing are kept in the work
-folder as diffN.src.
+folder as diffN.src. A program that the old build refuses (exit status not 0) may do anything in
+the new one: such programs are counted apart, as "failed before", and are no difference.
 """
 import argparse
 import os
@@ -97,7 +98,7 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--work", required=True)
     args = ap.parse_args()
-    total = failed = 0
+    total = failed = before = 0
     for name, text, runs in programs(args.count, args.seed):
         total += 1
         path = os.path.join(args.work, "p.src")
@@ -112,6 +113,9 @@ def main():
                            lambda b: re.sub(rb"time: jitc=\d+, run=\d+\n", b"", b)))
         for what, old_cmd, new_cmd, norm in checks:
             a, b = run(old_cmd), run(new_cmd)
+            if a[0] != 0:
+                before += 1
+                break
             if a[0] != b[0] or norm(a[1]) != norm(b[1]):
                 failed += 1
                 keep = os.path.join(args.work, "diff%d.src" % failed)
@@ -119,7 +123,8 @@ def main():
                     f.write(text)
                 print("%s (%s): the builds differ; kept as %s" % (name, what, keep))
                 break
-    print("same output: %d programs, %d differ" % (total, failed))
+    print("same output: %d programs, %d failed before, %d of the others differ"
+          % (total, before, failed))
     return 1 if failed else 0
 
 

@@ -7,7 +7,7 @@
 #   tests/perf/same_output.sh OLD_BUILD_DIR NEW_BUILD_DIR [RANDOM_COUNT]
 #
 # Each build dir is a configured and built CMake tree; code_dump (tests/perf/code_dump.cpp) is
-# built against each one's library, so built-in addresses are compared by name.
+# built against each one's headers and library, so built-in addresses are compared by name.
 set -eu
 old=$1
 new=$2

@@ -98,12 +98,12 @@ TEST(Assembler, MarginBeforeEveryInstruction) {
   EXPECT_EQ(run("RET", kLineMargin + 1).size, 1);
   EXPECT_EQ(run("/RET\n\n", kLineMargin).size, 0);  // dead and blank lines need no room
   // Code reaching 65,280 bytes, within 256 of the end, stops at the next instruction.
-  std::string text = filler(kTextBufferSize - kLineMargin) + "RET\n";
+  std::string text = filler(kCodeBlockSize - kLineMargin) + "RET\n";
   Result r = run(text);
   EXPECT_EQ(r.size, kErrMargin);
   EXPECT_STREQ(r.errorPos, "RET\n");
-  r = run(filler(kTextBufferSize - kLineMargin - 1) + "RET\n");
-  EXPECT_EQ(r.size, kTextBufferSize - kLineMargin);
+  r = run(filler(kCodeBlockSize - kLineMargin - 1) + "RET\n");
+  EXPECT_EQ(r.size, kCodeBlockSize - kLineMargin);
 }
 
 TEST(Assembler, PoolCountsInTheMargin) {
@@ -128,12 +128,12 @@ TEST(Assembler, PoolWorstCaseAlignmentIsReserved) {
 TEST(Assembler, LabelTableComesFromTheState) {
   BackEndState st = freshState();
   st.labelCount = 5;
-  EXPECT_EQ(assemble("label L4\nJMP L4\n", code, code + kTextBufferSize, &st), 2);
-  EXPECT_EQ(assemble("label L5\n", code, code + kTextBufferSize, &st), kErrRange);
+  EXPECT_EQ(assemble("label L4\nJMP L4\n", code, code + kCodeBlockSize, &st), 2);
+  EXPECT_EQ(assemble("label L5\n", code, code + kCodeBlockSize, &st), kErrRange);
   st = freshState();
   st.dataAreaSize = 2 * 16;
-  EXPECT_EQ(assemble("MOV $EAX g001\n", code, code + kTextBufferSize, &st), 5);
-  EXPECT_EQ(assemble("MOV $EAX g002\n", code, code + kTextBufferSize, &st), kErrRange);
+  EXPECT_EQ(assemble("MOV $EAX g001\n", code, code + kCodeBlockSize, &st), 5);
+  EXPECT_EQ(assemble("MOV $EAX g002\n", code, code + kCodeBlockSize, &st), kErrRange);
 }
 
 // A small program over the data area, run: loops, the pool in both integer and double form,
@@ -264,13 +264,13 @@ const Failure kFailures[] = {
     {kErrOperand,   "FLD $ST10"},
     {kErrOperand,   "align 257"},
     // -5: beyond the data area or the label table
-    {kErrRange,     "MOV $EAX g100"},
+    {kErrRange,     "MOV $EAX g65567"},
     {kErrRange,     "MOV $EAX g99999999999"},
     {kErrRange,     "MOV $EAX g4294967328"},      // never wraps round to cell 32
     {kErrRange,     "JMP L4294967297"},
-    {kErrRange,     "FLD f324"},
-    {kErrRange,     "JMP L100"},
-    {kErrRange,     "label L100"},
+    {kErrRange,     "FLD f65791"},
+    {kErrRange,     "JMP L32767"},
+    {kErrRange,     "label L32767"},
     // -6, -7
     {kErrTwice,     "label L5\nlabel L5"},
     {kErrUndefined, "JE L7"},
@@ -340,6 +340,9 @@ const Failure kFailures[] = {
 };
 // clang-format on
 
+// The first cell and label number past the data area and the label table.
+static_assert(kDataCells == 65567 && kArgSlotCellBias == 224 && kLabelCount == 32767);
+
 TEST(Assembler, FailureCodes) {
   for (const Failure& f : kFailures) {
     // The failing line comes last, behind good code, so errorPos must move on to it.
@@ -354,10 +357,10 @@ TEST(Assembler, FailureCodes) {
 
 TEST(Assembler, UndefinedLabelPassesTheFirstPass) {
   BackEndState st = freshState();
-  EXPECT_EQ(assemble("JE L7\n", code, code + kTextBufferSize, &st), kErrUndefined);
+  EXPECT_EQ(assemble("JE L7\n", code, code + kCodeBlockSize, &st), kErrUndefined);
   EXPECT_EQ(st.pass, 1);
   st = freshState();
-  EXPECT_EQ(assemble("label L5\nlabel L5\n", code, code + kTextBufferSize, &st), kErrTwice);
+  EXPECT_EQ(assemble("label L5\nlabel L5\n", code, code + kCodeBlockSize, &st), kErrTwice);
   EXPECT_EQ(st.pass, 0);
 }
 
@@ -367,7 +370,7 @@ void assembleToDeath(const char* text) {
   __fpurge(stdout);  // drop what the parent had buffered, so that only the message shows
   dup2(2, 1);
   BackEndState st = freshState();
-  assemble(text, code, code + kTextBufferSize, &st);
+  assemble(text, code, code + kCodeBlockSize, &st);
 }
 
 TEST(AssemblerDeath, RegisterMessages) {

@@ -21,7 +21,7 @@
 
 namespace asmtest {
 
-alignas(4096) inline char code[kTextBufferSize];
+alignas(4096) inline char code[kCodeBlockSize];
 alignas(16) inline char data[kDataAreaSize];
 inline uint32_t labels[kLabelCount];
 
@@ -48,7 +48,7 @@ struct Result {
 
 // Assembles text into a code buffer of room bytes, which is first filled with CC so that
 // padding the assembler failed to write shows.
-inline Result run(const std::string& text, int room = kTextBufferSize) {
+inline Result run(const std::string& text, int room = kCodeBlockSize) {
   memset(code, 0xCC, sizeof code);
   Result r{};
   r.st = freshState();

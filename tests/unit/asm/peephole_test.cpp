@@ -30,7 +30,7 @@ struct PassResult {
 };
 
 // Runs the pass over text into a buffer of room bytes followed by guard bytes.
-PassResult runPass(const char* text, long room = kTextBufferSize) {
+PassResult runPass(const char* text, long room = kCodeBlockSize) {
   constexpr int kGuard = 64;
   std::vector<char> out(room + kGuard, '#');
   BackEndState st{};

@@ -37,7 +37,7 @@ inline std::string joinLines(const char* text) {
 }
 
 inline char* outputBuffer() {
-  static char buf[kTextBufferSize + kLineMargin];
+  static char buf[kCodeBlockSize + kLineMargin];
   return buf;
 }
 
@@ -48,7 +48,7 @@ inline StoreTable* storeTable() {
 
 // Translates ops (op lines separated by "\n") with `room` bytes of output buffer.
 inline GenResult generate(const std::string& ops, uint32_t runtimeAt = kRuntimeAt,
-                          long room = kTextBufferSize) {
+                          long room = kCodeBlockSize) {
   GenResult r{};
   r.st.runtime = reinterpret_cast<RuntimeContext*>(static_cast<uintptr_t>(runtimeAt));
   r.st.storeTable = storeTable();

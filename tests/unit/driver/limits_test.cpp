@@ -4,6 +4,7 @@
 // reaches exactly are driven through the pass itself, with buffers sized to the byte.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,12 +13,11 @@
 #include "asm/asm.h"
 #include "codegen/codegen.h"
 #include "driver/backend.h"
+#include "driver/setup.h"
 #include "run_util.h"
 #include "text/text.h"
 
 namespace {
-
-constexpr int kSourceMax = 65535;
 
 std::string repeat(const std::string& s, int n) {
   std::string out;
@@ -67,6 +67,34 @@ std::string printedText(const std::string& source, const char* mode) {
 
 const std::string kSyntax = "norik: syntax error : ";
 
+// Macros that reach capacities no source of 65,535 bytes reaches by itself: name0 is base and
+// nameK is name(K-1) + name(K-1), an expression of 2^K leaves.
+std::string doubling(const std::string& name, const std::string& base, int k) {
+  std::string s = name + "0 :== " + base + " ; ";
+  for (int i = 1; i <= k; i++)
+    s += name + std::to_string(i) + " :== " + name + std::to_string(i - 1) + " + " + name +
+         std::to_string(i - 1) + " ; ";
+  return s;
+}
+
+// An expression of n leaves (n > 0) made of the macros of doubling: one for each bit of n.
+std::string leaves(const std::string& name, int n) {
+  std::string s;
+  for (int j = 0; n; j++, n >>= 1)
+    if (n & 1) s += (s.empty() ? "" : " + ") + name + std::to_string(j);
+  return s;
+}
+
+// Statements that call rgb n times (n > 0): about 408 bytes of asm text each, and no constant
+// that would take room in scratch. Each statement has at most 1024 calls, whose results and
+// sums stay within the 4095 temporaries of one statement.
+std::string rgbCalls(int n) {
+  std::string s = "a = 1 ; " + doubling("R", "rgb ( a , a , a )", 10);
+  for (int i = 0; i < n >> 10; i++) s += "x = R10 ; ";
+  if (n & 1023) s += "x = " + leaves("R", n & 1023) + " ; ";
+  return s;
+}
+
 // ---------------------------------------------------------------------------------------
 // Front end
 
@@ -98,17 +126,12 @@ TEST(Limits, Macros) {
 }
 
 TEST(Limits, FrontEndWorkBuffers) {
-  // Each macro doubles its predecessor: A12 is 4096 ones (folded to one constant), A15 needs
-  // more than the 256 KiB of a work buffer.
-  auto doubling = [](int k) {
-    std::string s = "A0 :== 1 ; ";
-    for (int i = 1; i <= k; i++)
-      s += "A" + std::to_string(i) + " :== A" + std::to_string(i - 1) + " + A" + std::to_string(i - 1) + " ; ";
-    return s + "printi ( A" + std::to_string(k) + " )";
-  };
+  // Each macro doubles its predecessor: A12 is 4096 ones (folded to one constant), A21 needs
+  // more than the 16 MiB of a work buffer.
+  auto ones = [](int k) { return doubling("A", "1", k) + "printi ( A" + std::to_string(k) + " )"; };
   checkCases({
-      {"4096 ones", doubling(12), "", 0, "4096"},
-      {"32768 ones", doubling(15), "", 1, "norik error : i=-1, p0: A15 )"},
+      {"4096 ones", ones(12), "", 0, "4096"},
+      {"2,097,152 ones", ones(21), "", 1, "norik error : i=-1, p0: A21 )"},
   });
 }
 
@@ -131,27 +154,30 @@ TEST(Limits, PendingList) {
 }
 
 TEST(Limits, Temporaries) {
-  // "y = a + a ... + a" with n operators takes n temporaries (the last is taken over by y).
-  // Cells 0 to 15 hold them in the data area, so 16 is the limit of a program that runs;
-  // the expression compiler's own limit is 4095 (slot 4095 would carry into the number).
+  // "y = a + a ... + a" with n operators takes n - 1 temporaries (the last result is y). The
+  // first 16 take cells 0 to 15, the 17th and later the cells of their name numbers; the
+  // expression compiler's own limit is 4095 (slot 4095 would carry into the number).
   auto sum = [](int n) { return "a = 1 y = a" + repeat(" + a", n) + " printi ( y )"; };
   checkCases({
       {"16 temporaries", sum(17), "", 0, "18"},
-      {"17 temporaries", sum(18), "", 1, "norik error : i=-5, p0:=3 + $00010010"},
-      {"4095 temporaries", sum(4095), "va", 1, "norik error : i=-5"},
-      {"4096 temporaries", sum(4096), "va", 1, kSyntax + "y = a + a"},
+      {"17 temporaries", sum(18), "", 0, "19"},
+      {"4094 temporaries", sum(4095), "", 0, "4096"},
+      {"4095 temporaries", sum(4096), "va", 1, kSyntax + "y = a + a"},
   });
 }
 
-TEST(Limits, Scratch64KiB) {
-  // Every fold of "1 + 1 + ..." writes a 16-byte constant (24 for a double) into scratch.
-  auto ints = [](int n) { return "x = 1" + repeat(" + 1", n) + " printi ( x )"; };
-  auto doubles = [](int n) { return "x = 1.0" + repeat(" + 1.0", n) + " printf ( x )"; };
+TEST(Limits, Scratch1MiB) {
+  // Every fold writes a 16-byte constant (24 for a double) into scratch, which holds those of
+  // the whole program: 65,535 int folds or 43,690 double folds. A source reaches that only
+  // through macros.
+  auto folds = [](const char* one, int n, const char* print) {
+    return doubling("A", one, 16) + "x = " + leaves("A", n + 1) + " ; " + print + " ( x )";
+  };
   checkCases({
-      {"4095 int folds", ints(4095), "", 0, "4096"},
-      {"4096 int folds", ints(4096), "", 1, kSyntax + "x = 1 + 1"},
-      {"2730 double folds", doubles(2730), "", 0, "2731.000000"},
-      {"2731 double folds", doubles(2731), "", 1, kSyntax + "x = 1.0 + 1.0"},
+      {"65,535 int folds", folds("1", 65535, "printi"), "", 0, "65536"},
+      {"65,536 int folds", folds("1", 65536, "printi"), "", 1, kSyntax + "x =  1 + ( ( ( ( ("},
+      {"43,690 double folds", folds("1.0", 43690, "printf"), "", 0, "43691.000000"},
+      {"43,691 double folds", folds("1.0", 43691, "printf"), "", 1, kSyntax + "x = ( (  1.0  +  1.0  )"},
   });
 }
 
@@ -176,145 +202,20 @@ TEST(Limits, ConditionText) {
   });
 }
 
-TEST(Limits, TypingNameAndLabelTables) {
-  // Both tables hold 999 entries and an end marker; "va" stops before the data area matters.
-  auto names = [](int n) {
-    std::string s;
-    for (int i = 0; i < n; i++) s += "v" + std::to_string(i) + " = 1 ";
-    return s;
-  };
-  auto labels = [](int n) {
-    std::string s;
-    for (int i = 0; i < n; i++) s += "a" + std::to_string(i) + " :: ";
+TEST(Limits, NameTable) {
+  // 65,535 names: x, y, 258 statements of 254 temporaries each ("y = X8" has 255 additions,
+  // the last of which writes y) and the variables v0, v1, ... The last name is number 65,534,
+  // slot g65566.
+  auto names = [](int variables) {
+    std::string s = "x = 1 ; " + doubling("X", "x", 8) + repeat("y = X8 ; ", 258);
+    for (int i = 0; i < variables; i++) s += "v" + std::to_string(i) + " = 1 ; ";
     return s;
   };
   checkCases({
-      {"999 names", names(999), "va", 0, "s2cp_s20 g1030 c##s20#00000001$\nn0sysRet"},
-      {"1000 names", names(1000), "va", 1, "norik error : i=-5, p0:=2 = v999 "},
-      {"999 labels", labels(999), "va", 0, "n1label L000000998\nn0sysRet"},
-      {"1000 labels", labels(1000), "va", 1, "norik error : i=-5, p0::: a999"},
+      {"65,535 names", names(1), "va", 0, "s2cp_s20 g65566 c##s20#00000001$\nn0sysRet"},
+      {"65,536 names", names(2), "va", 1, "norik error : i=-5, p0:=2 = v1 "},
   });
 }
-
-TEST(Limits, OpText64KiB) {
-  // Statements fill most of the op text; one dead verbatim line of k bytes tops it up to the
-  // exact size (the source alone could not be that long).
-  auto source = [](int k) {
-    return repeat("x = 1 ", 1500) + "asm \"/" + std::string(k, 'x') + "\" printi ( 7 )";
-  };
-  int base = static_cast<int>(printedText(source(10), "va").size());
-  int k = 10 + (kTextBufferSize - 1 - base);   // the text and its NUL fill the buffer
-  ASSERT_EQ(static_cast<int>(printedText(source(k), "va").size()), kTextBufferSize - 1);
-  checkCases({
-      {"65,535 bytes of op text", source(k), "", 0, "7"},
-      {"65,536 bytes of op text", source(k + 1), "", 1, "norik error : i=-1, p0:"},
-  });
-}
-
-TEST(Limits, AsmText64KiB) {
-  // The code generator needs its line margin in front of every op line, the last one
-  // (n0sysRet) included: that line may start at 65,279 but not at 65,280. Calls fill the
-  // text; an alignment with a padded operand ("n1align 00...01") places n0sysRet exactly.
-  const std::string exitLines = repeat("FSTP $ST0\n", 6) + "POPAD\nRET\n";
-  auto source = [](int calls, int pad) {
-    return repeat("printi ( 1 ) ", calls) + "asm \"n1align " + std::string(pad, '0') + "1\"";
-  };
-  auto exitAt = [&](int calls, int pad) {
-    std::string text = printedText(source(calls, pad), "na");
-    EXPECT_EQ(text.substr(text.size() - exitLines.size()), exitLines);
-    return static_cast<int>(text.size() - exitLines.size());
-  };
-  int at10 = exitAt(10, 0);
-  int perCall = exitAt(11, 0) - at10;
-  const int lastStart = kTextBufferSize - kLineMargin - 1;
-  int calls = 10 + (lastStart - at10 - 100) / perCall;
-  int pad = lastStart - (at10 + perCall * (calls - 10));
-  ASSERT_EQ(exitAt(calls, pad), lastStart);
-  checkCases({
-      {"n0sysRet at 65,279", source(calls, pad), "", 0, std::string(calls, '1')},
-      {"n0sysRet at 65,280", source(calls, pad + 1), "", 1, "pelta error : i=-1, p0:n0sysRet"},
-  });
-}
-
-// ---------------------------------------------------------------------------------------
-// Back end, through whole programs
-
-TEST(Limits, DataCells) {
-  // Named variables take cells 32 to 99: 68 of them.
-  auto vars = [](int n) {
-    std::string s;
-    for (int i = 0; i < n; i++) s += "v" + std::to_string(i) + " = " + std::to_string(i) + " ";
-    return s + "printi ( v" + std::to_string(n - 1) + " )";
-  };
-  checkCases({
-      {"68 variables", vars(68), "", 0, "67"},
-      {"69 variables", vars(69), "", 1, "pelta error : i=-5, p0:MOV g100 $EAX"},
-  });
-}
-
-TEST(Limits, AssemblerLabels) {
-  auto labels = [](int n) {
-    std::string s;
-    for (int i = 0; i < n; i++) s += "a" + std::to_string(i) + " :: ";
-    return s + "printi ( 7 )";
-  };
-  checkCases({
-      {"100 labels", labels(100), "", 0, "7"},
-      {"101 labels", labels(101), "", 1, "pelta error : i=-5, p0:label L000000100"},
-  });
-}
-
-TEST(Limits, CodeAndPoolOfAProgram) {
-  // Each group pads the code to the next multiple of 256 bytes.
-  auto groups = [](int n) {
-    return "x = 0 " + repeat("asm \"n1align 256\" x ++ ", n) + "printi ( x )";
-  };
-  // Behind 240 groups, each "z = y + 1.5" adds 18 bytes of code and 8 of pool: 200 of them
-  // leave the code itself inside the margin, but not the code and its pool together.
-  auto constants = [](int n) {
-    return "x = 0 y = 0.5 " + repeat("asm \"n1align 256\" x ++ ", 240) + repeat("z = y + 1.5 ", n) +
-           "printf ( z )";
-  };
-  checkCases({
-      {"254 groups", groups(254), "", 0, "254"},
-      {"255 groups", groups(255), "", 1, "pelta error : i=-1, p0:INC $EAX"},
-      {"140 pool constants", constants(140), "", 0, "2.000000"},
-      {"200 pool constants", constants(200), "", 1, "pelta error : i=-1, p0:"},
-  });
-}
-
-TEST(Limits, SixteenTokensOnAnOpLine) {
-  // A verbatim op line reaches the code generator's splitter unchanged. A dead line is
-  // still split; a live one with 16 tokens passes the splitter and fails its operand count.
-  auto dead = [](int tokens) { return "asm \"/" + repeat(" t", tokens - 1) + "\" printi ( 7 )"; };
-  checkCases({
-      {"dead line of 16 tokens", dead(16), "", 0, "7"},
-      {"dead line of 17 tokens", dead(17), "", 1, "pelta error : i=-2, p0: /"},
-      {"op line of 16 tokens", "asm \"n1label" + repeat(" L1", 15) + "\"", "", 1,
-       "pelta error : i=-4, p0:n1label L1"},
-      {"op line of 17 tokens", "asm \"n1label" + repeat(" L1", 16) + "\"", "", 1,
-       "pelta error : i=-2, p0:n1label L1"},
-  });
-}
-
-TEST(Limits, LongOperandsOfVerbatimLines) {
-  // Operands copied from a verbatim line can be longer than the line margin; near the end
-  // of the asm text they must fail -1 instead of running past it. Calls fill the text to
-  // about 65,000 bytes.
-  const std::string fill = repeat("printi ( 1 ) ", 221);
-  const std::string zeros(600, '0');
-  checkCases({
-      {"align", fill + "asm \"n1align " + zeros + "1\"", "", 1, "pelta error : i=-1, p0:n1align 000"},
-      {"label", fill + "asm \"n1label L" + zeros + "1\"", "", 1, "pelta error : i=-1, p0:n1label L000"},
-      {"jump", fill + "asm \"n1jmp L" + zeros + "1\"", "", 1, "pelta error : i=-1, p0:n1jmp L000"},
-      {"call", fill + "asm \"n1call_ext c0x" + zeros + "1\"", "", 1,
-       "pelta error : i=-1, p0:n1call_ext c0x000"},
-      {"label early on", "asm \"n1label L" + zeros + "1\" printi ( 7 )", "", 0, "7"},
-  });
-}
-
-// ---------------------------------------------------------------------------------------
-// Back end, pass by pass, with buffers sized to the byte
 
 // A heap buffer of exactly `size` bytes followed by a guard that must stay untouched, so
 // that a write past the end shows in the plain build as well as under the sanitizer.
@@ -335,6 +236,144 @@ struct GuardedBuffer {
   long size;
   char* bytes;
 };
+
+TEST(Limits, OpTextToTheByte) {
+  // The front end's output ends where its buffer does: with room for the text and its NUL it
+  // succeeds, one byte less fails -1. No source fills the 4 MiB op text itself (the name table
+  // is full first), so this runs the front end on a buffer of the text's own size.
+  static Compiler c;
+  if (!c.source) setUpFrontEnd(&c);
+  const std::string source = repeat("x = 1 ", 1500) + "asm \"/" + std::string(5000, 'x') + "\" printi ( 7 )";
+  GuardedBuffer out(kOpTextSize);
+  int length = frontEnd(source.c_str(), out.bytes, out.end(), &c.fe);
+  ASSERT_GT(length, 5000);
+  for (int room : {length + 1, length}) {
+    resetCompiler(&c);
+    GuardedBuffer exact(room);
+    int r = frontEnd(source.c_str(), exact.bytes, exact.end(), &c.fe);
+    EXPECT_EQ(r, room == length ? kErrMargin : length) << room;
+    EXPECT_TRUE(exact.guardIntact()) << room;
+  }
+}
+
+// The number of rgb calls whose asm text ends between size - 1000 and size bytes, found by
+// bisection (a call costs about 408 bytes, a little more or less with its statement's shape).
+int callsToFill(int size) {
+  auto length = [](int calls) {
+    RunResult r = runCase({"measure", rgbCalls(calls), "na", 0, ""});
+    return r.status == 0 ? static_cast<int>(r.out.size()) - 1 : INT_MAX;
+  };
+  int low = 1, high = size / 300;   // length(low) < size - 1000 <= length(high)
+  while (high - low > 1) {
+    int mid = (low + high) / 2;
+    (length(mid) < size - 1000 ? low : high) = mid;
+  }
+  EXPECT_LT(length(high), size) << "no count of calls fills " << size << " bytes";
+  return high;
+}
+
+TEST(Limits, AsmText8MiB) {
+  // The code generator needs its line margin in front of every op line, the last one
+  // (n0sysRet) included: that line may start at kAsmTextSize - 257 but not one later. Calls
+  // fill the text; an alignment with a padded operand ("n1align 00...01") places n0sysRet
+  // exactly.
+  const std::string exitLines = repeat("FSTP $ST0\n", 6) + "POPAD\nRET\n";
+  auto source = [](int calls, int pad) {
+    return rgbCalls(calls) + "asm \"n1align " + std::string(pad, '0') + "1\"";
+  };
+  auto exitAt = [&](int calls, int pad) {
+    std::string text = printedText(source(calls, pad), "na");
+    EXPECT_EQ(text.substr(text.size() - exitLines.size()), exitLines);
+    return static_cast<int>(text.size() - exitLines.size());
+  };
+  const int lastStart = kAsmTextSize - kLineMargin - 1;
+  int calls = callsToFill(lastStart - 500);
+  int pad = lastStart - exitAt(calls, 0);
+  ASSERT_GT(pad, 0);
+  ASSERT_LT(pad, 2000);
+  ASSERT_EQ(exitAt(calls, pad), lastStart);
+  checkCases({
+      {"n0sysRet at the last place", source(calls, pad), "", 0, ""},
+      {"n0sysRet one byte later", source(calls, pad + 1), "", 1, "pelta error : i=-1, p0:n0sysRet"},
+  });
+}
+
+// ---------------------------------------------------------------------------------------
+// Back end, through whole programs
+
+TEST(Limits, VariablesAndLabelsPastTheOldTables) {
+  // The data area has a cell for every name number and the assembler a label for every label
+  // number of the typing pass, so whatever the typing pass numbers runs: a thousand variables
+  // (up to g1031), and as many labels as fit in the source.
+  auto vars = [](int n) {
+    std::string s;
+    for (int i = 0; i < n; i++) s += "v" + std::to_string(i) + " = " + std::to_string(i) + " ";
+    return s + "printi ( v" + std::to_string(n - 1) + " )";
+  };
+  auto labels = [](int n) {
+    std::string s;
+    for (int i = 0; i < n; i++) s += "a" + std::to_string(i) + " :: ";
+    return s + "printi ( 7 )";
+  };
+  checkCases({
+      {"1000 variables", vars(1000), "", 0, "999"},
+      {"1000 variables, va", vars(1000), "va", 0, "s2cp_s20 g1031 c##s20#000003E7$"},
+      {"7000 labels", labels(7000), "", 0, "7"},
+  });
+}
+
+TEST(Limits, CodeOfAProgram) {
+  // Each group pads the code to the next multiple of 256 bytes. 254 groups still fit the
+  // first code block at the mapping's start, where a program's code always went; 255 go to
+  // the large block behind the data area, and so do the pool constants behind 240 groups.
+  auto groups = [](int n) {
+    return "x = 0 " + repeat("asm \"n1align 256\" x ++ ", n) + "printi ( x )";
+  };
+  auto constants = [](int n) {
+    return "x = 0 y = 0.5 " + repeat("asm \"n1align 256\" x ++ ", 240) + repeat("z = y + 1.5 ", n) +
+           "printf ( z )";
+  };
+  checkCases({
+      {"254 groups", groups(254), "", 0, "254"},
+      {"255 groups", groups(255), "", 0, "255"},
+      {"2000 groups", groups(2000), "", 0, "2000"},
+      {"140 pool constants", constants(140), "", 0, "2.000000"},
+      {"200 pool constants", constants(200), "", 0, "2.000000"},
+  });
+}
+
+TEST(Limits, SixteenTokensOnAnOpLine) {
+  // A verbatim op line reaches the code generator's splitter unchanged. A dead line is
+  // still split; a live one with 16 tokens passes the splitter and fails its operand count.
+  auto dead = [](int tokens) { return "asm \"/" + repeat(" t", tokens - 1) + "\" printi ( 7 )"; };
+  checkCases({
+      {"dead line of 16 tokens", dead(16), "", 0, "7"},
+      {"dead line of 17 tokens", dead(17), "", 1, "pelta error : i=-2, p0: /"},
+      {"op line of 16 tokens", "asm \"n1label" + repeat(" L1", 15) + "\"", "", 1,
+       "pelta error : i=-4, p0:n1label L1"},
+      {"op line of 17 tokens", "asm \"n1label" + repeat(" L1", 16) + "\"", "", 1,
+       "pelta error : i=-2, p0:n1label L1"},
+  });
+}
+
+TEST(Limits, LongOperandsOfVerbatimLines) {
+  // Operands copied from a verbatim line can be longer than the line margin; near the end
+  // of the asm text they must fail -1 instead of running past it. Calls fill the text to
+  // 1,000 to 2,000 bytes short of its 8 MiB.
+  const std::string fill = rgbCalls(callsToFill(kAsmTextSize - 1000));
+  const std::string zeros(2500, '0');
+  checkCases({
+      {"align", fill + "asm \"n1align " + zeros + "1\"", "", 1, "pelta error : i=-1, p0:n1align 000"},
+      {"label", fill + "asm \"n1label L" + zeros + "1\"", "", 1, "pelta error : i=-1, p0:n1label L000"},
+      {"jump", fill + "asm \"n1jmp L" + zeros + "1\"", "", 1, "pelta error : i=-1, p0:n1jmp L000"},
+      {"call", fill + "asm \"n1call_ext c0x" + zeros + "1\"", "", 1,
+       "pelta error : i=-1, p0:n1call_ext c0x000"},
+      {"label early on", "asm \"n1label L" + zeros + "1\" printi ( 7 )", "", 0, "7"},
+  });
+}
+
+// ---------------------------------------------------------------------------------------
+// Back end, pass by pass, with buffers sized to the byte
 
 // The driver's RuntimeContext address: eight decimal digits in the call sequence.
 constexpr uintptr_t kDriverRuntime = 0x01010000;
@@ -375,7 +414,7 @@ TEST(Limits, BuiltinCallNearTheMargin) {
       {"nine digits, one byte short", 0x10000000, -1, kErrMargin},
   };
   for (const Row& row : rows) {
-    int length = static_cast<int>(generate(call, kTextBufferSize, row.runtime).text.size()) - 1;
+    int length = static_cast<int>(generate(call, kCodeBlockSize, row.runtime).text.size()) - 1;
     ASSERT_GE(length, 250) << row.name;
     GenRun r = generate(call, 1 + length + 1 + row.extra, row.runtime);
     if (row.result == 0) {
@@ -448,7 +487,7 @@ TEST(Limits, StoreTableOf1000Entries) {
     int deadStores;   // of g033
   } rows[] = {{998, 1}, {999, 0}, {1200, 0}};
   for (const Row& row : rows) {
-    GenRun r = generate(ops(row.others), kTextBufferSize);
+    GenRun r = generate(ops(row.others), kCodeBlockSize);
     ASSERT_GT(r.result, 0) << row.others;
     int dead = 0;
     for (size_t p = r.text.find("/OV g033 $EAX"); p != std::string::npos;
@@ -459,7 +498,7 @@ TEST(Limits, StoreTableOf1000Entries) {
   }
 }
 
-alignas(kTextBufferSize) char code[kTextBufferSize];
+alignas(kCodeBlockSize) char code[kCodeBlockSize];
 alignas(16) char data[kDataAreaSize];
 uint32_t labels[kLabelCount];
 
@@ -496,6 +535,38 @@ TEST(Limits, CodeMarginAndConstantPool) {
   }
 }
 
+TEST(Limits, CodeBlocks) {
+  // assembleCode: code that fits the first block goes there; code that outgrows it goes to
+  // the large block, whose end fails -1 like the first's. A five-byte MOV may start while
+  // more than the line margin (256 bytes) is left.
+  static Compiler c;
+  if (!c.source) {
+    setUpFrontEnd(&c);
+    ASSERT_TRUE(setUpBackEnd(&c, RunPlace::kHeap));
+  }
+  auto fitting = [](int size) { return (size - kLineMargin - 1) / 5 + 1; };
+  struct Row {
+    const char* name;
+    int moves;
+    int size;       // or the error code
+    bool large;     // in the large block
+  } rows[] = {
+      {"first block full", fitting(kCodeBlockSize), 5 * fitting(kCodeBlockSize), false},
+      {"one more: the large block", fitting(kCodeBlockSize) + 1, 5 * (fitting(kCodeBlockSize) + 1), true},
+      {"large block full", fitting(kLargeCodeSize), 5 * fitting(kLargeCodeSize), true},
+      {"one more than both", fitting(kLargeCodeSize) + 1, kErrMargin, true},
+  };
+  for (const Row& row : rows) {
+    resetCompiler(&c);
+    std::string text = repeat("MOV $EAX c7\n", row.moves);
+    char* asmText = c.be.optBuf;
+    c.be.optBuf = const_cast<char*>(text.c_str());
+    EXPECT_EQ(assembleCode(&c), row.size) << row.name;
+    EXPECT_EQ(c.entry, row.large ? c.mem.largeCode : c.mem.code) << row.name;
+    c.be.optBuf = asmText;
+  }
+}
+
 TEST(Limits, SixteenTokensOnAnAsmLine) {
   // The peephole pass and the assembler split every line, dead ones included; operands past
   // those a mnemonic uses are ignored.
@@ -514,7 +585,7 @@ TEST(Limits, SixteenTokensOnAnAsmLine) {
   for (const Row& row : rows) {
     std::string text = "\n" + row.text + "RET\n";
     BackEndState st = assemblerState();
-    GuardedBuffer opt(kTextBufferSize);
+    GuardedBuffer opt(kCodeBlockSize);
     int r = peepholePass(text.c_str(), opt.bytes, opt.end(), &st);
     if (row.peephole == 0) {
       EXPECT_EQ(r, static_cast<int>(text.size())) << row.name;

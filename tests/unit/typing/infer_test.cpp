@@ -92,7 +92,7 @@ TEST(Infer, TypesAndEntryOrder) {
 TEST(Infer, UnseenBecomesNoneEverywhere) {
   static NameTable t;
   ASSERT_EQ(inferTypes_ph0("\n=2 = a ##s20#00000001$\n", &t, nullptr), 0);
-  for (int i = 0; i < kNameCapacity; i++) ASSERT_NE(t.types[i], TYPE_UNSEEN) << i;
+  for (int i = 0; i < t.count; i++) ASSERT_NE(t.types[i], TYPE_UNSEEN) << i;
   // A name first met after inference enters with no type and fails both tests.
   const char* late = "late ";
   EXPECT_FALSE(intTest_ph0(late, &t));
@@ -104,7 +104,7 @@ TEST(Infer, UnseenBecomesNoneEverywhere) {
 TEST(Infer, TypeSettingMovesAtMostTwice) {
   static NameTable t;
   inferTypes_ph0("", &t, nullptr);
-  for (int i = 0; i < kNameCapacity; i++) t.types[i] = TYPE_UNSEEN;
+  t.newType = TYPE_UNSEEN;   // names enter as during the sweeps
   EXPECT_TRUE(setType_ph0("x", TYPE_S20, &t));
   EXPECT_FALSE(setType_ph0("x", TYPE_S20, &t));
   EXPECT_TRUE(setType_ph0("x", TYPE_F40, &t));
@@ -134,7 +134,8 @@ TEST(Infer, FullNameTable) {
   const char* failLine = nullptr;
   EXPECT_EQ(inferTypes_ph0(over.c_str(), &t, &failLine), kErrRange);
   ASSERT_NE(failLine, nullptr);
-  EXPECT_EQ(std::string(failLine, 9), "=2 = v999");
+  std::string last = "=2 = v" + std::to_string(kMaxNames) + " ";
+  EXPECT_EQ(std::string(failLine, last.size()), last);
 }
 
 }  // namespace

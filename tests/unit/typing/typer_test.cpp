@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kOutSize = 1 << 18;
+constexpr int kOutSize = 4 << 20;   // room for a full name table
 char outBuf[kOutSize];
 FrontEndState state;
 
@@ -61,6 +61,10 @@ const TypeCase kTypeCases[] = {
      "\n=2 = x ##s20#00000005$\n=2 ~ $00000000 x\n=2 ! $00001000 x\n=2 - $00002000 x\n",
      "s2cp_s20 g032 c##s20#00000005$\ns3xor_s20 g000:000000 g032 c##s20#ffffffff$\n"
      "s3xor_s20 g000:000001 g032 c##s20#ffffffff$\ns3mul_s20 g000:000002 g032 c##s20#ffffffff$\n"},
+    {"a temporary in slot 16 or more takes the cell of its name number",
+     "\n=2 = $00000010 ##s20#00000001$\n=2 = x ##s20#00000001$\n=2 = $00001fff x\n",
+     "s2cp_s20 g032:000000 c##s20#00000001$\ns2cp_s20 g033 c##s20#00000001$\n"
+     "s2cp_s20 g034:000001 g033\n"},
     // binary operations and comparisons
     {"int arithmetic into a variable and temporaries",
      "\n=2 = x ##s20#00000003$\n=3 * $00000000 x ##s20#00000002$\n"
@@ -233,9 +237,6 @@ const ErrorCase kErrorCases[] = {
     {"asm without a quote", "\n=2 = x ##s20#00000001$\nasm x\n", kErrOperand, "asm x"},
     {"asm without its closing quote", "\nasm \"n1align 4\n", kErrOperand, "asm \"n1align 4"},
     {"asm at the end of the text", "\nasm", kErrOperand, "asm"},
-    {"a temporary in slot 16", "\n=2 = $00000010 ##s20#00000001$\n", kErrRange, "=2 = $00000010"},
-    {"a temporary in slot 4095", "\n=2 = x ##s20#00000001$\n=2 = $00000fff x\n", kErrRange,
-     "=2 = $00000fff"},
     {"a malformed int slot name", "\n=2 = $ixx ##s20#00000001$\n", kErrOperand, "=2 = $ixx"},
 };
 
@@ -259,25 +260,30 @@ std::string manyLabels(int n) {
 
 TEST(Typer, LabelTableCapacity) {
   int r = 0;
-  std::string fits = manyLabels(kLabelCapacity - 1);
+  std::string fits = manyLabels(kMaxLabels);
   std::string out = typeIl(fits.c_str(), &r);
   ASSERT_GT(r, 0);
-  EXPECT_NE(out.find("n1label L000000998\nn0sysRet\n"), std::string::npos);
+  char last[32];
+  snprintf(last, sizeof last, "n1label L%09d\nn0sysRet\n", kMaxLabels - 1);
+  EXPECT_NE(out.find(last), std::string::npos);
 
-  std::string over = manyLabels(kLabelCapacity);
+  std::string over = manyLabels(kMaxLabels + 1);
   typeIl(over.c_str(), &r);
   EXPECT_EQ(r, kErrRange);
-  EXPECT_EQ(std::string(state.errPos, 7), ":: l999");
+  std::string extra = ":: l" + std::to_string(kMaxLabels) + "\n";
+  EXPECT_EQ(std::string(state.errPos, extra.size()), extra);
 }
 
 TEST(Typer, NameTableCapacity) {
-  // 999 names fill the table during inference; a jump (not swept) brings the 1000th.
+  // 65,535 names fill the table during inference; a jump (not swept) brings one more.
   std::string il = "\n";
-  for (int i = 0; i < kNameCapacity - 1; i++) il += "=2 = v" + std::to_string(i) + " ##s20#00000001$\n";
+  for (int i = 0; i < kMaxNames; i++) il += "=2 = v" + std::to_string(i) + " ##s20#00000001$\n";
   int r = 0;
-  std::string out = typeIl((il + "ifgoto v998 ##s20#00000001$ 2 L\n").c_str(), &r);
+  std::string lastName = "v" + std::to_string(kMaxNames - 1);
+  std::string out = typeIl((il + "ifgoto " + lastName + " ##s20#00000001$ 2 L\n").c_str(), &r);
   ASSERT_GT(r, 0);
-  EXPECT_NE(out.find("s2cp_s20 g1030 c##s20#00000001$\ns4cjmp_s20 g1030"), std::string::npos);
+  std::string slot = "g" + std::to_string(kNamedCellFirst + kMaxNames - 1);
+  EXPECT_NE(out.find("s2cp_s20 " + slot + " c##s20#00000001$\ns4cjmp_s20 " + slot), std::string::npos);
 
   std::string over = il + "ifgoto extra ##s20#00000001$ 2 L\n";
   typeIl(over.c_str(), &r);

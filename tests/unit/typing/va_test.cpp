@@ -153,6 +153,30 @@ const VaCase kVaCases[] = {
      "s2cp_s20 g032 c##s20#00000001$\n"
      "n1label L000000000\n"
      "n0sysRet\n"},
+    {"the 17th temporary of a statement takes the cell of its name number (a is 0, the temporaries"
+     " 1 to 17, b 18); the first 16 keep cells 0 to 15",
+     "a = 2 ; b = a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a ;\n",
+     "n0sysEnt\n"
+     "s2cp_s20 g032 c##s20#00000002$\n"
+     "s3mul_s20 g000:000000 g032 g032\n"
+     "s3mul_s20 g001:000001 g000:000000 g032\n"
+     "s3mul_s20 g002:000002 g001:000001 g032\n"
+     "s3mul_s20 g003:000003 g002:000002 g032\n"
+     "s3mul_s20 g004:000004 g003:000003 g032\n"
+     "s3mul_s20 g005:000005 g004:000004 g032\n"
+     "s3mul_s20 g006:000006 g005:000005 g032\n"
+     "s3mul_s20 g007:000007 g006:000006 g032\n"
+     "s3mul_s20 g008:000008 g007:000007 g032\n"
+     "s3mul_s20 g009:000009 g008:000008 g032\n"
+     "s3mul_s20 g010:000010 g009:000009 g032\n"
+     "s3mul_s20 g011:000011 g010:000010 g032\n"
+     "s3mul_s20 g012:000012 g011:000011 g032\n"
+     "s3mul_s20 g013:000013 g012:000012 g032\n"
+     "s3mul_s20 g014:000014 g013:000013 g032\n"
+     "s3mul_s20 g015:000015 g014:000014 g032\n"
+     "s3mul_s20 g049:000016 g015:000015 g032\n"
+     "s3mul_s20 g050 g049:000016 g032\n"
+     "n0sysRet\n"},
 };
 
 TEST(VaMode, WholePrograms) {
@@ -175,9 +199,6 @@ const VaFailure kVaFailures[] = {
      "norik_ph0: error: =2 = x ##s20#00000001$\n=2 = x ##f40#4004\n"},
     {"a double into an int argument", "printi ( 1.5 ) ;\n",
      "norik_ph0: error: =2 = $if0 ##f40#3FF8000000000000$\nasm \"n\n"},
-    {"a 17th live temporary in one statement",
-     "a = 2 ; b = a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a*a ;\n",
-     "norik error : i=-5, p0:=3 * $00010010 $0000\n"},
 };
 
 TEST(VaMode, TypingFailures) {

@@ -1,0 +1,100 @@
+// The set-up of a compilation's buffers and records (driver/setup.h).
+#include "driver/setup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "asm/asm.h"
+#include "text/text.h"
+
+// Buffers and records are taken once and never given back; a refusal ends the run at once.
+static void* allocOrDie(size_t size) {
+  void* p = calloc(size, 1);
+  if (!p) {
+    printf("out of memory\n");
+    exit(1);
+  }
+  return p;
+}
+
+static char* allocText(size_t size) { return static_cast<char*>(allocOrDie(size)); }
+
+// The front end's record as the set-up leaves it: zero but for the buffers it points at.
+static void resetFrontEnd(Compiler* c) {
+  FrontEndState& fe = c->fe;
+  char* tempNames = fe.tempNames;
+  char* scratch = fe.scratch;
+  memset(&fe, 0, sizeof fe);
+  fe.tempNames = tempNames;
+  fe.scratch = scratch;
+  fe.scratchEnd = scratch + kScratchSize;
+}
+
+// The back end's record and tables as a fresh, zeroed allocation gives them to the passes.
+static void resetBackEnd(Compiler* c) {
+  BackEndState& be = c->be;
+  uint32_t* labels = be.labels;
+  StoreTable* store = be.storeTable;
+  char* asmBuf = be.asmBuf;
+  char* optBuf = be.optBuf;
+  memset(&be, 0, sizeof be);
+  memset(store, 0, sizeof(StoreTable));
+  be.runtime = c->mem.runtime;
+  be.dataArea = c->mem.dataArea;
+  be.dataAreaSize = kDataAreaSize;
+  be.labelCount = kLabelCount;
+  be.labels = labels;
+  be.storeTable = store;
+  be.asmBuf = asmBuf;
+  be.asmEnd = asmBuf + kAsmTextSize;
+  be.optBuf = optBuf;
+  be.optEnd = optBuf + kAsmTextSize;
+  c->mem.runtime->dataArea = c->mem.dataArea;
+  c->mem.runtime->window = nullptr;
+  c->entry = nullptr;
+}
+
+void setUpFrontEnd(Compiler* c) {
+  c->source = allocText(kSourceBufferSize);
+  c->opText = allocText(kOpTextSize);
+  c->fe.tempNames = allocText(kTempNamesSize);
+  c->fe.scratch = allocText(kScratchSize);
+  resetFrontEnd(c);
+}
+
+// Heap blocks of the mapping's sizes, each on its own, so that a sanitizer sees a write past
+// any of them.
+static void allocRunMemory(RunMemory* mem) {
+  mem->code = allocText(kCodeBlockSize);
+  mem->runtime = static_cast<RuntimeContext*>(allocOrDie(sizeof(RuntimeContext)));
+  mem->dataArea = allocText(kDataAreaSize);
+  mem->largeCode = allocText(kLargeCodeSize);
+}
+
+bool setUpBackEnd(Compiler* c, RunPlace place) {
+  if (place == RunPlace::kFixedMapping) {
+    if (!mapRunMemory(&c->mem)) return false;
+  } else {
+    allocRunMemory(&c->mem);
+  }
+  c->be.labels = static_cast<uint32_t*>(allocOrDie(kLabelCount * sizeof(uint32_t)));
+  c->be.storeTable = static_cast<StoreTable*>(allocOrDie(sizeof(StoreTable)));
+  c->be.asmBuf = allocText(kAsmTextSize);
+  c->be.optBuf = allocText(kAsmTextSize);
+  resetBackEnd(c);
+  return true;
+}
+
+void resetCompiler(Compiler* c) {
+  resetFrontEnd(c);
+  if (c->be.labels) resetBackEnd(c);
+}
+
+int assembleCode(Compiler* c) {
+  c->entry = c->mem.code;
+  int size = assemble(c->be.optBuf, c->mem.code, c->mem.code + kCodeBlockSize, &c->be);
+  if (size != kErrMargin) return size;
+  c->entry = c->mem.largeCode;
+  return assemble(c->be.optBuf, c->mem.largeCode, c->mem.largeCode + kLargeCodeSize, &c->be);
+}

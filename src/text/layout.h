@@ -1,0 +1,73 @@
+// The data-area layout and every capacity of a compilation, in one place.
+//
+// Data area: cells of 16 bytes, the value of cell n at byte 16n + 8.
+//
+//   cells  0 .. 15     a statement's first 16 temporaries      g000:serial .. g015:serial
+//   cells 16 .. 31     built-in arguments and the int result   i240 .. i255, f240 .. f255
+//   cells 32 ..        name number k of the typing pass          g(32 + k)
+//
+// The name table numbers variables and temporaries together, so a cell 32 + k whose name k is
+// a temporary holds no variable: the 17th and later temporaries of one statement live there
+// ("g(32 + k):serial"). The data area has a cell for every number the table can give out.
+//
+// Capacities are sized so that an ordinary program within the source limit compiles; the
+// figures a program of each kind reaches are in the limits table of docs/language.md.
+#pragma once
+
+#include <cstddef>
+
+// ---- data area ----
+constexpr int kCellSize = 16;            // bytes per data cell
+constexpr int kCellValueOffset = 8;      // the value's place inside its cell
+constexpr int kTempCellCount = 16;       // cells 0..15: a statement's first temporaries
+constexpr int kArgCellFirst = 16;        // cells 16..31: built-in arguments and result
+constexpr int kArgCellCount = 16;
+constexpr int kArgSlotFirst = 240;       // i240/f240 name the first argument cell
+constexpr int kArgSlotCellBias = kArgSlotFirst - kArgCellFirst;   // slot n is cell n - 224
+constexpr int kNamedCellFirst = 32;      // cell of name number 0
+
+// Built-ins read argument k at dataArea + kArgOffset + kArgStride * k and write an int result
+// at dataArea + kArgOffset.
+constexpr int kArgOffset = kArgCellFirst * kCellSize + kCellValueOffset;
+constexpr int kArgStride = kCellSize;
+
+static_assert(kTempCellCount == kArgCellFirst && kArgCellFirst + kArgCellCount == kNamedCellFirst);
+static_assert(kArgOffset == 264 && kArgSlotCellBias == 224);
+static_assert(kArgSlotFirst + kArgCellCount - 1 == 0xFF, "IL slots $i00..$iff: two hex digits");
+
+// ---- source ----
+constexpr int kSourceMax = 65535;                  // bytes of a source file read; more are cut
+constexpr int kSourceBufferSize = kSourceMax + 1;  // and its NUL
+
+// ---- typing pass ----
+// Every name or temporary costs at least one byte of source: an operator and its blank make a
+// temporary, and a while loop compiles its condition twice. So 65,535 names are more than a
+// program within the source limit can have without macros.
+constexpr int kMaxNames = 65535;
+constexpr int kNameCapacity = kMaxNames + 1;       // name table entries, the end marker included
+// A loop takes at most 3 labels in 10 bytes ("while(a){}"), a source label 1 in 3 ("a::").
+constexpr int kMaxLabels = 32767;
+constexpr int kLabelCapacity = kMaxLabels + 1;     // label table entries, the end marker included
+static_assert(kMaxLabels * 3 >= kSourceMax, "a label for every three bytes of source");
+
+// ---- back end ----
+constexpr int kDataCells = kNamedCellFirst + kMaxNames;   // a cell for every name number
+constexpr int kDataAreaSize = kDataCells * kCellSize;
+constexpr int kLabelCount = kMaxLabels;                   // assembler label numbers 0..kMaxLabels-1
+static_assert(kDataAreaSize / kCellSize - kNamedCellFirst == kMaxNames);
+
+// ---- texts and code ----
+// The front end's work buffers are four times the op text (front/chain.cpp). The code of a
+// program goes into the first block at the mapping's start while it fits, as it always did,
+// and into the large block behind the data area when it does not.
+constexpr int kTempSlots = 4096;                   // temporary names of one statement
+constexpr int kTempNameSize = 10;                  // "$%08x" and its NUL
+constexpr int kTempNamesSize = kTempSlots * kTempNameSize;
+constexpr int kScratchSize = 1 << 20;              // folded constants of the whole program
+constexpr int kOpTextSize = 4 << 20;               // the front end's output
+constexpr int kAsmTextSize = 8 << 20;              // each of the two asm texts
+constexpr int kCodeBlockSize = 64 * 1024;          // the first code block
+constexpr int kLargeCodeSize = 4 << 20;            // the large code block
+static_assert(kScratchSize >= 16 * (kSourceMax / 2 + 1) * 2, "an int fold for every two bytes");
+static_assert(kOpTextSize >= 64 * kSourceBufferSize && kAsmTextSize >= 2 * kOpTextSize);
+static_assert(kLargeCodeSize > kCodeBlockSize && kLargeCodeSize % 4096 == 0);
