@@ -3,12 +3,14 @@
 //   linejit prog.src       compile, run, print the time and size lines
 //   linejit prog.src va    print the op text of the front end
 //   linejit prog.src na    print the asm text after the peephole pass
+//   -w                     (anywhere) no warnings on standard error
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "asm/asm.h"
 #include "codegen/codegen.h"
+#include "diag/diag.h"
 #include "driver/backend.h"
 #include "front/front.h"
 #include "runtime/runtime.h"
@@ -30,10 +32,19 @@ static char* allocBuffer() { return static_cast<char*>(allocOrDie(kTextBufferSiz
 
 static int backEndFailure(int r, const BackEndState* be) {
   printf("pelta error : i=%d, p0:%.40s\n", r, be->errorPos ? be->errorPos : "");
+  diagBackFailure(r);
   return 1;
 }
 
 int main(int argc, char** argv) {
+  // "-w" turns the warnings off; it is taken out before the file and mode words are read.
+  bool warnings = true;
+  for (int i = 1; i < argc; i++) {
+    if (strcmp(argv[i], "-w") != 0) continue;
+    warnings = false;
+    for (int k = i--; k < argc; k++) argv[k] = argv[k + 1];
+    argc--;
+  }
   if (argc < 2) return 1;
   // The mode word is compared with its NUL: "vax" and "VA" are no mode.
   bool vaMode = argc > 2 && memcmp(argv[2], "va", 3) == 0;
@@ -46,10 +57,13 @@ int main(int argc, char** argv) {
     return 1;
   }
   size_t n = fread(source, 1, kSourceMax, f);  // a longer file is cut here
+  bool cut = n == kSourceMax && fgetc(f) != EOF;
   fclose(f);
   source[n] = 0;
 
   static FrontEndState fe;
+  static BackEndState be;
+  diagBegin(argv[1], source, &fe, &be);
   fe.tempNames = allocBuffer();
   fe.scratch = allocBuffer();
   fe.scratchEnd = fe.scratch + kTextBufferSize;
@@ -59,8 +73,12 @@ int main(int argc, char** argv) {
   int r = frontEnd(source, opText, opText + kTextBufferSize, &fe);
   if (r < 0) {
     printf("norik error : i=%d, p0:%.20s\n", r, fe.errPos ? fe.errPos : "");
+    diagFrontFailure(r);
     return 1;
   }
+  uint32_t tw = clockMs();  // the warnings' scan is no part of the compile time
+  if (warnings) diagWarnings(cut);
+  t0 += clockMs() - tw;
   if (vaMode) {
     printf("%s\n", opText);
     return 0;
@@ -68,7 +86,6 @@ int main(int argc, char** argv) {
 
   RunMemory mem;
   if (!mapRunMemory(&mem)) return 1;
-  static BackEndState be;
   be.runtime = mem.runtime;
   be.dataArea = mem.dataArea;
   be.dataAreaSize = kDataAreaSize;
