@@ -17,8 +17,9 @@ struct BackEndState;
 
 // Remembers the program for the messages that follow and takes over the fatal messages' hook,
 // so that a fatal message of any pass is followed by its located error. The records are the
-// driver's, read only when a message is due.
-void diagBegin(const char* path, const char* source, FrontEndState* fe, BackEndState* be);
+// driver's, read only when a message is due. warnings: whether warnings are printed; cut: the
+// file went on past the bytes that were read.
+void diagBegin(const char* path, const char* source, FrontEndState* fe, BackEndState* be, bool warnings, bool cut);
 // The located error of a front end that returned the negative code.
 void diagFrontFailure(int code);
 // The located error of a back-end stage (code generator, peephole pass, assembler) that
@@ -26,8 +27,9 @@ void diagFrontFailure(int code);
 void diagBackFailure(int code);
 // The located error of a fatal message; the driver's fatal hook (set by diagBegin) calls it.
 void diagFatal();
-// The warnings of the source scan; cut: the file went on past the bytes that were read.
-void diagWarnings(bool cut);
+// The warnings of the source scan, for a program that the front end compiled. A failing
+// program gets the warnings that need no pass before its error.
+void diagWarnings();
 
 // For a harness: whether messages are printed at all (they are by default), and the number
 // printed since diagBegin.

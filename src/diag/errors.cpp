@@ -5,6 +5,7 @@
 // a statement's fault by its tokens; a type error from its IL line, the types that inference
 // gives and the assignments of the names involved; a back-end fault from its op or asm line,
 // the labels and asm statements of the source, and the name table.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -552,6 +553,8 @@ void reportTypeLine(const char* line) {
     int at = locateOp(ops, operands, m);
     if (tokenEquals(tok[1], "double"))
       diagReport("error", expOffset(at), "`double` converts an int, but %s is a double already", describe(tok[3], s1));
+    else if (tokenEquals(tok[1], "."))
+      diagReport("error", expOffset(at), "`.` is no operator: a double literal starts with a digit, as in `0.5`");
     else if (tokenEquals(tok[1], "+"))
       diagReport("error", expOffset(at), "unary `+` is taken only before a constant, not before %s", describe(tok[3], s1));
     else if (tokenEquals(tok[1], "-"))
@@ -734,7 +737,7 @@ void reportBack(int code, bool fatal) {
     diagReport("error", expOffset(locateOp(ops, operand, 1)), "a division by `$i05` is refused: every division overwrites `$i05` (EDX)");
     return;
   }
-  for (int i = 1; i < n && !asmText; i++) {
+  for (int i = 1; i < n; i++) {
     const char* t = tok[i];
     if ((t[0] == 'i' || t[0] == 'f') && t[1] == '0' && t[2] == '0' && t[3] >= '6' && t[3] <= '9') {
       char reg[8] = {'$', t[0], '0', t[3], 0};
@@ -782,9 +785,55 @@ bool isILLine(const char* p) {
 
 void fatalHook() { diagFatal(); }
 
+// The statements that can raise the signal: the int divisions and remainders for an
+// arithmetic fault, the asm statements for the others. The code's fault address is not mapped
+// back, so a program with several such statements gets all of them, the first as the error.
+void runFault(int sig) {
+  DiagTokens e = expandedTokens();
+  bool arithmetic = sig == SIGFPE;
+  bool typed = arithmetic && typesReady();
+  int sites[8];
+  int n = 0, total = 0;
+  for (int i = 1; i + 1 < e.count; i++) {
+    const DiagToken& t = e.at[i];
+    bool site = false;
+    if (arithmetic && (diagTokIs(t, "/") || diagTokIs(t, "%") || diagTokIs(t, "/=") || diagTokIs(t, "%="))) {
+      site = true;
+      for (int j : {i - 1, i + 1}) {
+        const DiagToken& o = e.at[j];
+        if (o.p[0] >= '0' && o.p[0] <= '9' && memchr(o.p, '.', o.len)) site = false;
+        if (o.len == 4 && o.p[0] == '$' && o.p[1] == 'f') site = false;
+        if (typed && o.p[0] != '(' && o.p[0] != ')' && o.p[0] != '$') {
+          int k = -1;
+          for (int m = 0; m < names.count && k < 0; m++)
+            if (tokenLength(names.names[m]) == o.len && memcmp(names.names[m], o.p, o.len) == 0) k = m;
+          if (k >= 0 && names.types[k] == TYPE_F40) site = false;
+        }
+      }
+    }
+    if (diagTokIs(t, "asm") || (i == 1 && diagTokIs(e.at[0], "asm"))) site = true;
+    if (!site) continue;
+    if (n < 8) sites[n++] = diagTokIs(e.at[0], "asm") && i == 1 ? 0 : i;
+    total++;
+  }
+  const char* what = arithmetic ? "an int division or remainder by zero, or -2147483648 divided by -1" : "a fault of the compiled code";
+  if (n == 0) {
+    diagReport("error", 0, "the run stopped with %s", what);
+  } else if (total == 1) {
+    diagReport("error", expOffset(sites[0]), "the run stopped here: %s", what);
+  } else {
+    diagReport("error", expOffset(sites[0]), "the run stopped with %s, in one of the %d places that can cause it; this is the first",
+               what, total);
+    for (int k = 1; k < n; k++) diagReport("note", expOffset(sites[k]), "or here");
+  }
+}
+
 }  // namespace
 
-void diagBegin(const char* path, const char* source, FrontEndState* fe, BackEndState* be) {
+void diagBegin(const char* path, const char* source, FrontEndState* fe, BackEndState* be, bool warnings, bool cut) {
+  diagProgram.warnings = warnings;
+  diagProgram.cut = cut;
+  diagProgram.sourceWarned = false;
   diagProgram.path = path;
   diagProgram.source = source;
   diagProgram.length = static_cast<int>(strlen(source));
@@ -793,12 +842,14 @@ void diagBegin(const char* path, const char* source, FrontEndState* fe, BackEndS
   diagProgram.runnable = kPassCount;
   diagProgram.printed = 0;
   setFatalHook(fatalHook);
+  runFaultHook = runFault;
 }
 
 void diagSetQuiet(bool quiet) { diagProgram.quiet = quiet; }
 int diagCount() { return diagProgram.printed; }
 
 void diagFrontFailure(int code) {
+  diagSourceWarnings();
   const DiagRun* r = runPasses(kPassCount);
   int pass = r->failedPass;
   if (pass >= kPassCount) {  // the passes ran through this time: nothing to map
@@ -899,7 +950,10 @@ void diagFrontFailure(int code) {
   diagReport("error", 0, "the program is too large for the compiler's work buffers (%d bytes each)", kTextBufferSize * kWorkFactor);
 }
 
-void diagBackFailure(int code) { reportBack(code, false); }
+void diagBackFailure(int code) {
+  diagWarnings();
+  reportBack(code, false);
+}
 
 void diagFatal() {
   DiagProgram& d = diagProgram;
@@ -908,10 +962,12 @@ void diagFatal() {
   if (once) return;
   once = true;
   if (d.be && d.be->asmBuf) {
+    diagWarnings();
     reportBack(kErrForm, true);
     return;
   }
   const char* at = d.fe ? d.fe->errPos : nullptr;
+  diagSourceWarnings();
   if (!at) return;
   if (at >= d.source && at <= d.source + d.length) {
     // The macro pass measures a body with the expression compiler: the fault is in the body.

@@ -15,7 +15,8 @@ DiagProgram diagProgram;
 
 namespace {
 
-constexpr int kShowMax = 40;  // bytes of a token shown in a message
+constexpr int kShowMax = 40;    // bytes of a token shown in a message
+constexpr int kLineShown = 120; // bytes of a long source line shown around the column
 
 // The segments of the macro pass's output: segment i starts at outOffset[i] and came from the
 // source token at source[i]. There is at most one a source token, and a source token takes at
@@ -178,9 +179,18 @@ void diagReport(const char* kind, int offset, const char* format, ...) {
   va_start(args, format);
   vfprintf(stderr, format, args);
   va_end(args);
-  fprintf(stderr, "\n%.*s\n", lineEnd - lineStart, d.source + lineStart);
+  // A long line is shown as a window of it around the column.
+  int from = lineStart, to = lineEnd;
+  const char* before = "";
+  if (lineEnd - lineStart > kLineShown) {
+    from = offset - kLineShown / 2 > lineStart ? offset - kLineShown / 2 : lineStart;
+    to = from + kLineShown < lineEnd ? from + kLineShown : lineEnd;
+    if (from > lineStart) before = "...";
+  }
+  fprintf(stderr, "\n%s%.*s%s\n", before, to - from, d.source + from, to < lineEnd ? "..." : "");
   // The caret keeps the line's tabs, so it stands under the column in any tab width.
-  for (int i = lineStart; i < offset; i++) fputc(d.source[i] == '\t' ? '\t' : ' ', stderr);
+  fputs(before[0] ? "   " : "", stderr);
+  for (int i = from; i < offset; i++) fputc(d.source[i] == '\t' ? '\t' : ' ', stderr);
   fputs("^\n", stderr);
 }
 

@@ -37,6 +37,9 @@ struct DiagProgram {
   int length;                // bytes of source
   FrontEndState* fe;
   BackEndState* be;
+  bool warnings;             // warnings are wanted
+  bool cut;                  // the file is longer than the source
+  bool sourceWarned;         // the warnings of the source tokens are out
   int runnable;              // passes that may be run again: those that did not end fatally
   bool quiet;
   int printed;
@@ -57,6 +60,9 @@ const DiagRun* runPasses(int last);
 int runStateLabels();
 // Source offset of a position inside the macro pass's output text, or -1.
 int sourceOffsetOfExpanded(const char* p);
+
+// The warnings that need no pass (the source's tokens and size), once.
+void diagSourceWarnings();
 
 // Prints "path:LINE:COL: kind: message", the source line and a caret at the source offset.
 void diagReport(const char* kind, int offset, const char* format, ...) __attribute__((format(printf, 3, 4)));

@@ -6,6 +6,7 @@
 // condition that tests bit 0, a macro that takes a keyword's name, a file cut at the size limit
 // and a window that cannot open.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
@@ -85,6 +86,23 @@ void checkTokens(const DiagTokens& s) {
       text[n] = 0;
       bool digits = true;
       for (int k = 0; k < n; k++) digits = digits && text[k] >= '0' && text[k] <= '9';
+      bool exponent = (text[n - 1] == 'E' || text[n - 1] == 'e') && i + 1 < s.count &&
+                      (s.at[i + 1].p[0] == '+' || s.at[i + 1].p[0] == '-') && s.at[i + 1].src == t.src + t.len;
+      if (exponent) {
+        Show c = "";
+        if (i + 2 < s.count && s.at[i + 2].src == s.at[i + 1].src + s.at[i + 1].len) show(s.at[i + 2], c);
+        diagReport("warning", t.src, "`%s%s%s` is read as `%s %s %s`: a double's exponent is written with a small `e` (`1.5e+3`)",
+                   show(t, a), show(s.at[i + 1], b), c, a, b, c);
+        continue;
+      }
+      if (digits && n < 20 && parseIntLiteral(text, &iv)) {
+        unsigned long long big = strtoull(text, nullptr, 10);
+        bool negated = i > 0 && diagTokIs(s.at[i - 1], "-");
+        if (big > 2147483648ull || (big == 2147483648ull && !negated)) {
+          diagReport("warning", t.src, "`%s` does not fit in a 32-bit int: it becomes %d", show(t, a), static_cast<int>(iv));
+          continue;
+        }
+      }
       if (!parseIntLiteral(text, &iv) && !parseDoubleLiteral(text, &dv)) {
         if (digits)
           diagReport("warning", t.src, "`%s` does not fit in a 32-bit int: it is read as a variable name", show(t, a));
@@ -276,16 +294,23 @@ void checkWindows(const DiagTokens& e) {
 
 }  // namespace
 
-void diagWarnings(bool cut) {
+void diagSourceWarnings() {
   DiagProgram& d = diagProgram;
-  if (!d.source) return;
+  if (!d.source || !d.warnings || d.sourceWarned) return;
+  d.sourceWarned = true;
   DiagTokens s = sourceTokens();
   checkTokens(s);
   checkHashLines(s);
+  if (d.cut) diagReport("warning", d.length, "the source is longer than %d bytes: the rest of the file is not compiled", d.length);
+}
+
+void diagWarnings() {
+  DiagProgram& d = diagProgram;
+  if (!d.source || !d.warnings || d.sourceWarned) return;
+  diagSourceWarnings();
   DiagTokens e = expandedTokens();
   checkRegisters(e);
   checkConditions(e);
   checkWindows(e);
-  if (cut) diagReport("warning", d.length, "the source is longer than %d bytes: the rest of the file is not compiled", d.length);
 }
 

@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
 
   static FrontEndState fe;
   static BackEndState be;
-  diagBegin(argv[1], source, &fe, &be);
+  diagBegin(argv[1], source, &fe, &be, warnings, cut);
   fe.tempNames = allocBuffer();
   fe.scratch = allocBuffer();
   fe.scratchEnd = fe.scratch + kTextBufferSize;
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   uint32_t tw = clockMs();  // the warnings' scan is no part of the compile time
-  if (warnings) diagWarnings(cut);
+  diagWarnings();
   t0 += clockMs() - tw;
   if (vaMode) {
     printf("%s\n", opText);

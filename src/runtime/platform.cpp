@@ -71,6 +71,8 @@ bool sealCode(RunMemory* mem) {
   return true;
 }
 
+RunFaultHook runFaultHook = nullptr;
+
 static sigjmp_buf runFault;
 static volatile sig_atomic_t faultSignal;
 
@@ -120,5 +122,6 @@ void runCompiled(const char* code) {
   fflush(stdout);
   printf("run error: %s\n", faultName(faultSignal));
   fflush(stdout);
+  if (runFaultHook) runFaultHook(faultSignal);
   exit(1);
 }

@@ -102,3 +102,7 @@ bool sealCode(RunMemory* mem);
 // Calls the code with the x87 control word set to double precision, exceptions masked, and
 // the old word restored afterwards. A fault in the code prints "run error: ..." and exits 1.
 void runCompiled(const char* code);
+// Called, when set, after a fault's "run error" line and before the process ends, with the
+// signal; the diagnostics set it to point at the statements that can fault.
+using RunFaultHook = void (*)(int signal);
+extern RunFaultHook runFaultHook;
