@@ -31,7 +31,7 @@ void diagFatal();
 // program gets the warnings that need no pass before its error.
 void diagWarnings();
 
-// For a harness: whether messages are printed at all (they are by default), and the number
-// printed since diagBegin.
+// For a harness: quiet messages are written to /dev/null instead of standard error (every
+// step but the output itself still runs); the number of messages since diagBegin.
 void diagSetQuiet(bool quiet);
 int diagCount();

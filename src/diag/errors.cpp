@@ -785,6 +785,8 @@ bool isILLine(const char* p) {
 
 void fatalHook() { diagFatal(); }
 
+bool fatalSeen = false;  // diagFatal ran for this program
+
 // The statements that can raise the signal: the int divisions and remainders for an
 // arithmetic fault, the asm statements for the others. The code's fault address is not mapped
 // back, so a program with several such statements gets all of them, the first as the error.
@@ -841,11 +843,17 @@ void diagBegin(const char* path, const char* source, FrontEndState* fe, BackEndS
   diagProgram.be = be;
   diagProgram.runnable = kPassCount;
   diagProgram.printed = 0;
+  diagResetRun();
+  namesReady = false;
+  fatalSeen = false;
   setFatalHook(fatalHook);
   runFaultHook = runFault;
 }
 
-void diagSetQuiet(bool quiet) { diagProgram.quiet = quiet; }
+void diagSetQuiet(bool quiet) {
+  diagProgram.quiet = quiet;
+  if (quiet && !diagProgram.sink) diagProgram.sink = fopen("/dev/null", "w");
+}
 int diagCount() { return diagProgram.printed; }
 
 void diagFrontFailure(int code) {
@@ -958,9 +966,8 @@ void diagBackFailure(int code) {
 void diagFatal() {
   DiagProgram& d = diagProgram;
   if (!d.source) return;
-  static bool once = false;
-  if (once) return;
-  once = true;
+  if (fatalSeen) return;
+  fatalSeen = true;
   if (d.be && d.be->asmBuf) {
     diagWarnings();
     reportBack(kErrForm, true);

@@ -69,7 +69,7 @@ const DiagRun* runPasses(int last) {
   if (last < 0) return &run;
   if (runUpTo >= last || (runUpTo >= 0 && run.failedPass < kPassCount)) return &run;
   size_t size = static_cast<size_t>(kTextBufferSize) * kWorkFactor;
-  if (!runBuffers) {
+  if (!runBuffers || !segments.outOffset) {
     runBuffers = static_cast<char*>(calloc(kPassCount, size));
     runState.tempNames = static_cast<char*>(calloc(1, kTextBufferSize));
     runState.scratch = static_cast<char*>(calloc(1, kTextBufferSize));
@@ -86,6 +86,8 @@ const DiagRun* runPasses(int last) {
       return &run;
     }
     for (int i = 0; i < kPassCount; i++) run.text[i] = runBuffers + i * size;
+  }
+  if (runUpTo < 0) {
     run.failedPass = kPassCount;
     runState.nextLabel = scanLabels(diagProgram.source);
   }
@@ -119,6 +121,24 @@ const DiagRun* runPasses(int last) {
     }
   }
   return &run;
+}
+
+void diagResetRun() {
+  runUpTo = -1;
+  free(expanded.at);
+  free(sourceList.at);
+  expanded = {nullptr, 0};
+  sourceList = {nullptr, 0};
+  expandedDone = false;
+  sourceDone = false;
+  // The segments hold one entry a source byte at most: a longer source needs a larger table.
+  if (segments.capacity < diagProgram.length + 1) {
+    free(segments.outOffset);
+    free(segments.source);
+    free(runBuffers);
+    runBuffers = nullptr;
+    segments = {nullptr, nullptr, 0, 0};
+  }
 }
 
 int runStateLabels() { return runState.nextLabel; }
@@ -158,7 +178,6 @@ DiagTokens expandedTokens() {
 void diagReport(const char* kind, int offset, const char* format, ...) {
   DiagProgram& d = diagProgram;
   diagProgram.printed++;
-  if (d.quiet) return;
   if (offset < 0) offset = 0;
   if (offset > d.length) offset = d.length;
   int line = 1;
@@ -173,25 +192,27 @@ void diagReport(const char* kind, int offset, const char* format, ...) {
   while (lineEnd < d.length && d.source[lineEnd] != '\n') lineEnd++;
   if (lineEnd > lineStart && d.source[lineEnd - 1] == '\r') lineEnd--;
   if (offset > lineEnd) offset = lineEnd;
+  FILE* to = d.quiet ? d.sink : stderr;
+  if (!to) return;
   fflush(stdout);
-  fprintf(stderr, "%s:%d:%d: %s: ", d.path, line, offset - lineStart + 1, kind);
+  fprintf(to, "%s:%d:%d: %s: ", d.path, line, offset - lineStart + 1, kind);
   va_list args;
   va_start(args, format);
-  vfprintf(stderr, format, args);
+  vfprintf(to, format, args);
   va_end(args);
   // A long line is shown as a window of it around the column.
-  int from = lineStart, to = lineEnd;
+  int from = lineStart, until = lineEnd;
   const char* before = "";
   if (lineEnd - lineStart > kLineShown) {
     from = offset - kLineShown / 2 > lineStart ? offset - kLineShown / 2 : lineStart;
-    to = from + kLineShown < lineEnd ? from + kLineShown : lineEnd;
+    until = from + kLineShown < lineEnd ? from + kLineShown : lineEnd;
     if (from > lineStart) before = "...";
   }
-  fprintf(stderr, "\n%s%.*s%s\n", before, to - from, d.source + from, to < lineEnd ? "..." : "");
+  fprintf(to, "\n%s%.*s%s\n", before, until - from, d.source + from, until < lineEnd ? "..." : "");
   // The caret keeps the line's tabs, so it stands under the column in any tab width.
-  fputs(before[0] ? "   " : "", stderr);
-  for (int i = from; i < offset; i++) fputc(d.source[i] == '\t' ? '\t' : ' ', stderr);
-  fputs("^\n", stderr);
+  fputs(before[0] ? "   " : "", to);
+  for (int i = from; i < offset; i++) fputc(d.source[i] == '\t' ? '\t' : ' ', to);
+  fputs("^\n", to);
 }
 
 bool diagTokIs(const DiagToken& t, const char* word) { return tokenIs(t.p, t.len, word); }

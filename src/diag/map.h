@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 
 #include "driver/backend.h"
 #include "front/front.h"
@@ -41,7 +42,8 @@ struct DiagProgram {
   bool cut;                  // the file is longer than the source
   bool sourceWarned;         // the warnings of the source tokens are out
   int runnable;              // passes that may be run again: those that did not end fatally
-  bool quiet;
+  bool quiet;                // messages go to sink instead of standard error
+  FILE* sink;
   int printed;
 };
 
@@ -52,6 +54,8 @@ DiagTokens sourceTokens();
 // The tokens of macroPass's output with the source offsets they come from; empty when the
 // macro pass cannot run. The run's text[kPassMacro] is their text.
 DiagTokens expandedTokens();
+// Forgets the previous program's runs and token lists.
+void diagResetRun();
 // Runs the passes up to and including pass last (or until one fails); the texts stay until
 // the next call. A pass that ended with a fatal message in the real run must not be run again.
 const DiagRun* runPasses(int last);
