@@ -172,9 +172,28 @@ int countArguments(const DiagTokens& e, int open, int close) {
   return n;
 }
 
+// The first token of the expression statement that holds index i: walking back, a statement
+// starts after a brace or ";", or where an operand follows another outside parentheses.
+int statementStart(const DiagTokens& e, int i) {
+  if (i < 0 || i >= e.count) return i;
+  int depth = 0;
+  for (int j = i; j > 0; j--) {
+    const DiagToken& prev = e.at[j - 1];
+    const DiagToken& cur = e.at[j];
+    if (diagTokIs(cur, ")")) depth++;
+    else if (diagTokIs(cur, "(") && depth > 0) depth--;
+    if (diagTokIs(prev, ";") || diagTokIs(prev, "{") || diagTokIs(prev, "}")) return j;
+    if (depth == 0 && isOperandEnd(prev) && !isOperator(cur) && !diagTokIs(cur, ")") &&
+        !(diagTokIs(cur, "(") && diagBuiltinName(prev)))
+      return j;
+  }
+  return 0;
+}
+
 // The words for a statement that the expression compiler refused, its tokens from index s.
 void reportStatement(const DiagTokens& e, int s) {
   Show a, b;
+  auto off = [&](int i) { return i >= 0 && i < e.count ? e.at[i].src : 0; };
   // The statement runs to the end of the text or the first brace or ";" outside parentheses.
   int depth = 0, maxDepth = 0;
   int stack[64];
@@ -194,25 +213,25 @@ void reportStatement(const DiagTokens& e, int s) {
     }
   }
   if (maxDepth * 2 > kMaxNesting) {
-    diagReport("error", expOffset(s), "this expression is nested too deeply: the compiler takes about %d levels of parentheses",
+    diagReport("error", off(s), "this expression is nested too deeply: the compiler takes about %d levels of parentheses",
                kMaxNesting / 2);
     return;
   }
   if (sp > 0) {
     int open = stack[0];
-    diagReport("error", expOffset(open), "this `(` is never closed");
+    diagReport("error", off(open), "this `(` is never closed");
     return;
   }
   for (int i = s; i < end; i++) {
     const DiagToken& t = e.at[i];
     if (t.len >= 2 && t.p[0] == '$' && t.p[1] >= '0' && t.p[1] <= '9') {
-      diagReport("error", expOffset(i), "`%s` is not a name a program may use: a `$` and a digit start the compiler's own names", show(t, a));
+      diagReport("error", off(i), "`%s` is not a name a program may use: a `$` and a digit start the compiler's own names", show(t, a));
       return;
     }
     const BuiltinEntry* bi = findBuiltin(t.p, t.len);
     if (!bi) continue;
     if (i + 1 >= e.count || !diagTokIs(e.at[i + 1], "(")) {
-      diagReport("error", expOffset(i), "the built-in `%s` must be followed by its arguments in parentheses", bi->name);
+      diagReport("error", off(i), "the built-in `%s` must be followed by its arguments in parentheses", bi->name);
       return;
     }
     int close = diagClosing(e, i + 1, "(", ")");
@@ -220,7 +239,7 @@ void reportStatement(const DiagTokens& e, int s) {
     int want = static_cast<int>(strlen(bi->signature));
     int given = countArguments(e, i + 1, close);
     if (given != want) {
-      diagReport("error", expOffset(i), "`%s` takes %d argument%s, but %d %s given", bi->name, want, want == 1 ? "" : "s", given,
+      diagReport("error", off(i), "`%s` takes %d argument%s, but %d %s given", bi->name, want, want == 1 ? "" : "s", given,
                  given == 1 ? "is" : "are");
       return;
     }
@@ -232,16 +251,16 @@ void reportStatement(const DiagTokens& e, int s) {
     int d = 0;
     for (int j = s; j < i; j++) d += diagTokIs(e.at[j], "(") - diagTokIs(e.at[j], ")");
     if (d > 0) {
-      diagReport("error", expOffset(i), "an operator is missing between `%s` and `%s`", show(e.at[i - 1], a), show(e.at[i], b));
+      diagReport("error", off(i), "an operator is missing between `%s` and `%s`", show(e.at[i - 1], a), show(e.at[i], b));
       return;
     }
   }
   int last = end > s ? end - 1 : s;
   if (last < e.count && isOperator(e.at[last]) && !diagTokIs(e.at[last], "++") && !diagTokIs(e.at[last], "--")) {
-    diagReport("error", expOffset(last), "the operator `%s` has no operand after it", show(e.at[last], a));
+    diagReport("error", off(last), "the operator `%s` has no operand after it", show(e.at[last], a));
     return;
   }
-  diagReport("error", expOffset(s),
+  diagReport("error", off(s),
              "this statement cannot be compiled: an operand is missing, or the expression is too large for the compiler's "
              "tables (%d operands, %d pending `++`/`--`)",
              kOperandStackSize, kPendingSize);
@@ -561,6 +580,12 @@ void reportTypeLine(const char* line) {
       diagReport("error", expOffset(at), "unary `-` works on ints and double constants only, not on %s: write `0.0 - x`", describe(tok[3], s1));
     else
       diagReport("error", expOffset(at), "`%s` works on ints only, and %s is given", op, describe(tok[3], s1));
+    return;
+  }
+  // A destination without a type, when the sources agree: its assignments disagree.
+  bool sourcesAgree = !(n >= 5 && tokenEquals(tok[0], "=3") && typeOf(tok[3]) != typeOf(tok[4]));
+  if (n >= 3 && !jump && isNamed(tok[2]) && typeOf(tok[2]) == TYPE_NONE && sourcesAgree) {
+    reportNoType(tok[2]);
     return;
   }
   if (n >= 4 && tokenEquals(tok[0], "=2")) {
@@ -935,7 +960,7 @@ void diagFrontFailure(int code) {
         int m = 0;
         for (int j = 2; j < n && m < 4; j++)
           if (isNamed(tok[j])) operands[m++] = tok[j];
-        diagReport("error", expOffset(locateOp(ops, operands, m)),
+        diagReport("error", expOffset(statementStart(e, locateOp(ops, operands, m))),
                    "this statement needs more than %d intermediate results: split it into shorter ones", kTempSlotLimit);
         return;
       }
@@ -968,7 +993,8 @@ void diagFatal() {
   if (!d.source) return;
   if (fatalSeen) return;
   fatalSeen = true;
-  if (d.be && d.be->asmBuf) {
+  // The back end sets errorPos at every line; until it runs, errorPos is null.
+  if (d.be && d.be->errorPos) {
     diagWarnings();
     reportBack(kErrForm, true);
     return;
