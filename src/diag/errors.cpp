@@ -77,6 +77,10 @@ const char* loopFault(const DiagTokens& e, int k, int* at) {
       *at = close + 1 < e.count ? close + 1 : close;
       return "this `do` block is not followed by `while ( condition )`";
     }
+    if (close + 2 >= e.count || !diagTokIs(e.at[close + 2], "(") || diagClosing(e, close + 2, "(", ")") < 0) {
+      *at = close + 1;
+      return "the `while` of this `do` loop must be followed by its condition in parentheses";
+    }
     return nullptr;
   }
   if (k + 1 >= e.count || !diagTokIs(e.at[k + 1], "(") || diagClosing(e, k + 1, "(", ")") < 0) {
@@ -317,7 +321,15 @@ const char* describe(const char* tok, char* buf) {
     uint64_t bits = (static_cast<uint64_t>(strtoul(hi, nullptr, 16)) << 32) | strtoul(lo, nullptr, 16);
     double d;
     memcpy(&d, &bits, sizeof d);
-    snprintf(buf, kBuf, "the double `%g`", d);
+    char number[32];
+    snprintf(number, sizeof number, "%.17g", d);
+    // The shortest text that reads back as the same double, with a "." as a double needs.
+    for (int digits = 1; digits <= 17; digits++) {
+      snprintf(number, sizeof number, "%.*g", digits, d);
+      if (strtod(number, nullptr) == d) break;
+    }
+    if (!strpbrk(number, ".eEni")) strcat(number, ".0");
+    snprintf(buf, kBuf, "the double `%s`", number);
   } else if (isTemporary(tok) || tokenEquals(tok, "$nul")) {
     snprintf(buf, kBuf, "%s value", typeWord(typeOf(tok)));
   } else {
@@ -804,6 +816,8 @@ void reportBack(int code, bool fatal) {
 
 // A statement-pass or type failure whose position is a line of the IL.
 bool isILLine(const char* p) {
+  // An IL line starts after a "\n"; the statement pass's text has a blank before each token.
+  if (static_cast<unsigned char>(p[0]) <= 0x20 || p[-1] != '\n') return false;
   return (p[0] == '=' && p[1] >= '1' && p[1] <= '3' && p[2] == ' ') || strncmp(p, "ifgoto ", 7) == 0 ||
          strncmp(p, "goto ", 5) == 0 || strncmp(p, ":: ", 3) == 0 || strncmp(p, "asm \"", 5) == 0;
 }

@@ -1,6 +1,10 @@
 // The map back to the source: the front end's passes run again over the program with
 // macroTokenHook set, so that every token of the macro pass's output knows the source token it
 // came from, and the printing of one located message.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +66,56 @@ DiagTokens tokenize(const char* text, int (*offsetOf)(const char*)) {
 
 int ownOffset(const char* p) { return static_cast<int>(p - diagProgram.source); }
 
+// A fatal message inside a pass run again ends that pass, not the process: its hook jumps
+// back, and standard output is /dev/null meanwhile, so the message is not printed twice.
+jmp_buf rerunEscape;
+void rerunFatal() { longjmp(rerunEscape, 1); }
+
+struct Silenced {
+  int savedOut;
+  FatalHook savedHook;
+};
+
+Silenced silence() {
+  fflush(stdout);
+  Silenced s = {dup(1), setFatalHook(rerunFatal)};
+  int null = open("/dev/null", O_WRONLY);
+  if (null >= 0) {
+    dup2(null, 1);
+    close(null);
+  }
+  return s;
+}
+
+void restore(const Silenced& s) {
+  fflush(stdout);
+  if (s.savedOut >= 0) {
+    dup2(s.savedOut, 1);
+    close(s.savedOut);
+  }
+  setFatalHook(s.savedHook);
+}
+
+// One pass of the front end over the texts of the run; a negative code when it fails.
+int runPass(int pass, char* out, char* outEnd, FrontEndState* st) {
+  switch (pass) {
+    case kPassMacro: return macroPass(diagProgram.source, out, outEnd, st);
+    case kPassWhile: return whilePass(run.text[kPassMacro], out, outEnd, st);
+    case kPassDo: return doPass(run.text[kPassWhile], out, outEnd, st);
+    case kPassIf: return ifPass(run.text[kPassDo], out, outEnd, st);
+    case kPassStatement: return statementPass(run.text[kPassIf], out, outEnd, st);
+    case kPassTyping: return norik_ph0(run.text[kPassStatement], out, outEnd, st);
+    case kPassFold: return foldConstJumps(run.text[kPassTyping], out, outEnd);
+  }
+  return kErrForm;
+}
+
+// runPass, with a fatal message turned into a failure.
+int guardedPass(int pass, char* out, char* outEnd, FrontEndState* st) {
+  if (setjmp(rerunEscape) != 0) return kErrForm;
+  return runPass(pass, out, outEnd, st);
+}
+
 }  // namespace
 
 const DiagRun* runPasses(int last) {
@@ -92,26 +146,18 @@ const DiagRun* runPasses(int last) {
     runState.nextLabel = scanLabels(diagProgram.source);
   }
   FrontEndState* st = &runState;
+  Silenced saved = silence();
   // Sizes as in frontEnd: the work buffers are kWorkFactor times the op text's buffer, and the
   // last pass writes into a buffer of the op text's size, so every margin fails where it did.
   for (int pass = runUpTo + 1; pass <= last; pass++) {
     char* out = run.text[pass];
     char* outEnd = out + (pass == kPassFold ? kTextBufferSize : size);
-    int r = 0;
-    switch (pass) {
-      case kPassMacro:
-        segments.count = 0;
-        macroTokenHook = noteSegment;
-        r = macroPass(diagProgram.source, out, outEnd, st);
-        macroTokenHook = nullptr;
-        break;
-      case kPassWhile: r = whilePass(run.text[kPassMacro], out, outEnd, st); break;
-      case kPassDo: r = doPass(run.text[kPassWhile], out, outEnd, st); break;
-      case kPassIf: r = ifPass(run.text[kPassDo], out, outEnd, st); break;
-      case kPassStatement: r = statementPass(run.text[kPassIf], out, outEnd, st); break;
-      case kPassTyping: r = norik_ph0(run.text[kPassStatement], out, outEnd, st); break;
-      case kPassFold: r = foldConstJumps(run.text[kPassTyping], out, outEnd); break;
+    if (pass == kPassMacro) {
+      segments.count = 0;
+      macroTokenHook = noteSegment;
     }
+    int r = guardedPass(pass, out, outEnd, st);
+    macroTokenHook = nullptr;
     runUpTo = pass;
     if (r < 0) {
       run.failedPass = pass;
@@ -120,6 +166,7 @@ const DiagRun* runPasses(int last) {
       break;
     }
   }
+  restore(saved);
   return &run;
 }
 
