@@ -77,7 +77,11 @@ const char* loopFault(const DiagTokens& e, int k, int* at) {
       *at = close + 1 < e.count ? close + 1 : close;
       return "this `do` block is not followed by `while ( condition )`";
     }
-    if (close + 2 >= e.count || !diagTokIs(e.at[close + 2], "(") || diagClosing(e, close + 2, "(", ")") < 0) {
+    if (close + 2 < e.count && diagTokIs(e.at[close + 2], "(") && diagClosing(e, close + 2, "(", ")") < 0) {
+      *at = close + 2;
+      return "the condition of this `do` loop has no closing `)`";
+    }
+    if (close + 2 >= e.count || !diagTokIs(e.at[close + 2], "(")) {
       *at = close + 1;
       return "the `while` of this `do` loop must be followed by its condition in parentheses";
     }
@@ -321,11 +325,12 @@ const char* describe(const char* tok, char* buf) {
     uint64_t bits = (static_cast<uint64_t>(strtoul(hi, nullptr, 16)) << 32) | strtoul(lo, nullptr, 16);
     double d;
     memcpy(&d, &bits, sizeof d);
-    char number[32];
-    snprintf(number, sizeof number, "%.17g", d);
-    // The shortest text that reads back as the same double, with a "." as a double needs.
+    char number[48];
+    // The shortest text that reads back as the same double, with a "." as a double needs:
+    // plain decimals where they are short, else the exponent form.
+    bool plain = (d > -1e15 && d < 1e15) && (d == 0 || d >= 1e-4 || d <= -1e-4);
     for (int digits = 1; digits <= 17; digits++) {
-      snprintf(number, sizeof number, "%.*g", digits, d);
+      snprintf(number, sizeof number, plain ? "%.*f" : "%.*g", digits, d);
       if (strtod(number, nullptr) == d) break;
     }
     if (!strpbrk(number, ".eEni")) strcat(number, ".0");
