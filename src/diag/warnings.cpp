@@ -210,36 +210,41 @@ int level(const DiagToken& t) {
   return 0;
 }
 
-// Whether the tokens [a, b) form a condition made of comparisons: a comparison outermost, or
-// "!" before one, or "&", "|", "^" between such parts. Constants count as deliberate.
-bool isTest(const DiagTokens& e, int a, int b, bool* constant) {
+// Whether the binary operator at index i (a > start) follows an operand: a name, a number, a
+// ")", or a postfix "++" or "--" after one.
+bool binaryAt(const DiagTokens& e, int start, int i) {
+  const DiagToken& prev = e.at[i - 1];
+  if (!isOperatorToken(prev)) return !diagTokIs(prev, "(") && !diagTokIs(prev, ",");
+  return (diagTokIs(prev, "++") || diagTokIs(prev, "--")) && i - 1 > start && !isOperatorToken(e.at[i - 2]) &&
+         !diagTokIs(e.at[i - 2], "(");
+}
+
+bool isOne(const DiagTokens& e, int a, int b) { return b - a == 1 && diagTokIs(e.at[a], "1"); }
+
+// Whether the tokens [a, b) form a condition whose bit 0 means what it says: a comparison
+// outermost, "!" before one, "&", "|", "^" between such parts, a bit test "x & 1", or a
+// constant.
+bool isTest(const DiagTokens& e, int a, int b) {
   while (b - a >= 2 && diagTokIs(e.at[a], "(") && diagClosing(e, a, "(", ")") == b - 1) a++, b--;
   if (b <= a) return true;
-  if (diagTokIs(e.at[a], "!") || diagTokIs(e.at[a], "~")) return isTest(e, a + 1, b, constant);
+  if (diagTokIs(e.at[a], "!") || diagTokIs(e.at[a], "~")) return isTest(e, a + 1, b);
   int loosest = 99, at = -1, depth = 0;
   for (int i = a; i < b; i++) {
     if (diagTokIs(e.at[i], "(")) depth++;
     else if (diagTokIs(e.at[i], ")")) depth--;
-    else if (depth == 0 && i > a) {
+    else if (depth == 0 && i > a && binaryAt(e, a, i)) {
       int l = level(e.at[i]);
-      if (l > 0 && l <= loosest && !isOperatorToken(e.at[i - 1])) loosest = l, at = i;
+      if (l > 0 && l <= loosest) loosest = l, at = i;
     }
   }
-  if (at < 0) {
-    *constant = b - a == 1 && isNumberToken(e.at[a]);
-    return false;
-  }
+  if (at < 0) return b - a == 1 && isNumberToken(e.at[a]);
   if (loosest == 8) return true;
-  if (loosest <= 7) {
-    bool ca = false, cb = false;
-    bool ok = isTest(e, a, at, &ca) && isTest(e, at + 1, b, &cb);
-    return ok;
-  }
+  if (loosest == 7 && (isOne(e, a, at) || isOne(e, at + 1, b))) return true;
+  if (loosest <= 7) return isTest(e, a, at) && isTest(e, at + 1, b);
   return false;
 }
 
 void checkConditions(const DiagTokens& e) {
-  Show a;
   for (int i = 0; i + 1 < e.count; i++) {
     bool isIf = diagTokIs(e.at[i], "if");
     if (!isIf && !diagTokIs(e.at[i], "while")) continue;
@@ -250,12 +255,21 @@ void checkConditions(const DiagTokens& e) {
     if (close < 0) continue;
     // "if ( c )" without a block or goto is no condition at all.
     if (isIf && !(close + 1 < e.count && (diagTokIs(e.at[close + 1], "{") || diagTokIs(e.at[close + 1], "goto")))) continue;
-    bool constant = false;
-    if (isTest(e, open + 1, close, &constant) || constant) continue;
+    if (isTest(e, open + 1, close)) continue;
+    // The fix in the words of the condition itself, when it is short.
+    char fix[kBuf] = "...";
+    int w = 0;
+    bool fits = true;
+    for (int j = open + 1; j < close && fits; j++) {
+      fits = w + e.at[j].len + 3 < 40;
+      if (fits) w += snprintf(fix + w, sizeof fix - w, "%s%.*s", w ? " " : "", e.at[j].len, e.at[j].p);
+    }
+    if (!fits) snprintf(fix, sizeof fix, "...");
+    bool group = close - open > 2 && fits;
     diagReport("warning", e.at[open + 1 < close ? open + 1 : open].src,
                "this condition is not a comparison: it holds when bit 0 of its value is set, so 2 and 4 count as false; "
-               "write `( %s != 0 )` to test for not zero",
-               close == open + 2 ? show(e.at[open + 1], a) : "...");
+               "write `( %s%s%s != 0 )` to test for not zero",
+               group ? "( " : "", fix, group ? " )" : "");
   }
 }
 

@@ -174,6 +174,9 @@ const std::vector<Case>& warningCases() {
       {"a condition that tests bit 0", "n = 3\nwhile ( n ) { n = n - 1 }\n",
        "prog.src:2:9: warning: this condition is not a comparison: it holds when bit 0 of its value is set, so 2 and 4 count as false; "
        "write `( n != 0 )` to test for not zero"},
+      {"a bit test of a bit other than 0", "m = 4\nif ( m & 4 ) { m = 0 }\n",
+       "prog.src:2:6: warning: this condition is not a comparison: it holds when bit 0 of its value is set, so 2 and 4 count as false; "
+       "write `( ( m & 4 ) != 0 )` to test for not zero"},
       {"a window of no size", "openWin ( 0 , 100 )",
        "prog.src:1:1: warning: `openWin ( 0 , 100 )` opens no window: each side must be 1 to 32767 pixels"},
       {"a macro named like a built-in", "printi :== 5\nx = 1\n",
@@ -193,6 +196,7 @@ const char* const kQuiet[] = {
     "$i04 = 1 << 3 n = 2 $i04 = $i04 << n printi ( $i04 )",
     "a = 1 b = 2 c = 3 if ( ( a < b ) & ( b < c ) ) { a = 0 } if ! ( a < b ) { a = 1 } while ( 1 ) { break }",
     "x = 0 do { x ++ } while ( ! ( x >= 3 ) )",
+    "i = 0 while ( i ++ < 5 ) { if ( i & 1 ) { printi ( i ) } if ( ( 1 & i ) | ( i == 4 ) ) goto L } L ::",
     "y = - 2147483648 z = 0xFFFFFFFF d = 1.5e+3 e = 0.5",
     "N :== 10 x = N printc ( 10 ) // # not a line start\n/* printI ( x ) */",
     "asm \"n1align 16\" x = 1",
