@@ -357,9 +357,9 @@ bool matches(const DiagToken& t, const char* tok) {
 // The expanded token that stands for an IL line: an occurrence of one of the operator words
 // with the most of the line's operands close to it; without operator words, the first
 // occurrence of an operand. -1 when nothing fits.
-int locateOp(const char* const* ops, const char* const* operands, int n) {
+int locateOp(const char* const* ops, const char* const* operands, int n, int ordinal = 0) {
   DiagTokens e = expandedTokens();
-  int best = -1, bestScore = -1;
+  int best = -1, bestScore = -1, ties = 0;
   for (int i = 0; i < e.count; i++) {
     bool isOp = false;
     for (const char* const* o = ops; o && *o; o++)
@@ -373,9 +373,14 @@ int locateOp(const char* const* ops, const char* const* operands, int n) {
         break;
       }
     }
+    // Of equal places, the ordinal-th (the last one when there are fewer).
     if (score > bestScore) {
       bestScore = score;
       best = i;
+      ties = 1;
+    } else if (score == bestScore && ties <= ordinal) {
+      best = i;
+      ties++;
     }
   }
   if (best >= 0) return best;
@@ -834,7 +839,55 @@ bool fatalSeen = false;  // diagFatal ran for this program
 // The statements that can raise the signal: the int divisions and remainders for an
 // arithmetic fault, the asm statements for the others. The code's fault address is not mapped
 // back, so a program with several such statements gets all of them, the first as the error.
-void runFault(int sig) {
+}  // namespace
+
+// What the signal of a run fault means, in the words of the message.
+static const char* faultWords(int sig) {
+  switch (sig) {
+    case SIGFPE: return "an int division or remainder by zero, or -2147483648 divided by -1";
+    case SIGSEGV: return "a bad memory access";
+    case SIGBUS: return "a bus error";
+    case SIGILL: return "an illegal instruction";
+  }
+  return "a fault of the compiled code";
+}
+
+bool diagReportFaultLine(const char* line, int ordinal, int sig) {
+  const char* what = faultWords(sig);
+  if (!typesReady()) return false;
+  const char* tok[kMaxTokens];
+  int n = splitLine(line, tok);
+  if (n <= 0) return false;
+  int at = -1;
+  if (tokenEquals(tok[0], "asm")) {
+    const BuiltinEntry* b = calledBuiltin(line);
+    if (b) {
+      // The ordinal-th call of the built-in in the source.
+      DiagTokens e = expandedTokens();
+      int k = 0;
+      for (int i = 0; i + 1 < e.count && at < 0; i++)
+        if (diagTokIs(e.at[i], b->name) && diagTokIs(e.at[i + 1], "(") && k++ == ordinal) at = i;
+      if (at < 0) at = diagFind(e, 0, b->name);
+    } else {
+      at = locateAsm(line + 5);
+    }
+  } else {
+    const char* operands[4];
+    int m = 0;
+    bool jump = tokenEquals(tok[0], "ifgoto");
+    for (int i = jump ? 1 : 2; i < n && m < 4; i++)
+      if (isNamed(tok[i]) || isRegister(tok[i]) || tok[i][0] == '#') operands[m++] = tok[i];
+    char op[8] = "";
+    if (!jump && n >= 2) copyToken(tok[1], op, sizeof op);
+    const char* ops[2] = {op, nullptr};
+    at = locateOp(op[0] ? ops : nullptr, operands, m, ordinal);
+  }
+  if (at < 0) return false;
+  diagReport("error", expOffset(at), "the run stopped here: %s", what);
+  return true;
+}
+
+void diagReportFaultSites(int sig) {
   DiagTokens e = expandedTokens();
   bool arithmetic = sig == SIGFPE;
   bool typed = arithmetic && typesReady();
@@ -862,7 +915,7 @@ void runFault(int sig) {
     if (n < 8) sites[n++] = diagTokIs(e.at[0], "asm") && i == 1 ? 0 : i;
     total++;
   }
-  const char* what = arithmetic ? "an int division or remainder by zero, or -2147483648 divided by -1" : "a fault of the compiled code";
+  const char* what = faultWords(sig);
   if (n == 0) {
     diagReport("error", 0, "the run stopped with %s", what);
   } else if (total == 1) {
@@ -874,7 +927,6 @@ void runFault(int sig) {
   }
 }
 
-}  // namespace
 
 void diagBegin(const char* path, const char* source, FrontEndState* fe, BackEndState* be, bool warnings, bool cut) {
   diagProgram.warnings = warnings;
@@ -891,7 +943,7 @@ void diagBegin(const char* path, const char* source, FrontEndState* fe, BackEndS
   namesReady = false;
   fatalSeen = false;
   setFatalHook(fatalHook);
-  runFaultHook = runFault;
+  diagBackEndHooks();
 }
 
 void diagSetQuiet(bool quiet) {

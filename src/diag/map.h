@@ -88,5 +88,12 @@ int diagFindExcerpt(const DiagTokens& list, const char* text);
 bool diagIsKeyword(const DiagToken& t);
 const char* diagBuiltinName(const DiagToken& t);
 
+// Run faults: the back-end hooks that record where each op line's code lies, set while a
+// program compiles; the located error of the IL line at fault (the ordinal-th of equal lines),
+// false when it cannot be placed; and the error naming every statement that can fault.
+void diagBackEndHooks();
+bool diagReportFaultLine(const char* line, int ordinal, int sig);
+void diagReportFaultSites(int sig);
+
 // Shows a token as `text`, cut to 40 bytes, in buf.
 const char* diagShow(const char* p, int len, char* buf, int size);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <sys/mman.h>
+#include <ucontext.h>
 
 #include "driver/backend.h"
 #include "runtime/runtime.h"
@@ -75,9 +76,11 @@ RunFaultHook runFaultHook = nullptr;
 
 static sigjmp_buf runFault;
 static volatile sig_atomic_t faultSignal;
+static volatile unsigned long faultAddress;
 
-static void onFault(int sig) {
+static void onFault(int sig, siginfo_t*, void* context) {
   faultSignal = sig;
+  faultAddress = static_cast<unsigned long>(static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_EIP]);
   siglongjmp(runFault, 1);
 }
 
@@ -99,9 +102,9 @@ alignas(16) static char faultStack[kFaultStackSize];
 void runCompiled(const char* code) {
   static const int signals[] = {SIGFPE, SIGSEGV, SIGILL, SIGBUS};
   struct sigaction sa {}, old[4];
-  sa.sa_handler = onFault;
+  sa.sa_sigaction = onFault;
   sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_NODEFER | SA_ONSTACK;
+  sa.sa_flags = SA_NODEFER | SA_ONSTACK | SA_SIGINFO;
   stack_t altStack{}, oldAltStack{};
   altStack.ss_sp = faultStack;
   altStack.ss_size = sizeof faultStack;
@@ -122,6 +125,6 @@ void runCompiled(const char* code) {
   fflush(stdout);
   printf("run error: %s\n", faultName(faultSignal));
   fflush(stdout);
-  if (runFaultHook) runFaultHook(faultSignal);
+  if (runFaultHook) runFaultHook(faultSignal, faultAddress);
   exit(1);
 }

@@ -103,6 +103,7 @@ bool sealCode(RunMemory* mem);
 // the old word restored afterwards. A fault in the code prints "run error: ..." and exits 1.
 void runCompiled(const char* code);
 // Called, when set, after a fault's "run error" line and before the process ends, with the
-// signal; the diagnostics set it to point at the statements that can fault.
-using RunFaultHook = void (*)(int signal);
+// signal and the address of the faulting instruction; the diagnostics set it to point at the
+// statement at fault.
+using RunFaultHook = void (*)(int signal, unsigned long address);
 extern RunFaultHook runFaultHook;

@@ -140,12 +140,18 @@ const std::vector<Case>& errorCases() {
       // run faults
       {"a division by zero at run time", "x = 0\ny = 5 / x\n",
        "prog.src:2:7: error: the run stopped here: an int division or remainder by zero, or -2147483648 divided by -1", ""},
-      {"one of two divisions", "x = 0 d = 2.5 / 1.5\ny = 5 / x\nz = 7 % x\n",
-       "prog.src:2:7: error: the run stopped with an int division or remainder by zero, or -2147483648 divided by -1, in one of the 2 "
-       "places that can cause it; this is the first",
-       ""},
-      {"a bad call in an asm line", "x = 1\nasm \"n1call_ext c0x00000010\"\n",
-       "prog.src:2:1: error: the run stopped here: a fault of the compiled code", ""},
+      {"the division at fault of three", "x = 0 d = 2.5 / 1.5\ny = 5 / ( x + 1 )\nz = 7 % x\nw = 1 / x\n",
+       "prog.src:3:7: error: the run stopped here: an int division or remainder by zero, or -2147483648 divided by -1", ""},
+      {"the second of two equal statements", "x = 1\ny = 5 / x\nx = x - 1\ny = 5 / x\n",
+       "prog.src:4:7: error: the run stopped here: an int division or remainder by zero, or -2147483648 divided by -1", ""},
+      {"a division in a loop body", "x = 3\nwhile ( x > -2 ) {\n  y = 10 / x\n  x --\n}\n",
+       "prog.src:3:10: error: the run stopped here: an int division or remainder by zero, or -2147483648 divided by -1", ""},
+      {"a division in an asm line", "x = 0\nasm \"n1align 4\"\nasm \"s3div_s20 g032 g032 g032\"\n",
+       "prog.src:3:1: error: the run stopped here: an int division or remainder by zero, or -2147483648 divided by -1", ""},
+      {"a call of a bad address in an asm line", "x = 1\nasm \"n1call_ext c0x00000010\"\n",
+       "prog.src:2:1: error: the run stopped here: a bad memory access", ""},
+      {"one of two asm lines when the fault is outside the code", "asm \"n1align 4\"\nasm \"n1call_ext c0x00000010\"\n",
+       "prog.src:1:1: error: the run stopped with a bad memory access, in one of the 2 places that can cause it; this is the first", ""},
   };
   return cases;
 }
