@@ -955,6 +955,7 @@ int diagCount() { return diagProgram.printed; }
 void diagFrontFailure(int code) {
   diagSourceWarnings();
   const DiagRun* r = runPasses(kPassCount);
+  if (r->unavailable) return;  // no memory for the map: the stage's own line must do
   int pass = r->failedPass;
   if (pass >= kPassCount) {  // the passes ran through this time: nothing to map
     diagReport("error", 0, "the front end failed with code %d", code);

@@ -123,25 +123,30 @@ const DiagRun* runPasses(int last) {
   if (last < 0) return &run;
   if (runUpTo >= last || (runUpTo >= 0 && run.failedPass < kPassCount)) return &run;
   size_t size = static_cast<size_t>(kTextBufferSize) * kWorkFactor;
-  if (!runBuffers || !segments.outOffset) {
-    runBuffers = static_cast<char*>(calloc(kPassCount, size));
-    runState.tempNames = static_cast<char*>(calloc(1, kTextBufferSize));
-    runState.scratch = static_cast<char*>(calloc(1, kTextBufferSize));
-    runState.scratchEnd = runState.scratch + kTextBufferSize;
-    int tokens = diagProgram.length + 1;
-    segments.outOffset = static_cast<long*>(calloc(tokens, sizeof(long)));
-    segments.source = static_cast<const char**>(calloc(tokens, sizeof(const char*)));
-    segments.capacity = tokens;
-    if (!runBuffers || !runState.tempNames || !runState.scratch || !segments.outOffset || !segments.source) {
-      run.failedPass = kPassMacro;
-      run.code = kErrMargin;
-      run.errPos = diagProgram.source;
-      runUpTo = kPassCount;
-      return &run;
-    }
-    for (int i = 0; i < kPassCount; i++) run.text[i] = runBuffers + i * size;
+  // Taken once and kept: the segments' table for the longest source, one entry a byte.
+  if (!runBuffers) runBuffers = static_cast<char*>(calloc(kPassCount, size));
+  if (!runState.tempNames) runState.tempNames = static_cast<char*>(calloc(1, kTextBufferSize));
+  if (!runState.scratch) runState.scratch = static_cast<char*>(calloc(1, kTextBufferSize));
+  runState.scratchEnd = runState.scratch ? runState.scratch + kTextBufferSize : nullptr;
+  if (!segments.outOffset || !segments.source) {
+    int capacity = (diagProgram.length > kTextBufferSize ? diagProgram.length : kTextBufferSize) + 1;
+    free(segments.outOffset);
+    free(segments.source);
+    segments.outOffset = static_cast<long*>(calloc(capacity, sizeof(long)));
+    segments.source = static_cast<const char**>(calloc(capacity, sizeof(const char*)));
+    segments.capacity = capacity;
   }
+  if (!runBuffers || !runState.tempNames || !runState.scratch || !segments.outOffset || !segments.source) {
+    run.failedPass = kPassMacro;
+    run.code = kErrMargin;
+    run.errPos = diagProgram.source;
+    run.unavailable = true;
+    runUpTo = kPassCount;
+    return &run;
+  }
+  for (int i = 0; i < kPassCount; i++) run.text[i] = runBuffers + i * size;
   if (runUpTo < 0) {
+    run.unavailable = false;
     run.failedPass = kPassCount;
     runState.nextLabel = scanLabels(diagProgram.source);
   }
@@ -182,8 +187,6 @@ void diagResetRun() {
   if (segments.capacity < diagProgram.length + 1) {
     free(segments.outOffset);
     free(segments.source);
-    free(runBuffers);
-    runBuffers = nullptr;
     segments = {nullptr, nullptr, 0, 0};
   }
 }

@@ -30,6 +30,7 @@ struct DiagRun {
   int failedPass;          // first pass that failed, kPassCount when none did
   int code;                // its code
   const char* errPos;      // its error position, in one of text[] or the source
+  bool unavailable;        // the buffers could not be had: nothing ran
 };
 
 struct DiagProgram {
