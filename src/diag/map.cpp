@@ -191,6 +191,11 @@ void diagResetRun() {
   }
 }
 
+int diagExpOffset(int i) {
+  DiagTokens e = expandedTokens();
+  return i >= 0 && i < e.count ? e.at[i].src : 0;
+}
+
 int runStateLabels() { return runState.nextLabel; }
 
 DiagTokens sourceTokens() {

@@ -89,6 +89,28 @@ int diagFindExcerpt(const DiagTokens& list, const char* text);
 bool diagIsKeyword(const DiagToken& t);
 const char* diagBuiltinName(const DiagToken& t);
 
+// Source offset of the expanded token at index i (0 for none).
+int diagExpOffset(int i);
+// Whether the "do" or "while" at index k starts a loop (a "while" after a do block ends one).
+bool diagIsLoopStart(const DiagTokens& e, int k);
+
+// Types (types.cpp), from inference over the IL of the passes run again: whether they are
+// known, the name table's entries, IL operand classes, the expanded index that stands for an
+// IL line's operator and operands (the ordinal-th of equally good places), the built-in that
+// the first call line at or after p calls, and the located error of a type error's IL line.
+void diagResetTypes();
+bool diagTypesReady();
+int diagNameCount();
+const char* diagName(int i);
+int diagNameType(int i);
+bool diagIsNamed(const char* tok);
+bool diagIsRegister(const char* tok);
+int diagLocateOp(const char* const* ops, const char* const* operands, int n, int ordinal);
+const struct BuiltinEntry* diagCalledBuiltin(const char* p);
+void diagReportTypeLine(const char* line);
+// The located error of a fatal message of the back end.
+void diagBackFatal();
+
 // Run faults: the back-end hooks that record where each op line's code lies, set while a
 // program compiles; the located error of the IL line at fault (the ordinal-th of equal lines),
 // false when it cannot be placed; and the error naming every statement that can fault.
