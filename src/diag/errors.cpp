@@ -230,10 +230,22 @@ void reportStatement(const DiagTokens& e, int s) {
     diagReport("error", off(last), "the operator `%s` has no operand after it", show(e.at[last], a));
     return;
   }
-  diagReport("error", off(s),
-             "this statement cannot be compiled: an operand is missing, or the expression is too large for the compiler's "
-             "tables (%d operands, %d pending `++`/`--`)",
-             kOperandStackSize, kPendingSize);
+  int operands = 0, updates = 0;
+  for (int i = s; i < end; i++) {
+    const DiagToken& t = e.at[i];
+    if (diagTokIs(t, "(") && i + 1 < end && diagTokIs(e.at[i + 1], ")") && !(i > s && diagBuiltinName(e.at[i - 1]))) {
+      diagReport("error", off(i), "an operand is missing between `(` and `)`");
+      return;
+    }
+    if (diagTokIs(t, "++") || diagTokIs(t, "--")) updates++;
+    else if (!isOperator(t) && !diagTokIs(t, "(") && !diagTokIs(t, ")") && !diagTokIs(t, ",")) operands++;
+  }
+  if (updates >= kPendingSize)
+    diagReport("error", off(s), "this statement has more `++`/`--` updates than the compiler can hold (%d)", kPendingSize);
+  else if (operands >= kOperandStackSize)
+    diagReport("error", off(s), "this expression is too large for the compiler's tables: at most %d operands may wait", kOperandStackSize);
+  else
+    diagReport("error", off(s), "this statement cannot be compiled: an operand is missing");
 }
 
 // A statement-pass or type failure whose position is a line of the IL.

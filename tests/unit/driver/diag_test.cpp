@@ -86,6 +86,12 @@ const std::vector<Case>& errorCases() {
       {"an operator at the end", "x = 1\nx = x +\n", "prog.src:2:7: error: the operator `+` has no operand after it"},
       {"two operands in a row", "a = 1 b = 2\nif ( ( a b ) ) goto L L ::", "prog.src:2:10: error: an operator is missing between `a` and `b`"},
       {"a compiler's own name", "x = $0 + 1", "prog.src:1:5: error: `$0` is not a name a program may use: a `$` and a digit start the compiler's own names"},
+      {"empty parentheses", "x = ( )", "prog.src:1:5: error: an operand is missing between `(` and `)`"},
+      {"too many operands waiting", repeat("v = ", kOperandStackSize + 1) + "1",
+       "prog.src:1:1: error: this expression is too large for the compiler's tables: at most " + std::to_string(kOperandStackSize) +
+           " operands may wait"},
+      {"too many updates waiting", "a = 0 y = a" + repeat(" ++", kPendingSize + 1),
+       "prog.src:1:7: error: this statement has more `++`/`--` updates than the compiler can hold (" + std::to_string(kPendingSize) + ")"},
       {"asm without its text", "x = 1\nasm x\n", "prog.src:2:1: error: `asm` must be followed by its op line in double quotes: `asm \"n1align 16\"`"},
       {"a syntax error in a macro body", "x = 1\nM :== ( x + 1\ny = M\n", "prog.src:2:7: error: this `(` is never closed"},
       // macros and front-end capacities
