@@ -56,6 +56,14 @@ const char* loopFault(const DiagTokens& e, int k, int* at) {
   int close = diagClosing(e, k + 1, "(", ")");
   if (close + 1 >= e.count || !diagTokIs(e.at[close + 1], "{"))
     return "this `while` has no block: the braces are required, `while ( c ) { ... }`";
+  // The while pass copies the condition, each token after a blank, into a buffer of its own.
+  int bytes = 1;
+  for (int i = k + 1; i <= close; i++) bytes += e.at[i].len + 1;
+  if (bytes >= kCondBufferSize) {
+    static char words[96];
+    snprintf(words, sizeof words, "the condition of this `while` is too long: the compiler takes %d bytes of it", kCondBufferSize - 1);
+    return words;
+  }
   if (diagClosing(e, close + 1, "{", "}") < 0) return "this `while` has no closing `}`";
   return nullptr;
 }
@@ -161,17 +169,39 @@ int statementStart(const DiagTokens& e, int i) {
 }
 
 // The words for a statement that the expression compiler refused, its tokens from index s.
-void reportStatement(const DiagTokens& e, int s) {
+void reportStatement(const DiagTokens& e, int s, int limit = -1) {
   Show a, b;
   auto off = [&](int i) { return i >= 0 && i < e.count ? e.at[i].src : 0; };
-  // The statement runs to the end of the text or the first brace or ";" outside parentheses.
-  int depth = 0, maxDepth = 0;
+  if (limit < 0) limit = e.count;
+  if (s < limit && diagTokIs(e.at[s], "if")) {
+    // A conditional goto: the condition's text has a buffer of its own, and the fault, if not
+    // its size, is inside the condition.
+    int open = s + 1 < limit && diagTokIs(e.at[s + 1], "!") ? s + 2 : s + 1;
+    int close = diagClosing(e, open, "(", ")");
+    if (close > open) {
+      int bytes = 0;
+      for (int i = open; i <= close; i++) bytes += e.at[i].len + 1;
+      if (bytes + 4 > kCondBufferSize) {
+        diagReport("error", off(s), "the condition of this `if` is too long: the compiler takes %d bytes of it", kCondBufferSize - 4);
+        return;
+      }
+      reportStatement(e, open + 1, close);
+      return;
+    }
+  }
+  // The statement runs to the end of the text, a brace or ";" outside parentheses, or a label.
+  int depth = 0, maxDepth = 0, nesting = 0, prefixRun = 0;
   int stack[64];
   int sp = 0;
   int end = s;
-  for (; end < e.count; end++) {
+  for (; end < limit; end++) {
     const DiagToken& t = e.at[end];
     if (diagTokIs(t, "{") || diagTokIs(t, "}") || diagTokIs(t, ";")) break;
+    if (end > s && end + 1 < limit && diagTokIs(e.at[end + 1], "::")) break;
+    // The compiler's recursion: two levels a parenthesis, one a prefix operator in a row.
+    bool prefix = isOperator(t) && (end == s || !isOperandEnd(e.at[end - 1]) || isOperator(e.at[end - 1]));
+    prefixRun = prefix ? prefixRun + 1 : 0;
+    if (depth * 2 + prefixRun > nesting) nesting = depth * 2 + prefixRun;
     if (diagTokIs(t, "(")) {
       if (sp < 64) stack[sp] = end;
       sp++;
@@ -182,9 +212,10 @@ void reportStatement(const DiagTokens& e, int s) {
       sp--;
     }
   }
-  if (maxDepth * 2 > kMaxNesting) {
-    diagReport("error", off(s), "this expression is nested too deeply: the compiler takes about %d levels of parentheses",
-               kMaxNesting / 2);
+  if (nesting > kMaxNesting || maxDepth * 2 > kMaxNesting) {
+    diagReport("error", off(s),
+               "this expression is nested too deeply: the compiler takes about %d levels of parentheses or %d prefix operators",
+               kMaxNesting / 2, kMaxNesting);
     return;
   }
   if (sp > 0) {

@@ -12,6 +12,7 @@
 
 #include "driver/backend.h"
 #include "front/front.h"
+#include "front/il.h"
 #include "run_util.h"
 #include "text/text.h"
 
@@ -92,6 +93,17 @@ const std::vector<Case>& errorCases() {
            " operands may wait"},
       {"too many updates waiting", "a = 0 y = a" + repeat(" ++", kPendingSize + 1),
        "prog.src:1:7: error: this statement has more `++`/`--` updates than the compiler can hold (" + std::to_string(kPendingSize) + ")"},
+      {"a while condition too long", "i = 0\nwhile ( i < " + std::string(kCondBufferSize, 'n') + " ) { i ++ }",
+       "prog.src:2:1: error: the condition of this `while` is too long: the compiler takes " + std::to_string(kCondBufferSize - 1) +
+           " bytes of it"},
+      {"a conditional goto's condition too long", "i = 0\nif ( i < " + std::string(kCondBufferSize, 'n') + " ) goto a a ::",
+       "prog.src:2:1: error: the condition of this `if` is too long: the compiler takes " + std::to_string(kCondBufferSize - 4) +
+           " bytes of it"},
+      {"too many prefix operators", "x = " + repeat("- ", kMaxNesting + 1) + "1",
+       "prog.src:1:1: error: this expression is nested too deeply: the compiler takes about " + std::to_string(kMaxNesting / 2) +
+           " levels of parentheses or " + std::to_string(kMaxNesting) + " prefix operators"},
+      {"a syntax error inside a conditional goto", "x = 1\nif ( ( x 2 ) ) goto a a ::",
+       "prog.src:2:10: error: an operator is missing between `x` and `2`"},
       {"asm without its text", "x = 1\nasm x\n", "prog.src:2:1: error: `asm` must be followed by its op line in double quotes: `asm \"n1align 16\"`"},
       {"a syntax error in a macro body", "x = 1\nM :== ( x + 1\ny = M\n", "prog.src:2:7: error: this `(` is never closed"},
       // macros and front-end capacities
