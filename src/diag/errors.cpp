@@ -261,19 +261,43 @@ void reportStatement(const DiagTokens& e, int s, int limit = -1) {
     diagReport("error", off(last), "the operator `%s` has no operand after it", show(e.at[last], a));
     return;
   }
-  int operands = 0, updates = 0;
+  // The capacities of one statement: folded constants in the scratch buffer, temporary
+  // names, operands waiting on the stack (an assignment's right side, a parenthesis after an
+  // operator), updates waiting for the statement's end.
+  int literals = 0, operators = 0, updates = 0, waiting = 0, mostWaiting = 0;
+  int waitStack[64];
+  int wsp = 0;
   for (int i = s; i < end; i++) {
     const DiagToken& t = e.at[i];
     if (diagTokIs(t, "(") && i + 1 < end && diagTokIs(e.at[i + 1], ")") && !(i > s && diagBuiltinName(e.at[i - 1]))) {
       diagReport("error", off(i), "an operand is missing between `(` and `)`");
       return;
     }
-    if (diagTokIs(t, "++") || diagTokIs(t, "--")) updates++;
-    else if (!isOperator(t) && !diagTokIs(t, "(") && !diagTokIs(t, ")") && !diagTokIs(t, ",")) operands++;
+    if (diagTokIs(t, "++") || diagTokIs(t, "--")) {
+      updates++;
+    } else if (diagTokIs(t, "(")) {
+      bool afterOperator = i > s && isOperator(e.at[i - 1]);
+      if (wsp < 64) waitStack[wsp] = afterOperator;
+      wsp++;
+      waiting += afterOperator;
+    } else if (diagTokIs(t, ")")) {
+      if (wsp > 0 && --wsp < 64) waiting -= waitStack[wsp];
+    } else if (isOperator(t)) {
+      operators++;
+      if (t.p[t.len - 1] == '=' && !diagTokIs(t, "==") && !diagTokIs(t, "!=") && !diagTokIs(t, "<=") && !diagTokIs(t, ">="))
+        waiting++;
+    } else if (t.p[0] >= '0' && t.p[0] <= '9') {
+      literals += memchr(t.p, '.', t.len) ? kDoubleConstSize : kIntConstSize;
+    }
+    if (waiting > mostWaiting) mostWaiting = waiting;
   }
-  if (updates >= kPendingSize)
+  if (literals >= kTextBufferSize - kDoubleConstSize)
+    diagReport("error", off(s), "this expression folds more constants than the compiler's scratch buffer of %d bytes holds", kTextBufferSize);
+  else if (operators >= kTempSlots - 1)
+    diagReport("error", off(s), "this statement needs more intermediate results than the compiler can name (%d)", kTempSlots - 1);
+  else if (updates >= kPendingSize)
     diagReport("error", off(s), "this statement has more `++`/`--` updates than the compiler can hold (%d)", kPendingSize);
-  else if (operands >= kOperandStackSize)
+  else if (mostWaiting >= kOperandStackSize - 1)
     diagReport("error", off(s), "this expression is too large for the compiler's tables: at most %d operands may wait", kOperandStackSize);
   else
     diagReport("error", off(s), "this statement cannot be compiled: an operand is missing");
@@ -404,7 +428,16 @@ void diagFrontFailure(int code) {
         return;
       }
     }
-    diagReport("error", 0, "too many names and labels for the typing tables: at most %d of each", kNameCapacity - 1);
+    // The name or label that found no room: the line's last name.
+    const char* last = nullptr;
+    for (int i = 1; i < n; i++)
+      if (diagIsNamed(tok[i]) && !(tokenEquals(tok[0], "ifgoto") && i == 3)) last = tok[i];
+    const char* operand[1] = {last};
+    int k = last ? diagLocateOp(nullptr, operand, 1, 0) : -1;
+    char shown[kBuf];
+    if (last) diagShow(last, tokenLength(last), shown, kBuf);
+    diagReport("error", expOffset(k), "too many names or labels for the typing tables: %s%s%s finds no room among the %d of each",
+               last ? "`" : "", last ? shown : "a name", last ? "`" : "", kNameCapacity - 1);
     return;
   }
   if (pass == kPassTyping && r->code == kErrOperand) {
@@ -419,7 +452,10 @@ void diagFrontFailure(int code) {
       }
     }
   }
-  diagReport("error", 0, "the program is too large for the compiler's work buffers (%d bytes each)", kTextBufferSize * kWorkFactor);
+  if (pass == kPassFold)
+    diagReport("error", 0, "the op text of the program is larger than its buffer of %d bytes", kTextBufferSize);
+  else
+    diagReport("error", 0, "the program is too large for the compiler's work buffers (%d bytes each)", kTextBufferSize * kWorkFactor);
 }
 
 void diagFatal() {
@@ -459,6 +495,27 @@ void diagFatal() {
   if (e.count == 0) {
     diagReport("error", 0, "syntax error");
     return;
+  }
+  int len;
+  const char* first = nextToken(at, &len);
+  if (tokenIs(first, len, "if") && !diagTokIs(e.at[k], "if")) {
+    // A jump that the loop and if passes made of a condition: the statement is that
+    // condition, inside the parentheses after its "while" or "if".
+    for (int w = k; w >= 0; w--) {
+      if (!diagTokIs(e.at[w], "while") && !diagTokIs(e.at[w], "if")) continue;
+      int open = w + 1 < e.count && diagTokIs(e.at[w + 1], "!") ? w + 2 : w + 1;
+      int close = diagClosing(e, open, "(", ")");
+      if (close < k) continue;
+      int bytes = 0;
+      for (int i = open; i <= close; i++) bytes += e.at[i].len + 1;
+      Show a;
+      if (bytes + 4 > kCondBufferSize)
+        diagReport("error", e.at[w].src, "the condition of this `%s` is too long: the compiler takes %d bytes of it", show(e.at[w], a),
+                   kCondBufferSize - 4);
+      else
+        reportStatement(e, open + 1, close);
+      return;
+    }
   }
   reportStatement(e, k);
 }
