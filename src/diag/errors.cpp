@@ -99,20 +99,34 @@ void reportLoop(const DiagTokens& e, int k, int code) {
 }
 
 // The first if block whose condition or block does not close, as the if pass meets them.
+// The closer that brings depth back to 0 walking from index from, as the passes' findClosing
+// finds it: none (-1) when the depth goes below 0 or the text ends first.
+int passClosing(const DiagTokens& e, int from, const char* opener, const char* closer, int depth) {
+  for (int i = from; i >= 0 && i < e.count; i++) {
+    if (diagTokIs(e.at[i], opener)) {
+      depth++;
+    } else if (diagTokIs(e.at[i], closer)) {
+      if (--depth < 0) return -1;
+      if (depth == 0) return i;
+    }
+  }
+  return -1;
+}
+
+// The first if block whose condition or block does not close, as the if pass meets them.
 bool reportIfFault(const DiagTokens& e) {
   for (int k = 0; k < e.count; k++) {
     if (!diagTokIs(e.at[k], "if")) continue;
-    int open = k + 1;
-    if (open < e.count && diagTokIs(e.at[open], "!")) open++;
-    int close = diagClosing(e, open, "(", ")");
-    if (open >= e.count || !diagTokIs(e.at[open], "(") || close < 0) {
-      // The pass looks for the ")" that balances the first "(" after the "if".
-      int first = diagFind(e, k + 1, "(");
-      if (first >= 0 && diagClosing(e, first, "(", ")") >= 0) continue;
-      diagReport("error", expOffset(k), "the condition of this `if` has no closing `)`");
+    int close = passClosing(e, k + 1, "(", ")", 0);
+    if (close < 0) {
+      int open = k + 1 < e.count && diagTokIs(e.at[k + 1], "!") ? k + 2 : k + 1;
+      if (open < e.count && diagTokIs(e.at[open], "("))
+        diagReport("error", expOffset(k), "the condition of this `if` has no closing `)`");
+      else
+        diagReport("error", expOffset(k), "`if` must be followed by its condition in parentheses: `if ( c ) { ... }`");
       return true;
     }
-    if (close + 1 < e.count && diagTokIs(e.at[close + 1], "{") && diagClosing(e, close + 1, "{", "}") < 0) {
+    if (close + 1 < e.count && diagTokIs(e.at[close + 1], "{") && passClosing(e, close + 2, "{", "}", 1) < 0) {
       diagReport("error", expOffset(k), "this `if` block has no closing `}`");
       return true;
     }
@@ -172,6 +186,7 @@ int statementStart(const DiagTokens& e, int i) {
 void reportStatement(const DiagTokens& e, int s, int limit = -1) {
   Show a, b;
   auto off = [&](int i) { return i >= 0 && i < e.count ? e.at[i].src : 0; };
+  bool inside = limit >= 0;  // the tokens of a condition, inside its parentheses
   if (limit < 0) limit = e.count;
   if (s < limit && diagTokIs(e.at[s], "if")) {
     // A conditional goto: the condition's text has a buffer of its own, and the fault, if not
@@ -245,11 +260,32 @@ void reportStatement(const DiagTokens& e, int s, int limit = -1) {
       return;
     }
   }
+  for (int i = s; i < end; i++) {
+    const DiagToken& t = e.at[i];
+    bool afterOpen = i == s || diagTokIs(e.at[i - 1], "(") || diagTokIs(e.at[i - 1], ",");
+    bool prefix = diagTokIs(t, "-") || diagTokIs(t, "+") || diagTokIs(t, "!") || diagTokIs(t, "~") || diagTokIs(t, "++") ||
+                  diagTokIs(t, "--");
+    if (afterOpen && i > s && isOperator(t) && !prefix) {
+      diagReport("error", off(i), "the operator `%s` has no operand before it", show(t, a));
+      return;
+    }
+    if (isOperator(t) && !diagTokIs(t, "++") && !diagTokIs(t, "--") && i + 1 < limit && diagTokIs(e.at[i + 1], ")")) {
+      diagReport("error", off(i), "the operator `%s` has no operand after it", show(t, a));
+      return;
+    }
+    static const char* const kStatementWords[] = {"goto", "while", "do", "if", "break", "asm", nullptr};
+    for (const char* const* w = kStatementWords; *w && i > s; w++) {
+      if (diagTokIs(t, *w) && (isOperator(e.at[i - 1]) || diagTokIs(e.at[i - 1], "("))) {
+        diagReport("error", off(i), "`%s` stands where an operand is expected: the expression before it is not finished", *w);
+        return;
+      }
+    }
+  }
   for (int i = s + 1; i < end; i++) {
     if (diagTokIs(e.at[i - 1], "(") || !isOperandEnd(e.at[i - 1]) || isOperator(e.at[i]) || diagTokIs(e.at[i], ")")) continue;
     if (diagTokIs(e.at[i], "(") && diagBuiltinName(e.at[i - 1])) continue;
     // Two operands in a row inside parentheses: outside them the second starts a statement.
-    int d = 0;
+    int d = inside ? 1 : 0;
     for (int j = s; j < i; j++) d += diagTokIs(e.at[j], "(") - diagTokIs(e.at[j], ")");
     if (d > 0) {
       diagReport("error", off(i), "an operator is missing between `%s` and `%s`", show(e.at[i - 1], a), show(e.at[i], b));
@@ -362,13 +398,8 @@ void diagFrontFailure(int code) {
     if (r->code == kErrForm && i >= 0 && i + 1 < src.count && diagTokIs(src.at[i + 1], ":==")) {
       diagReport("error", off, "too many macros: a program may define %d", kMaxMacros);
     } else if (r->code == kErrForm && i >= 0) {
+      // The note on the macro's body follows by itself.
       diagReport("error", off, "the expansion of `%s` never ends: a macro uses itself, directly or through another macro", show(src.at[i], s));
-      for (int j = 0; j + 1 < src.count; j++) {
-        if (diagSame(src.at[j], src.at[i]) && diagTokIs(src.at[j + 1], ":==")) {
-          diagReport("note", src.at[j].src, "`%s` is defined here", s);
-          break;
-        }
-      }
     } else {
       diagReport("error", off, "expanding macros makes the program text larger than the compiler's work buffer of %d bytes",
                  kTextBufferSize * kWorkFactor);

@@ -268,6 +268,19 @@ void diagReport(const char* kind, int offset, const char* format, ...) {
   fputs(before[0] ? "   " : "", to);
   for (int i = from; i < offset; i++) fputc(d.source[i] == '\t' ? '\t' : ' ', to);
   fputs("^\n", to);
+  // A place inside a macro's expansion is shown at the macro's use; a note shows its body.
+  if (kind[0] != 'n') {
+    sourceTokens();
+    int i = diagIndexAt(sourceList, d.source + offset);
+    if (i < 0 || sourceList.at[i].src != offset || (i + 1 < sourceList.count && diagTokIs(sourceList.at[i + 1], ":=="))) return;
+    for (int j = 0; j + 2 < i; j++) {
+      if (diagSame(sourceList.at[j], sourceList.at[i]) && diagTokIs(sourceList.at[j + 1], ":==")) {
+        char name[64];
+        diagReport("note", sourceList.at[j + 2].src, "`%s` is a macro: its body is this", diagShow(sourceList.at[i].p, sourceList.at[i].len, name, sizeof name));
+        break;
+      }
+    }
+  }
 }
 
 bool diagTokIs(const DiagToken& t, const char* word) { return tokenIs(t.p, t.len, word); }

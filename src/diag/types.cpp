@@ -213,6 +213,32 @@ int whereAssigned(const char* name, int type) {
 // A name with no type: assigned both kinds, or never.
 void reportNoType(const char* name) {
   Show s;
+  // A statement keyword with no type stands as an operand: the expression before it goes on.
+  static const char* const kStatementWords[] = {"goto", "while", "do", "if", "break", "asm", nullptr};
+  for (const char* const* w = kStatementWords; *w; w++) {
+    if (!tokenEquals(name, *w)) continue;
+    DiagTokens e = expandedTokens();
+    for (int i = 1; i < e.count; i++) {
+      if (diagTokIs(e.at[i], *w) && (isOperator(e.at[i - 1]) || diagTokIs(e.at[i - 1], "("))) {
+        diagReport("error", expOffset(i), "`%s` stands where an operand is expected, so it is read as a variable: the expression before it "
+                                          "is not finished",
+                   *w);
+        return;
+      }
+    }
+    // A keyword that the loop and if passes wrote: an operator before a brace or ";" left the
+    // expression open.
+    for (int i = 0; i + 1 < e.count; i++) {
+      const DiagToken& t = e.at[i];
+      const DiagToken& after = e.at[i + 1];
+      if (isOperator(t) && !diagTokIs(t, "++") && !diagTokIs(t, "--") && !diagTokIs(t, "::") &&
+          (diagTokIs(after, "}") || diagTokIs(after, "{") || diagTokIs(after, ";"))) {
+        char op[kBuf];
+        diagReport("error", expOffset(i), "the operator `%s` has no operand after it", diagShow(t.p, t.len, op, kBuf));
+        return;
+      }
+    }
+  }
   int asInt = whereAssigned(name, TYPE_S20);
   int asDouble = whereAssigned(name, TYPE_F40);
   showTok(name, s);
