@@ -149,7 +149,7 @@ void reportBack(int code, bool fatal) {
       }
     }
   }
-  if (code == kErrForm && n >= 4 && !asmText && strncmp(tok[0], "s3div", 5) + strncmp(tok[0], "s3mod", 5) != 0 &&
+  if (code == kErrForm && n >= 4 && !asmText && (strncmp(tok[0], "s3div", 5) == 0 || strncmp(tok[0], "s3mod", 5) == 0) &&
       tokenEquals(tok[3], "i005")) {
     const char* ops[] = {"/", "%", "/=", "%=", nullptr};
     const char* operand[1] = {"$i05"};
