@@ -169,6 +169,22 @@ void reportBack(int code, bool fatal) {
   int at = locateAsm(line);
   int offset = at >= 0 ? expOffset(at) : 0;
   const char* where = asmText ? "the assembler" : "the code generator";
+  if (!fatal && (code == kErrOperand || code == kErrForm) && n >= 2) {
+    // The operand at fault, where its form tells: an op-text operand that reached an x86
+    // line, or a constant of the other type.
+    for (int i = 1; i < n; i++) {
+      const char* t = tok[i];
+      const char* kind = nullptr;
+      if (asmText && (t[0] == 'i' || t[0] == 'f') && t[1] >= '0' && t[1] <= '9') kind = "a register variable of the op text";
+      if (asmText && t[0] == 'L' && t[1] >= '0' && t[1] <= '9' && tok[0][0] != 'J' && !tokenEquals(tok[0], "label")) kind = "a label";
+      if (!asmText && strstr(tok[0], "_s20") && strncmp(t, "c##f40", 6) == 0) kind = "a double constant, in an int operation";
+      if (!asmText && strstr(tok[0], "_f40") && !strstr(tok[0], "_s20") && strncmp(t, "c##s20", 6) == 0)
+        kind = "an int constant, in a double operation";
+      if (!kind) continue;
+      diagReport("error", offset, "%s cannot compile `%s`: the operand `%s` (%s) cannot stand there", where, shown, showTok(t, s2), kind);
+      return;
+    }
+  }
   if (fatal && asmText) {
     diagReport("error", offset, "the assembler does not know a register of `%s` (registers are written `$EAX`, `$EBX`, ...)", shown);
   } else if (fatal) {

@@ -150,6 +150,14 @@ const std::vector<Case>& errorCases() {
        "prog.src:2:1: error: the assembler cannot compile `MOV c##s20#00000001$ $EAX`: a constant (`c##s20#00000001$`) cannot be its "
        "destination",
        ""},
+      {"an op-text register where the assembler takes none", "x = 1 y = 2\nasm \"s2cp_s20 g032 f000\"\n",
+       "prog.src:2:1: error: the assembler cannot compile `MOV $EAX f000`: the operand `f000` (a register variable of the op text) cannot "
+       "stand there",
+       ""},
+      {"a double constant in an int operation", "x = 1 y = 2\nasm \"s3shl_s20 g032 g033 c##f40#3FF0000000000000$\"\n",
+       "prog.src:2:1: error: the code generator cannot compile `s3shl_s20 g032 g033 c##f40#3FF0000000000`: the operand "
+       "`c##f40#3FF0000000000000$` (a double constant, in an int operation) cannot stand there",
+       ""},
       {"an unknown asm operation", "x = 1\nasm \"n1align 4\"\nasm \"s3foo_s20 g032 g032 g032\"\n",
        "prog.src:3:1: error: the code generator does not know the operation `s3foo_s20`", ""},
       {"an asm operand missing", "x = 1\nasm \"s3add_s20 g032 g032\"\n",
