@@ -238,6 +238,32 @@ void reportStatement(const DiagTokens& e, int s, int limit = -1) {
     diagReport("error", off(open), "this `(` is never closed");
     return;
   }
+  int parens = inside ? 1 : 0;
+  for (int i = s; i < end; i++) {
+    const DiagToken& t = e.at[i];
+    bool afterOpen = i == s || diagTokIs(e.at[i - 1], "(") || diagTokIs(e.at[i - 1], ",");
+    bool prefix = diagTokIs(t, "-") || diagTokIs(t, "+") || diagTokIs(t, "!") || diagTokIs(t, "~") || diagTokIs(t, "++") ||
+                  diagTokIs(t, "--");
+    if (afterOpen && (i > s || inside) && isOperator(t) && !prefix) {
+      diagReport("error", off(i), "the operator `%s` has no operand before it", show(t, a));
+      return;
+    }
+    bool closes = i + 1 < limit && (diagTokIs(e.at[i + 1], ")") || diagTokIs(e.at[i + 1], ","));
+    if ((isOperator(t) || diagTokIs(t, "double")) && !diagTokIs(t, "++") && !diagTokIs(t, "--") && closes) {
+      diagReport("error", off(i), "the operator `%s` has no operand after it", show(t, a));
+      return;
+    }
+    // A statement's word inside parentheses, or right after an operator, is read as a name.
+    static const char* const kStatementWords[] = {"goto", "while", "do", "if", "break", "asm", nullptr};
+    for (const char* const* w = kStatementWords; *w; w++) {
+      if (diagTokIs(t, *w) && (parens > 0 || (i > s && isOperator(e.at[i - 1])))) {
+        diagReport("error", off(i), "`%s` stands where an operand is expected: the expression before it is not finished", *w);
+        return;
+      }
+    }
+    if (diagTokIs(t, "(")) parens++;
+    else if (diagTokIs(t, ")")) parens--;
+  }
   for (int i = s; i < end; i++) {
     const DiagToken& t = e.at[i];
     if (t.len >= 2 && t.p[0] == '$' && t.p[1] >= '0' && t.p[1] <= '9') {
@@ -258,27 +284,6 @@ void reportStatement(const DiagTokens& e, int s, int limit = -1) {
       diagReport("error", off(i), "`%s` takes %d argument%s, but %d %s given", bi->name, want, want == 1 ? "" : "s", given,
                  given == 1 ? "is" : "are");
       return;
-    }
-  }
-  for (int i = s; i < end; i++) {
-    const DiagToken& t = e.at[i];
-    bool afterOpen = i == s || diagTokIs(e.at[i - 1], "(") || diagTokIs(e.at[i - 1], ",");
-    bool prefix = diagTokIs(t, "-") || diagTokIs(t, "+") || diagTokIs(t, "!") || diagTokIs(t, "~") || diagTokIs(t, "++") ||
-                  diagTokIs(t, "--");
-    if (afterOpen && i > s && isOperator(t) && !prefix) {
-      diagReport("error", off(i), "the operator `%s` has no operand before it", show(t, a));
-      return;
-    }
-    if (isOperator(t) && !diagTokIs(t, "++") && !diagTokIs(t, "--") && i + 1 < limit && diagTokIs(e.at[i + 1], ")")) {
-      diagReport("error", off(i), "the operator `%s` has no operand after it", show(t, a));
-      return;
-    }
-    static const char* const kStatementWords[] = {"goto", "while", "do", "if", "break", "asm", nullptr};
-    for (const char* const* w = kStatementWords; *w && i > s; w++) {
-      if (diagTokIs(t, *w) && (isOperator(e.at[i - 1]) || diagTokIs(e.at[i - 1], "("))) {
-        diagReport("error", off(i), "`%s` stands where an operand is expected: the expression before it is not finished", *w);
-        return;
-      }
     }
   }
   for (int i = s + 1; i < end; i++) {

@@ -213,6 +213,17 @@ int whereAssigned(const char* name, int type) {
 // A name with no type: assigned both kinds, or never.
 void reportNoType(const char* name) {
   Show s;
+  // A "," read as an operand: the operator before it has none of its own.
+  if (tokenEquals(name, ",")) {
+    DiagTokens e = expandedTokens();
+    for (int i = 1; i < e.count; i++) {
+      if (diagTokIs(e.at[i], ",") && isOperator(e.at[i - 1])) {
+        char op[kBuf];
+        diagReport("error", expOffset(i - 1), "the operator `%s` has no operand after it", diagShow(e.at[i - 1].p, e.at[i - 1].len, op, kBuf));
+        return;
+      }
+    }
+  }
   // A statement keyword with no type stands as an operand: the expression before it goes on.
   static const char* const kStatementWords[] = {"goto", "while", "do", "if", "break", "asm", nullptr};
   for (const char* const* w = kStatementWords; *w; w++) {
