@@ -213,15 +213,30 @@ int whereAssigned(const char* name, int type) {
 // A name with no type: assigned both kinds, or never.
 void reportNoType(const char* name) {
   Show s;
-  // A "," read as an operand: the operator before it has none of its own.
-  if (tokenEquals(name, ",")) {
+  // Punctuation or an operator read as an operand: the operator before it has none of its
+  // own, or a ")" closes nothing.
+  bool symbol = !isNamed(name) || strchr("{}()[],;!%&-=^~|+*:.<>/", name[0]);
+  if (symbol) {
     DiagTokens e = expandedTokens();
-    for (int i = 1; i < e.count; i++) {
-      if (diagTokIs(e.at[i], ",") && isOperator(e.at[i - 1])) {
+    int depth = 0;
+    for (int i = 0; i < e.count; i++) {
+      const DiagToken& t = e.at[i];
+      if (!matches(t, name)) {
+        if (diagTokIs(t, "(")) depth++;
+        if (diagTokIs(t, ")")) depth--;
+        continue;
+      }
+      if (i > 0 && isOperator(e.at[i - 1]) && !diagTokIs(e.at[i - 1], "++") && !diagTokIs(e.at[i - 1], "--")) {
         char op[kBuf];
         diagReport("error", expOffset(i - 1), "the operator `%s` has no operand after it", diagShow(e.at[i - 1].p, e.at[i - 1].len, op, kBuf));
         return;
       }
+      if (diagTokIs(t, ")") && depth == 0) {
+        diagReport("error", expOffset(i), "this `)` closes no `(`");
+        return;
+      }
+      if (diagTokIs(t, "(")) depth++;
+      if (diagTokIs(t, ")")) depth--;
     }
   }
   // A statement keyword with no type stands as an operand: the expression before it goes on.

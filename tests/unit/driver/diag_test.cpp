@@ -110,6 +110,8 @@ const std::vector<Case>& errorCases() {
       {"a keyword inside a call", "printc ( 10 goto )",
        "prog.src:1:13: error: `goto` stands where an operand is expected: the expression before it is not finished"},
       {"a prefix operator without its operand", "i = 1\nprintf ( double )", "prog.src:2:10: error: the operator `double` has no operand after it"},
+      {"a ; taken as an operand", "x = 1 ;\ny = x * ;\nprinti ( y )", "prog.src:2:7: error: the operator `*` has no operand after it"},
+      {"an = taken as an operand", "ok = = 1", "prog.src:1:4: error: the operator `=` has no operand after it"},
       {"a comma taken as an operand", "x = rgb ( 1 , + , 3 )", "prog.src:1:15: error: the operator `+` has no operand after it"},
       {"a binary operator without its left operand", "a = 1 b = 2\nif ( ( a < b ) & ( < b ) ) { a = 0 }",
        "prog.src:2:20: error: the operator `<` has no operand before it"},
