@@ -3,8 +3,9 @@
 // Each check warns only where the program almost certainly means something else: an operator
 // the language does not have, a call of a name that is no built-in, a "#" line, a number that
 // is none, a register variable that a division or shift overwrites while it is still needed, a
-// condition that tests bit 0, a macro that takes a keyword's name, a file cut at the size limit
-// and a window that cannot open.
+// condition that tests bit 0, an if without a block, a block after "else", a break outside
+// every loop, a macro that takes a keyword's name, a file cut at the size limit and a window
+// that cannot open.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -273,6 +274,52 @@ void checkConditions(const DiagTokens& e) {
   }
 }
 
+// Blocks that do not do what they look like: an if without a block or goto (its statement
+// always runs), a block after "else" (there is none: "else" is a name), a break outside every
+// loop (it does nothing).
+void checkBlocks(const DiagTokens& e) {
+  // The kind of each open brace: 1 for a loop body, 0 for any other block.
+  constexpr int kDepthMax = 256;
+  char kinds[kDepthMax];
+  int depth = 0, loops = 0;
+  bool nextIsLoop = false;
+  for (int i = 0; i < e.count; i++) {
+    const DiagToken& t = e.at[i];
+    if (diagTokIs(t, "if") || diagTokIs(t, "while")) {
+      int open = i + 1 < e.count && diagTokIs(e.at[i + 1], "!") ? i + 2 : i + 1;
+      int close = open < e.count && diagTokIs(e.at[open], "(") ? diagClosing(e, open, "(", ")") : -1;
+      if (close < 0) continue;
+      bool block = close + 1 < e.count && diagTokIs(e.at[close + 1], "{");
+      bool isWhile = diagTokIs(t, "while") && diagIsLoopStart(e, i);
+      if (diagTokIs(t, "if") && !block && !(close + 1 < e.count && diagTokIs(e.at[close + 1], "goto")) && close + 1 < e.count)
+        diagReport("warning", t.src, "this `if` has neither a block nor a `goto`: what follows its condition always runs; write "
+                                     "`if ( c ) { ... }`");
+      if (isWhile && block) nextIsLoop = true;
+      i = close;
+      continue;
+    }
+    if (diagTokIs(t, "do") && i + 1 < e.count && diagTokIs(e.at[i + 1], "{")) {
+      nextIsLoop = true;
+      continue;
+    }
+    if (diagTokIs(t, "else") && i + 1 < e.count && diagTokIs(e.at[i + 1], "{")) {
+      diagReport("warning", t.src, "there is no `else`: `else` is read as a name, and the block after it always runs; write "
+                                   "`if ! ( c ) { ... }`");
+      continue;
+    }
+    if (diagTokIs(t, "{")) {
+      if (depth < kDepthMax) kinds[depth] = nextIsLoop;
+      loops += nextIsLoop;
+      depth++;
+      nextIsLoop = false;
+    } else if (diagTokIs(t, "}")) {
+      if (depth > 0 && --depth < kDepthMax) loops -= kinds[depth];
+    } else if (diagTokIs(t, "break") && loops == 0) {
+      diagReport("warning", t.src, "this `break` is outside every loop: it does nothing");
+    }
+  }
+}
+
 // A constant argument at index j, a number or "-" and a number: its value, and the index
 // after it; -1 for anything else.
 int constantArgument(const DiagTokens& e, int j, int end, int* value) {
@@ -325,6 +372,7 @@ void diagWarnings() {
   DiagTokens e = expandedTokens();
   checkRegisters(e);
   checkConditions(e);
+  checkBlocks(e);
   checkWindows(e);
 }
 

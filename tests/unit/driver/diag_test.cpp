@@ -224,6 +224,14 @@ const std::vector<Case>& warningCases() {
       {"a bit test of a bit other than 0", "m = 4\nif ( m & 4 ) { m = 0 }\n",
        "prog.src:2:6: warning: this condition is not a comparison: it holds when bit 0 of its value is set, so 2 and 4 count as false; "
        "write `( ( m & 4 ) != 0 )` to test for not zero"},
+      {"an if without a block", "x = 1\nif ( x > 2 ) x = 5\n",
+       "prog.src:2:1: warning: this `if` has neither a block nor a `goto`: what follows its condition always runs; write "
+       "`if ( c ) { ... }`"},
+      {"a block after else", "x = 1\nif ( x > 0 ) { x = 2 } else { x = 3 }\n",
+       "prog.src:2:24: warning: there is no `else`: `else` is read as a name, and the block after it always runs; write "
+       "`if ! ( c ) { ... }`"},
+      {"a break outside every loop", "x = 1\nif ( x > 0 ) { break }\n",
+       "prog.src:2:16: warning: this `break` is outside every loop: it does nothing"},
       {"a window of no size", "openWin ( 0 , 100 )",
        "prog.src:1:1: warning: `openWin ( 0 , 100 )` opens no window: each side must be 1 to 32767 pixels"},
       {"a macro named like a built-in", "printi :== 5\nx = 1\n",
@@ -243,6 +251,7 @@ const char* const kQuiet[] = {
     "$i04 = 1 << 3 n = 2 $i04 = $i04 << n printi ( $i04 )",
     "a = 1 b = 2 c = 3 if ( ( a < b ) & ( b < c ) ) { a = 0 } if ! ( a < b ) { a = 1 } while ( 1 ) { break }",
     "x = 0 do { x ++ } while ( ! ( x >= 3 ) )",
+    "x = 0 while ( x < 9 ) { if ( x == 4 ) { break } x ++ } do { if ( x > 0 ) { break } } while ( 1 )",
     "i = 0 while ( i ++ < 5 ) { if ( i & 1 ) { printi ( i ) } if ( ( 1 & i ) | ( i == 4 ) ) goto L } L ::",
     "y = - 2147483648 z = 0xFFFFFFFF d = 1.5e+3 e = 0.5",
     "N :== 10 x = N printc ( 10 ) // # not a line start\n/* printI ( x ) */",
