@@ -128,6 +128,8 @@ static uint32_t addressOf(const char* p) {
   return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
 }
 
+AsmLineHook asmLineHook = nullptr;
+
 // One pass over the text from code on; returns the end of the code laid out, or null with the
 // code in errorCode.
 static char* runPass(const char* text, char* code, char* codeEnd, BackEndState* st) {
@@ -158,6 +160,7 @@ static char* runPass(const char* text, char* code, char* codeEnd, BackEndState* 
       }
       st->tokenCount = n;
       st->errorCode = 0;
+      if (asmLineHook && st->pass == 1) asmLineHook(p - text, addressOf(out));
       out = row->encoder(row->enc, tokens, out, st);
       if (st->errorCode < 0) return nullptr;
     }

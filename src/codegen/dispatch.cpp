@@ -102,6 +102,8 @@ const char* intRegName(const char* operand) {
   return n >= 0 ? ph2RegNames[n] : operand;
 }
 
+CodegenLineHook codegenLineHook = nullptr;
+
 int genCode_ph2(const char* opText, char* out, char* outEnd, BackEndState* st) {
   st->errorPos = opText;
   // The call handler can outgrow the line margin and tests its own room against asmEnd.
@@ -134,6 +136,7 @@ int genCode_ph2(const char* opText, char* out, char* outEnd, BackEndState* st) {
       if (op->name[1] - '0' != count - 1) return kErrOperand;
       st->tokenCount = count;
       st->errorCode = 0;
+      if (codegenLineHook) codegenLineHook(p, pos - out);
       pos = op->handler(op->flag, tokens, pos, st);
       if (st->errorCode < 0) return st->errorCode;
     }

@@ -11,6 +11,7 @@
 
 #include "asm/asm.h"
 #include "codegen/codegen.h"
+#include "diag/diag.h"
 #include "driver/backend.h"
 #include "driver/cli.h"
 #include "driver/setup.h"
@@ -20,6 +21,7 @@
 
 static int backEndFailure(int r, const BackEndState* be) {
   printf("pelta error : i=%d, p0:%.40s\n", r, be->errorPos ? be->errorPos : "");
+  diagBackFailure(r);
   return 1;
 }
 
@@ -35,19 +37,25 @@ int main(int argc, char** argv) {
   static Compiler c;
   setUpFrontEnd(&c);
   char* source = c.source;
-  int n = readSource(opt, source, kSourceMax);
+  bool cut = false;
+  int n = readSource(opt, source, kSourceMax, &cut);
   if (n < 0) return 1;
   source[n] = 0;
 
   FrontEndState& fe = c.fe;
   char* opText = c.opText;
+  diagBegin(opt.name, source, &fe, &c.be, !opt.noWarnings, cut);
 
   uint32_t t0 = clockMs();
   int r = frontEnd(source, opText, opText + kOpTextSize, &fe);
   if (r < 0) {
     printf("norik error : i=%d, p0:%.20s\n", r, fe.errPos ? fe.errPos : "");
+    diagFrontFailure(r);
     return 1;
   }
+  uint32_t tw = clockMs();  // the warnings' scan is no part of the compile time
+  diagWarnings();
+  t0 += clockMs() - tw;
   if (vaMode) {
     printf("%s\n", opText);
     return finishOutput(0);

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int kMaxMacros = 256;
 constexpr int kMeasureRoom = 3;  // bytes after the output's NUL that measuring a body needs
 
 struct Macro {
@@ -80,6 +79,8 @@ const char* bodyEnd(const char* body, const char* stop) {
 
 }  // namespace
 
+MacroTokenHook macroTokenHook = nullptr;
+
 // Writes the source as one line of blank-led tokens with every macro defined before it
 // expanded. Returns the output length; kErrForm for a 257th macro or an endless expansion,
 // kErrMargin when the output would outgrow its buffer; errPos right before the source token.
@@ -113,6 +114,7 @@ int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
     }
 
     if (outEnd - w <= len + 1) return kErrMargin;
+    if (macroTokenHook) macroTokenHook(w - out, t);
     w[0] = ' ';
     memcpy(w + 1, t, len);
     w[len + 1] = 0;

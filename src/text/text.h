@@ -136,4 +136,5 @@ char* formatLineV(char* out, const char* format, va_list args);
 // A harness (the fuzz targets) may install a function that fatalf calls instead of exit(1);
 // it must not return (for example it longjmps back into the harness).
 using FatalHook = void (*)();
-void setFatalHook(FatalHook hook);
+// Returns the hook it replaces.
+FatalHook setFatalHook(FatalHook hook);

@@ -28,10 +28,27 @@ VOCABULARY = ("a b x y $i00 $f01 = += -= ++ -- + - * / % << >> & | ^ ~ ! < > <= 
               "$L00000003 asm \"n1align 4\" ` [ ]").split(" ")
 
 
+LOCATED = re.compile(rb"^.+:[0-9]+:[0-9]+: (error|warning|note): ")
+
+
+def without_located(err):
+    """Standard error less the located messages (a head line, the source line, the caret)."""
+    lines, kept, i = err.split(b"\n"), [], 0
+    while i < len(lines):
+        if LOCATED.match(lines[i]):
+            i += 3
+            continue
+        kept.append(lines[i])
+        i += 1
+    return b"\n".join(kept)
+
+
 def run(cmd, timeout=30):
+    """Exit status, and standard output followed by standard error less its located messages,
+    which are no part of what the builds must share."""
     try:
-        p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout)
-        return p.returncode, p.stdout
+        p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
+        return p.returncode, p.stdout + without_located(p.stderr)
     except subprocess.TimeoutExpired:
         return "timeout", b""
 

@@ -47,7 +47,8 @@ void checkCases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     RunResult r = runCase(c);
     EXPECT_EQ(r.status, c.status) << c.name << ": " << r.out.substr(0, 200) << r.err;
-    EXPECT_EQ(r.err, "") << c.name;   // a sanitizer report or a crash would show here
+    // A sanitizer report or a crash would show here; a failure has its located error.
+    EXPECT_TRUE(onlyLocatedMessages(r.err, c.status != 0)) << c.name << ":\n" << r.err;
     if (c.status != 0) {
       EXPECT_EQ(r.out.substr(0, c.expect.size()), c.expect) << c.name;
     } else if (c.mode.empty()) {

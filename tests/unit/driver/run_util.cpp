@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 static std::string slurp(const std::string& path) {
@@ -49,4 +50,18 @@ std::string programOutput(const std::string& out) {
   // The program's own output need not end its line, so the report may start mid-line.
   size_t report = out.rfind("time: jitc=");
   return report == std::string::npos ? out : out.substr(0, report);
+}
+
+bool onlyLocatedMessages(const std::string& err, bool wantError) {
+  static const std::regex head(R"(^.+:[0-9]+:[0-9]+: (error|warning|note): .+$)");
+  std::istringstream in(err);
+  std::string line, source, caret;
+  bool error = false;
+  while (std::getline(in, line)) {
+    if (!std::regex_match(line, head)) return false;
+    if (!std::getline(in, source) || !std::getline(in, caret)) return false;
+    if (caret.empty() || caret.back() != '^' || caret.find_first_not_of(" \t.") != caret.size() - 1) return false;
+    error = error || line.find(": error: ") != std::string::npos;
+  }
+  return error == wantError || (!wantError && !error);
 }
