@@ -1,0 +1,154 @@
+// The platform layer on Win32: the fixed low mapping, the clock, sleeping, the guarded call of
+// the compiled code, and binary standard streams. platform_linux.cpp is its Linux twin behind
+// the same header; the build picks one.
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include "driver/backend.h"
+#include "runtime/runtime.h"
+
+// Binary mode on every standard stream and for every file opened later: a program's "\n" stays
+// one byte, and a source file reads as the same bytes as on Linux (no CR removed, no stop at ^Z).
+static const bool binaryStreams = [] {
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  _fmode = _O_BINARY;
+  return true;
+}();
+
+static int64_t counterNow() {
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return t.QuadPart;
+}
+
+static const int64_t processStart = counterNow();
+
+uint32_t clockMs() {
+  LARGE_INTEGER f;
+  QueryPerformanceFrequency(&f);
+  int64_t ticks = counterNow() - processStart;
+  // Whole seconds and the rest apart, so that the product cannot overflow.
+  int64_t ms = ticks / f.QuadPart * 1000 + ticks % f.QuadPart * 1000 / f.QuadPart;
+  return static_cast<uint32_t>(ms);
+}
+
+void sleepMs(int ms) {
+  if (ms == -1) {
+    for (;;) Sleep(10000);
+  }
+  if (ms <= 0) return;
+  Sleep(static_cast<DWORD>(ms));
+}
+
+// Code block first (it changes protection on its own), then one page for the context and the
+// data area, at the address the Linux build uses, so that "va"/"na" texts differ only in the
+// built-in addresses.
+static constexpr uintptr_t kLowBase = 0x01000000;
+static constexpr size_t kPage = 4096;
+
+bool mapRunMemory(RunMemory* mem) {
+  size_t size = kTextBufferSize + kPage;
+  void* p = VirtualAlloc(reinterpret_cast<void*>(kLowBase), size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  if (!p) p = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  if (!p) {
+    printf("VirtualAlloc error: cannot map the code block\n");
+    return false;
+  }
+  char* base = static_cast<char*>(p);
+  mem->code = base;
+  mem->runtime = reinterpret_cast<RuntimeContext*>(base + kTextBufferSize);
+  mem->dataArea = base + kTextBufferSize + 64;
+  static_assert(sizeof(RuntimeContext) <= 64 && 64 + kDataAreaSize <= kPage);
+  return true;
+}
+
+bool sealCode(RunMemory* mem) {
+  DWORD old;
+  if (!VirtualProtect(mem->code, kTextBufferSize, PAGE_EXECUTE_READ, &old)) {
+    printf("VirtualProtect error: cannot make the code block executable\n");
+    return false;
+  }
+  return true;
+}
+
+// The fault line of an exception code, or null for codes that are no fault of the program's
+// (debugger notices, C++ exceptions): those go on to the next handler. Each line is the one
+// the Linux build prints for the signal the same fault raises there.
+static const char* faultName(DWORD code) {
+  switch (code) {
+    case EXCEPTION_INT_DIVIDE_BY_ZERO:
+    case EXCEPTION_INT_OVERFLOW:
+    case EXCEPTION_FLT_DIVIDE_BY_ZERO:
+    case EXCEPTION_FLT_INVALID_OPERATION:
+    case EXCEPTION_FLT_OVERFLOW:
+    case EXCEPTION_FLT_UNDERFLOW:
+    case EXCEPTION_FLT_INEXACT_RESULT:
+    case EXCEPTION_FLT_DENORMAL_OPERAND:
+    case EXCEPTION_FLT_STACK_CHECK:
+      return "arithmetic fault (division by zero or overflow)";
+    // Linux raises SIGSEGV for privileged instructions and BOUND as well.
+    case EXCEPTION_ACCESS_VIOLATION:
+    case EXCEPTION_STACK_OVERFLOW:
+    case EXCEPTION_PRIV_INSTRUCTION:
+    case EXCEPTION_ARRAY_BOUNDS_EXCEEDED:
+      return "bad memory access";
+    case EXCEPTION_IN_PAGE_ERROR:
+    case EXCEPTION_DATATYPE_MISALIGNMENT:
+      return "bus error";
+    case EXCEPTION_ILLEGAL_INSTRUCTION:
+      return "illegal instruction";
+  }
+  return nullptr;
+}
+
+static volatile LONG runActive;       // 1 while compiled code runs
+static const char* volatile faultLine;
+static uint16_t savedControlWord;
+
+// The landing resumes on a stack of its own: a program that overflowed the stack (an asm line
+// can call back into the code) leaves none on the one it ran on.
+static constexpr size_t kFaultStackSize = 64 * 1024;
+alignas(16) static char faultStack[kFaultStackSize];
+
+// Where a faulting thread resumes: reports the fault as the Linux build does and ends the run.
+[[noreturn]] __attribute__((force_align_arg_pointer)) static void faultLanding() {
+  asm volatile("fninit\n\tfldcw %0" : : "m"(savedControlWord));
+  fflush(stdout);
+  printf("run error: %s\n", faultLine);
+  fflush(stdout);
+  exit(1);
+}
+
+// First in line for every exception: a fault while compiled code runs moves the thread to the
+// landing, on the fault stack; anything else goes on to the next handler.
+static LONG CALLBACK onException(EXCEPTION_POINTERS* e) {
+  const char* line = faultName(e->ExceptionRecord->ExceptionCode);
+  if (!runActive || !line) return EXCEPTION_CONTINUE_SEARCH;
+  // Only the first fault reports; another thread faulting meanwhile waits for the exit.
+  if (InterlockedExchange(&runActive, 0) == 0) {
+    for (;;) Sleep(10000);
+  }
+  faultLine = line;
+  // A return address's worth below a 16-byte boundary, as after a call.
+  e->ContextRecord->Esp = reinterpret_cast<DWORD>(faultStack + kFaultStackSize - 16);
+  e->ContextRecord->Eip = reinterpret_cast<DWORD>(&faultLanding);
+  return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+void runCompiled(const char* code) {
+  static PVOID handler = AddVectoredExceptionHandler(1, onException);
+  (void)handler;
+  // Double precision, every exception masked: IEEE double rounding as C programs get.
+  uint16_t runWord = 0x027F;
+  asm volatile("fnstcw %0" : "=m"(savedControlWord));
+  InterlockedExchange(&runActive, 1);
+  asm volatile("fldcw %0" : : "m"(runWord));
+  reinterpret_cast<void (*)()>(const_cast<char*>(code))();
+  asm volatile("fldcw %0" : : "m"(savedControlWord));
+  InterlockedExchange(&runActive, 0);
+}
