@@ -459,7 +459,10 @@ TEST(Limits, StoreTableOf1000Entries) {
   }
 }
 
-alignas(kTextBufferSize) char code[kTextBufferSize];
+// A code buffer on a 64 KiB boundary, carved from twice the room: PE objects (the Windows
+// build) cannot align a static that far.
+char codeRoom[2 * kTextBufferSize];
+char* const code = codeRoom + (kTextBufferSize - reinterpret_cast<uintptr_t>(codeRoom) % kTextBufferSize) % kTextBufferSize;
 alignas(16) char data[kDataAreaSize];
 uint32_t labels[kLabelCount];
 
@@ -492,7 +495,7 @@ TEST(Limits, CodeMarginAndConstantPool) {
   };
   for (const Row& row : rows) {
     BackEndState st = assemblerState();
-    EXPECT_EQ(assemble(row.text.c_str(), code, code + sizeof code, &st), row.size) << row.name;
+    EXPECT_EQ(assemble(row.text.c_str(), code, code + kTextBufferSize, &st), row.size) << row.name;
   }
 }
 
@@ -523,7 +526,7 @@ TEST(Limits, SixteenTokensOnAnAsmLine) {
       EXPECT_EQ(std::string(st.errorPos, 4), row.text.substr(0, 4)) << row.name;
     }
     st = assemblerState();
-    int size = assemble(text.c_str(), code, code + sizeof code, &st);
+    int size = assemble(text.c_str(), code, code + kTextBufferSize, &st);
     if (row.assembler == 0) {
       EXPECT_GT(size, 0) << row.name;
     } else {
