@@ -50,21 +50,26 @@ static void paint(HDC dc, WindowSlot* w) {
                     DIB_RGB_COLORS);
 }
 
+// The record whose window this thread is creating: WM_GETMINMAXINFO comes before WM_NCCREATE.
+static thread_local WindowSlot* creating;
+
 static LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   WindowSlot* w = reinterpret_cast<WindowSlot*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  if (!w) w = creating;
   switch (msg) {
     case WM_NCCREATE:
       SetWindowLongPtrA(hwnd, GWLP_USERDATA,
                         reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams));
       break;
     case WM_GETMINMAXINFO:
-      // Windows would clamp a window larger than the screen; the client area must stay exact.
+      // Windows would widen a window narrower than its caption needs and clamp one larger
+      // than the screen; the client area must stay exact.
       if (w) {
         RECT r{0, 0, w->width, w->height};
         AdjustWindowRect(&r, kStyle, FALSE);
         MINMAXINFO* m = reinterpret_cast<MINMAXINFO*>(lp);
-        m->ptMaxTrackSize.x = m->ptMaxSize.x = r.right - r.left;
-        m->ptMaxTrackSize.y = m->ptMaxSize.y = r.bottom - r.top;
+        m->ptMinTrackSize.x = m->ptMaxTrackSize.x = m->ptMaxSize.x = r.right - r.left;
+        m->ptMinTrackSize.y = m->ptMaxTrackSize.y = m->ptMaxSize.y = r.bottom - r.top;
         return 0;
       }
       break;
@@ -103,6 +108,7 @@ static HWND createWindow(WindowSlot* w) {
   if (!registerClass()) return nullptr;
   RECT r{0, 0, w->width, w->height};
   if (!AdjustWindowRect(&r, kStyle, FALSE)) return nullptr;
+  creating = w;
   HWND hwnd = CreateWindowExA(0, kClassName, w->title, kStyle, CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left,
                               r.bottom - r.top, nullptr, nullptr, GetModuleHandleA(nullptr), w);
   if (!hwnd) return nullptr;
