@@ -50,10 +50,16 @@ void sleepMs(int ms) {
 // built-in addresses.
 static constexpr uintptr_t kLowBase = 0x01000000;
 static constexpr size_t kPage = 4096;
+static constexpr size_t kRunMemorySize = kTextBufferSize + kPage;
+
+// Reserved before main runs: the heap grows upwards through low addresses on Windows, and the
+// driver's buffers, taken before the mapping, would otherwise reach the fixed address first.
+static void* const lowReservation =
+    VirtualAlloc(reinterpret_cast<void*>(kLowBase), kRunMemorySize, MEM_RESERVE, PAGE_NOACCESS);
 
 bool mapRunMemory(RunMemory* mem) {
-  size_t size = kTextBufferSize + kPage;
-  void* p = VirtualAlloc(reinterpret_cast<void*>(kLowBase), size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  size_t size = kRunMemorySize;
+  void* p = lowReservation ? VirtualAlloc(lowReservation, size, MEM_COMMIT, PAGE_READWRITE) : nullptr;
   if (!p) p = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
   if (!p) {
     printf("VirtualAlloc error: cannot map the code block\n");

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <new>
 #include <windows.h>
 
@@ -42,11 +44,88 @@ struct NativeWindow {
 
 static NativeWindow natives[kWindowSlots];
 
+// ---- user32 and gdi32, loaded by the first openWindow ----
+//
+// Importing them would have their start-up (under Wine too) map memory over the fixed address
+// of the run memory before main runs, and console programs need neither.
+
+struct Gui {
+  decltype(&::RegisterClassA) RegisterClassA;
+  decltype(&::LoadCursorA) LoadCursorA;
+  decltype(&::AdjustWindowRect) AdjustWindowRect;
+  decltype(&::CreateWindowExA) CreateWindowExA;
+  decltype(&::ShowWindow) ShowWindow;
+  decltype(&::UpdateWindow) UpdateWindow;
+  decltype(&::GetDC) GetDC;
+  decltype(&::ReleaseDC) ReleaseDC;
+  decltype(&::MsgWaitForMultipleObjects) MsgWaitForMultipleObjects;
+  decltype(&::PeekMessageA) PeekMessageA;
+  decltype(&::TranslateMessage) TranslateMessage;
+  decltype(&::DispatchMessageA) DispatchMessageA;
+  decltype(&::DefWindowProcA) DefWindowProcA;
+  decltype(&::BeginPaint) BeginPaint;
+  decltype(&::EndPaint) EndPaint;
+  decltype(&::PostQuitMessage) PostQuitMessage;
+  decltype(&::GetWindowLongA) GetWindowLongA;
+  decltype(&::SetWindowLongA) SetWindowLongA;
+  decltype(&::SetDIBitsToDevice) SetDIBitsToDevice;
+  decltype(&::GdiFlush) GdiFlush;
+};
+
+static Gui gui;
+
+// Loads both libraries and fills gui; false when a library or an entry is missing.
+static bool loadGui() {
+  static const bool loaded = [] {
+    HMODULE user = LoadLibraryA("user32.dll"), gdi = LoadLibraryA("gdi32.dll");
+    if (!user || !gdi) return false;
+    // One row per entry: where its address goes, and its exported name.
+    struct Row {
+      void* slot;
+      const char* name;
+    };
+    const Row userRows[] = {
+      {&gui.RegisterClassA, "RegisterClassA"},
+      {&gui.LoadCursorA, "LoadCursorA"},
+      {&gui.AdjustWindowRect, "AdjustWindowRect"},
+      {&gui.CreateWindowExA, "CreateWindowExA"},
+      {&gui.ShowWindow, "ShowWindow"},
+      {&gui.UpdateWindow, "UpdateWindow"},
+      {&gui.GetDC, "GetDC"},
+      {&gui.ReleaseDC, "ReleaseDC"},
+      {&gui.MsgWaitForMultipleObjects, "MsgWaitForMultipleObjects"},
+      {&gui.PeekMessageA, "PeekMessageA"},
+      {&gui.TranslateMessage, "TranslateMessage"},
+      {&gui.DispatchMessageA, "DispatchMessageA"},
+      {&gui.DefWindowProcA, "DefWindowProcA"},
+      {&gui.BeginPaint, "BeginPaint"},
+      {&gui.EndPaint, "EndPaint"},
+      {&gui.PostQuitMessage, "PostQuitMessage"},
+      {&gui.GetWindowLongA, "GetWindowLongA"},
+      {&gui.SetWindowLongA, "SetWindowLongA"},
+    };
+    const Row gdiRows[] = {
+      {&gui.SetDIBitsToDevice, "SetDIBitsToDevice"},
+      {&gui.GdiFlush, "GdiFlush"},
+    };
+    auto fill = [](HMODULE lib, const Row* rows, size_t count) {
+      for (size_t i = 0; i < count; i++) {
+        FARPROC entry = GetProcAddress(lib, rows[i].name);
+        if (!entry) return false;
+        memcpy(rows[i].slot, &entry, sizeof entry);  // every entry is a plain code address
+      }
+      return true;
+    };
+    return fill(user, userRows, std::size(userRows)) && fill(gdi, gdiRows, std::size(gdiRows));
+  }();
+  return loaded;
+}
+
 // ---- the window thread ----
 
 // Draws the whole bitmap into the device context.
 static void paint(HDC dc, WindowSlot* w) {
-  SetDIBitsToDevice(dc, 0, 0, w->width, w->height, 0, 0, 0, w->height, w->pixels, &natives[w->slot].bitmap,
+  gui.SetDIBitsToDevice(dc, 0, 0, w->width, w->height, 0, 0, 0, w->height, w->pixels, &natives[w->slot].bitmap,
                     DIB_RGB_COLORS);
 }
 
@@ -54,19 +133,19 @@ static void paint(HDC dc, WindowSlot* w) {
 static thread_local WindowSlot* creating;
 
 static LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  WindowSlot* w = reinterpret_cast<WindowSlot*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+  WindowSlot* w = reinterpret_cast<WindowSlot*>(gui.GetWindowLongA(hwnd, GWL_USERDATA));
   if (!w) w = creating;
   switch (msg) {
     case WM_NCCREATE:
-      SetWindowLongPtrA(hwnd, GWLP_USERDATA,
-                        reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams));
+      gui.SetWindowLongA(hwnd, GWL_USERDATA,
+                        reinterpret_cast<LONG>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams));
       break;
     case WM_GETMINMAXINFO:
       // Windows would widen a window narrower than its caption needs and clamp one larger
       // than the screen; the client area must stay exact.
       if (w) {
         RECT r{0, 0, w->width, w->height};
-        AdjustWindowRect(&r, kStyle, FALSE);
+        gui.AdjustWindowRect(&r, kStyle, FALSE);
         MINMAXINFO* m = reinterpret_cast<MINMAXINFO*>(lp);
         m->ptMinTrackSize.x = m->ptMaxTrackSize.x = m->ptMaxSize.x = r.right - r.left;
         m->ptMinTrackSize.y = m->ptMaxTrackSize.y = m->ptMaxSize.y = r.bottom - r.top;
@@ -77,16 +156,16 @@ static LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 1;  // the paint covers the whole client area
     case WM_PAINT: {
       PAINTSTRUCT ps;
-      HDC dc = BeginPaint(hwnd, &ps);
+      HDC dc = gui.BeginPaint(hwnd, &ps);
       if (w) paint(dc, w);
-      EndPaint(hwnd, &ps);
+      gui.EndPaint(hwnd, &ps);
       return 0;
     }
     case WM_DESTROY:
-      PostQuitMessage(0);
+      gui.PostQuitMessage(0);
       return 0;
   }
-  return DefWindowProcA(hwnd, msg, wp, lp);
+  return gui.DefWindowProcA(hwnd, msg, wp, lp);
 }
 
 // Registers the window class once for the process; false when the system refuses.
@@ -95,10 +174,9 @@ static bool registerClass() {
     WNDCLASSA c{};
     c.lpfnWndProc = windowProc;
     c.hInstance = GetModuleHandleA(nullptr);
-    c.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    c.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    c.hCursor = gui.LoadCursorA(nullptr, IDC_ARROW);
     c.lpszClassName = kClassName;
-    return RegisterClassA(&c) != 0;
+    return gui.RegisterClassA(&c) != 0;
   }();
   return registered;
 }
@@ -107,25 +185,25 @@ static bool registerClass() {
 static HWND createWindow(WindowSlot* w) {
   if (!registerClass()) return nullptr;
   RECT r{0, 0, w->width, w->height};
-  if (!AdjustWindowRect(&r, kStyle, FALSE)) return nullptr;
+  if (!gui.AdjustWindowRect(&r, kStyle, FALSE)) return nullptr;
   creating = w;
-  HWND hwnd = CreateWindowExA(0, kClassName, w->title, kStyle, CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left,
+  HWND hwnd = gui.CreateWindowExA(0, kClassName, w->title, kStyle, CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left,
                               r.bottom - r.top, nullptr, nullptr, GetModuleHandleA(nullptr), w);
   if (!hwnd) return nullptr;
-  ShowWindow(hwnd, SW_SHOWNORMAL);
-  UpdateWindow(hwnd);
+  gui.ShowWindow(hwnd, SW_SHOWNORMAL);
+  gui.UpdateWindow(hwnd);
   return hwnd;
 }
 
 // Carries out the repaint requests that arrived: one paint covers all of them.
 static void serveRequests(WindowSlot* w, HWND hwnd) {
   uint32_t target = w->paintRequests.load();
-  HDC dc = GetDC(hwnd);
+  HDC dc = gui.GetDC(hwnd);
   if (dc) {
     paint(dc, w);
-    ReleaseDC(hwnd, dc);
+    gui.ReleaseDC(hwnd, dc);
   }
-  GdiFlush();
+  gui.GdiFlush();
   w->paintsDone.store(target);
   SetEvent(natives[w->slot].done);
 }
@@ -146,16 +224,16 @@ static DWORD WINAPI windowThread(void* record) {
   w->window.store(handle);
   windowHandles[w->slot].store(handle);
   for (bool running = true; running;) {
-    DWORD why = MsgWaitForMultipleObjects(1, &n->wake, FALSE, INFINITE, QS_ALLINPUT);
+    DWORD why = gui.MsgWaitForMultipleObjects(1, &n->wake, FALSE, INFINITE, QS_ALLINPUT);
     if (why == WAIT_OBJECT_0) serveRequests(w, hwnd);
     MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    while (gui.PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
       if (m.message == WM_QUIT) {
         running = false;
         break;
       }
-      TranslateMessage(&m);
-      DispatchMessageA(&m);
+      gui.TranslateMessage(&m);
+      gui.DispatchMessageA(&m);
     }
   }
   n->hwnd = nullptr;
@@ -208,7 +286,8 @@ WindowSlot* openWindow(int width, int height, const char* title) {
   h.biCompression = BI_RGB;
   windowSlots[i].store(w);
 
-  HANDLE thread = CreateThread(nullptr, 0, windowThread, w, 0, nullptr);
+  // Without the libraries there is no window, as without a display.
+  HANDLE thread = loadGui() ? CreateThread(nullptr, 0, windowThread, w, 0, nullptr) : nullptr;
   if (!thread) w->failed.store(1);
   else CloseHandle(thread);
   return w;
