@@ -15,9 +15,10 @@ else
   updated="yes"
 fi
 
-# clang and its i386 sanitizer runtimes build the fuzz targets.
+# clang and its i386 sanitizer runtimes build the fuzz targets; mingw-w64 builds linejit.exe,
+# and Wine (its 32-bit part) runs it for the tests of the Windows build.
 for p in g++-multilib cmake make binutils python3 xvfb x11-utils googletest libx11-dev:i386 libxext-dev:i386 \
-         clang libclang-rt-14-dev; do
+         clang libclang-rt-14-dev g++-mingw-w64-i686 wine wine32:i386; do
   have "$p" || need+=("$p")
 done
 

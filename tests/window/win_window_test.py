@@ -6,7 +6,13 @@ Checks: the client area is exactly the program's size and shows its bitmap; the 
 with its window; closing the window ends the window and not the process (as on Linux); a bad
 size gets no window and no notice; without a display the run prints the notice and exits 0.
 
-Usage: win_window_test.py --linejit COMMAND --source-dir DIR. Exits 77 (skipped) without Xvfb.
+Wine's session (one wineserver per prefix) keeps the display it started with, so the runs
+without a display and those on the private Xvfb each get a Wine prefix of their own
+(PREFIX-nodisplay, PREFIX-xvfb, through LINEJIT_WINEPREFIX), and the Xvfb one's session is ended
+before the server goes.
+
+Usage: win_window_test.py --linejit COMMAND --source-dir DIR --prefix PREFIX. Exits 77
+(skipped) without Xvfb.
 """
 import argparse
 import os
@@ -88,6 +94,13 @@ def grab(tool, env):
     return w, h, [int(v, 16) for line in lines[1:h + 1] for v in line.split()]
 
 
+def end_session(env):
+    """Ends the Wine session of env's prefix, if one runs."""
+    if os.path.isdir(env["LINEJIT_WINEPREFIX"]):
+        subprocess.run(["wineserver", "-k"], env=dict(env, WINEPREFIX=env["LINEJIT_WINEPREFIX"]),
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+
+
 def run_program(linejit, src, env, log):
     out, err = open(log + ".out", "wb"), open(log + ".err", "wb")
     return subprocess.Popen(linejit + [src], env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=err)
@@ -102,6 +115,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--linejit", required=True, help="command that runs linejit.exe")
     ap.add_argument("--source-dir", required=True)
+    ap.add_argument("--prefix", required=True, help="start of the names of the Wine prefixes")
     args = ap.parse_args()
     linejit = args.linejit.split()
     work = tempfile.mkdtemp(prefix="linejit-winwin-")
@@ -118,6 +132,7 @@ def main():
     # Without a display: the notice on standard error, exit 0, the report on standard output.
     env = dict(os.environ)
     env.pop("DISPLAY", None)
+    env["LINEJIT_WINEPREFIX"] = args.prefix + "-nodisplay"
     p = run_program(linejit, src, env, os.path.join(work, "nodisplay"))
     try:
         status = p.wait(timeout=60)
@@ -133,6 +148,8 @@ def main():
         print("Xvfb is not available: the window read-back is skipped")
         return 1 if failures else 77
     env["DISPLAY"] = display
+    env["LINEJIT_WINEPREFIX"] = args.prefix + "-xvfb"
+    end_session(env)  # one left by a run that was stopped
     p = None
     try:
         # A size that is not positive: no window, no notice, exit 0.
@@ -168,6 +185,7 @@ def main():
         if p and p.poll() is None:
             p.kill()
             p.wait()
+        end_session(env)
         server.kill()
         server.wait()
     print("window checks: %d of %d held" % (checked[0] - len(failures), checked[0]))
