@@ -11,18 +11,20 @@ linux=$1
 windows=$2
 here=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d /tmp/same-texts.XXXXXX)
+# Line ends and a ^Z byte: the Windows build reads sources as bytes, as Linux does.
+printf 'x = 1\r\nprinti ( x )\r\n\032 printi ( 2 )\r\n' >"$work/crlf.src"
 programs=0
 differ=0
-for src in "$here"/tests/programs/*.src "$here"/examples/*.src "$here"/bench/kernels/*.src; do
+for src in "$here"/tests/programs/*.src "$here"/examples/*.src "$here"/bench/kernels/*.src "$work/crlf.src"; do
   [ -f "$src" ] || continue
   programs=$((programs + 1))
   for mode in va na; do
-    "$linux/linejit" "$src" $mode | sed -E 's/c0x[0-9a-f]{8}/c0x########/g' >"$work/linux" || true
-    "$windows/linejit-wine" "$src" $mode | sed -E 's/c0x[0-9a-f]{8}/c0x########/g' >"$work/windows" || true
-    if ! cmp -s "$work/linux" "$work/windows"; then
+    "$linux/linejit" "$src" $mode | sed -E 's/c0x[0-9a-f]{8}/c0x########/g' >"$work/linux.txt" || true
+    "$windows/linejit-wine" "$src" $mode | sed -E 's/c0x[0-9a-f]{8}/c0x########/g' >"$work/windows.txt" || true
+    if ! cmp -s "$work/linux.txt" "$work/windows.txt"; then
       differ=$((differ + 1))
       echo "differs: $src $mode"
-      diff "$work/linux" "$work/windows" | head -5
+      diff "$work/linux.txt" "$work/windows.txt" | head -5
     fi
   done
 done
