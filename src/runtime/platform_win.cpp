@@ -130,12 +130,9 @@ alignas(16) static char faultStack[kFaultStackSize];
   exit(1);
 }
 
-// First in line for every exception: a fault while compiled code runs moves the thread to the
-// landing, on the fault stack; anything else goes on to the next handler.
-static LONG CALLBACK onException(EXCEPTION_POINTERS* e) {
-  const char* line = faultName(e->ExceptionRecord->ExceptionCode);
-  if (!runActive || !line) return EXCEPTION_CONTINUE_SEARCH;
-  // Only the first fault reports; another thread faulting meanwhile waits for the exit.
+// Moves a faulting thread to the landing, on the fault stack. Only the first fault reports;
+// another thread faulting meanwhile waits for the exit.
+static LONG land(EXCEPTION_POINTERS* e, const char* line) {
   if (InterlockedExchange(&runActive, 0) == 0) {
     for (;;) Sleep(10000);
   }
@@ -146,9 +143,40 @@ static LONG CALLBACK onException(EXCEPTION_POINTERS* e) {
   return EXCEPTION_CONTINUE_EXECUTION;
 }
 
+// True when address lies in a loaded executable or library, whose code may handle its own
+// faults.
+static bool insideImage(const void* address) {
+  MEMORY_BASIC_INFORMATION m;
+  return VirtualQuery(address, &m, sizeof m) == sizeof m && m.Type == MEM_IMAGE;
+}
+
+// First in line for every exception: a fault of the compiled code (outside any image: the code
+// block, the data area, an unmapped address) or a stack overflow lands at once, before the
+// system walks a stack that may be broken. Faults inside images go on to their own handlers.
+static LONG CALLBACK onException(EXCEPTION_POINTERS* e) {
+  const EXCEPTION_RECORD* r = e->ExceptionRecord;
+  const char* line = faultName(r->ExceptionCode);
+  if (!runActive || !line) return EXCEPTION_CONTINUE_SEARCH;
+  if (r->ExceptionCode != EXCEPTION_STACK_OVERFLOW && insideImage(r->ExceptionAddress)) return EXCEPTION_CONTINUE_SEARCH;
+  return land(e, line);
+}
+
+static LPTOP_LEVEL_EXCEPTION_FILTER previousFilter;
+
+// Last in line: a fault during the run that no handler took, wherever it happened, lands too.
+static LONG WINAPI onUnhandled(EXCEPTION_POINTERS* e) {
+  const char* line = faultName(e->ExceptionRecord->ExceptionCode);
+  if (runActive && line) return land(e, line);
+  return previousFilter ? previousFilter(e) : EXCEPTION_CONTINUE_SEARCH;
+}
+
 void runCompiled(const char* code) {
-  static PVOID handler = AddVectoredExceptionHandler(1, onException);
-  (void)handler;
+  static const bool handlers = [] {
+    AddVectoredExceptionHandler(1, onException);
+    previousFilter = SetUnhandledExceptionFilter(onUnhandled);
+    return true;
+  }();
+  (void)handlers;
   // Double precision, every exception masked: IEEE double rounding as C programs get.
   uint16_t runWord = 0x027F;
   asm volatile("fnstcw %0" : "=m"(savedControlWord));
