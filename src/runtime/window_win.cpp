@@ -49,6 +49,7 @@ static NativeWindow natives[kWindowSlots];
 // Importing them would have their start-up (under Wine too) map memory over the fixed address
 // of the run memory before main runs, and console programs need neither.
 
+// Keep in step with the rows in loadGui.
 struct Gui {
   decltype(&::RegisterClassA) RegisterClassA;
   decltype(&::LoadCursorA) LoadCursorA;
@@ -108,6 +109,8 @@ static bool loadGui() {
       {&gui.SetDIBitsToDevice, "SetDIBitsToDevice"},
       {&gui.GdiFlush, "GdiFlush"},
     };
+    // Keep in step with Gui: one row per field.
+    static_assert(sizeof userRows / sizeof(Row) + sizeof gdiRows / sizeof(Row) == sizeof(Gui) / sizeof(void*));
     auto fill = [](HMODULE lib, const Row* rows, size_t count) {
       for (size_t i = 0; i < count; i++) {
         FARPROC entry = GetProcAddress(lib, rows[i].name);
