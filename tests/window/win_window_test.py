@@ -3,8 +3,9 @@
 window Wine shows is read back pixel by pixel over X (x11_grab.c, built here by the host gcc).
 
 Checks: the client area is exactly the program's size and shows its bitmap; the process stays
-with its window; closing the window ends the window and not the process (as on Linux); a bad
-size gets no window and no notice; without a display the run prints the notice and exits 0.
+with its window; closing the window ends the window and not the process (as on Linux); the
+Mandelbrot example shows the set as its twin here computes it; a bad size gets no window and no
+notice; without a display the run prints the notice and exits 0.
 
 Wine's session (one wineserver per prefix) keeps the display it started with, so the runs
 without a display and those on the private Xvfb each get a Wine prefix of their own
@@ -41,6 +42,22 @@ setPix ( -1 , 0 , 255 )
 setPix ( 40 , 29 , 255 )
 """
 PATTERN_W, PATTERN_H = 40, 30
+
+def mandel_twin(width, height):
+    """The pixels of examples/mandel_window.src, computed in IEEE doubles as its code does."""
+    px = []
+    for y in range(height):
+        ci = y * 0.01 - 1.2
+        for x in range(width):
+            cr, zr, zi, n = x * 0.01 - 2.2, 0.0, 0.0, 0
+            while True:
+                zr, zi = zr * zr - zi * zi + cr, 2.0 * zr * zi + ci
+                n += 1
+                if zr * zr + zi * zi > 4.0 or n >= 100:
+                    break
+            px.append((n * 12 & 255) << 16 | (n * 5 & 255) << 8 | ((n * 2 + 60) & 255) if n < 100 else 0)
+    return px
+
 
 failures = []
 checked = [0]
@@ -181,6 +198,17 @@ def main():
         time.sleep(0.5)
         check(p.poll() is None, "the process sleeps on after the window closed, as on Linux")
         check(read(log + ".err") == "", "nothing on standard error")
+        p.kill()
+        p.wait()
+
+        # The Mandelbrot example: doubles under Wine, a larger window, the repaint at the end.
+        log = os.path.join(work, "mandel")
+        p = run_program(linejit, os.path.join(args.source_dir, "examples/mandel_window.src"), env, log)
+        want = mandel_twin(320, 240)
+        shown = wait_for(lambda: (lambda g: g if g and g[:2] == (320, 240) and g[2] == want else None)(grab(tool, env)),
+                         START_WAIT)
+        if not check(shown is not None, "the Mandelbrot example shows the set pixel by pixel"):
+            print("  " + read(log + ".out") + read(log + ".err"))
     finally:
         if p and p.poll() is None:
             p.kill()
