@@ -219,9 +219,11 @@ static const char* faultWords(int sig) {
   switch (sig) {
     case SIGFPE: return "an int division or remainder by zero, or -2147483648 divided by -1";
     case SIGSEGV: return "a bad memory access";
-    case SIGBUS: return "a bus error";
     case SIGILL: return "an illegal instruction";
+#ifdef SIGBUS  // the Win32 C library has neither
+    case SIGBUS: return "a bus error";
     case SIGTRAP: return "a trap (a breakpoint or the trap flag)";
+#endif
   }
   return "a fault of the compiled code";
 }

@@ -1,7 +1,5 @@
 // Encoders: one row per form an encoder tells apart, expected hex first, each decoded by GNU
 // objdump so that a slip in the hand-written hex cannot hide. Symbols as in harness.h.
-#include <sys/mman.h>
-
 #include "harness.h"
 
 using namespace asmtest;
@@ -259,22 +257,21 @@ TEST(Encoders, AlignUsesTheAbsoluteAddress) {
 // FSTP's register form D9 D8+i stores ST0 into STi and pops; objdump calls it bad, so it is
 // checked by what a processor does with it: 1.0 must land in ST1 and then in memory.
 TEST(Encoders, FstpRegisterFormRuns) {
-  void* mem = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  ASSERT_NE(mem, MAP_FAILED);
-  char* buf = static_cast<char*>(mem);
+  char* buf = execBuffer(4096);
+  ASSERT_NE(buf, nullptr);
   BackEndState st = freshState();
   const char* text = "FLDZ\nFLD1\nFSTP $ST1\nFSTP g000\nRET\n";
   int size = assemble(text, buf, buf + 4096, &st);
   ASSERT_EQ(size, 2 + 2 + 2 + 6 + 1);
   EXPECT_EQ(hexOf(std::string(buf + 4, 2)), "D9 D9");
-  ASSERT_EQ(mprotect(mem, 4096, PROT_READ | PROT_EXEC), 0);
+  ASSERT_TRUE(sealExec(buf, 4096));
   double before = -7.0;
   memcpy(data + 8, &before, sizeof before);
   reinterpret_cast<void (*)()>(buf)();
   double after;
   memcpy(&after, data + 8, sizeof after);
   EXPECT_EQ(after, 1.0);
-  munmap(mem, 4096);
+  freeExec(buf, 4096);
 }
 
 }  // namespace

@@ -499,7 +499,10 @@ TEST(Limits, StoreTableOf1000Entries) {
   }
 }
 
-alignas(kCodeBlockSize) char code[kCodeBlockSize];
+// A code buffer on a 64 KiB boundary, carved from twice the room: PE objects (the Windows
+// build) cannot align a static that far.
+char codeRoom[2 * kCodeBlockSize];
+char* const code = codeRoom + (kCodeBlockSize - reinterpret_cast<uintptr_t>(codeRoom) % kCodeBlockSize) % kCodeBlockSize;
 alignas(16) char data[kDataAreaSize];
 uint32_t labels[kLabelCount];
 
@@ -532,7 +535,7 @@ TEST(Limits, CodeMarginAndConstantPool) {
   };
   for (const Row& row : rows) {
     BackEndState st = assemblerState();
-    EXPECT_EQ(assemble(row.text.c_str(), code, code + sizeof code, &st), row.size) << row.name;
+    EXPECT_EQ(assemble(row.text.c_str(), code, code + kCodeBlockSize, &st), row.size) << row.name;
   }
 }
 
@@ -595,7 +598,7 @@ TEST(Limits, SixteenTokensOnAnAsmLine) {
       EXPECT_EQ(std::string(st.errorPos, 4), row.text.substr(0, 4)) << row.name;
     }
     st = assemblerState();
-    int size = assemble(text.c_str(), code, code + sizeof code, &st);
+    int size = assemble(text.c_str(), code, code + kCodeBlockSize, &st);
     if (row.assembler == 0) {
       EXPECT_GT(size, 0) << row.name;
     } else {

@@ -1,5 +1,5 @@
-// The platform layer: the fixed low mapping, the clock, sleeping, and the guarded call of the
-// compiled code.
+// The platform layer on Linux: the fixed low mapping, the clock, sleeping, and the guarded call
+// of the compiled code. platform_win.cpp is its Win32 twin behind the same header.
 #include <csetjmp>
 #include <csignal>
 #include <cstdio>
