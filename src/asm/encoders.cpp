@@ -458,7 +458,9 @@ char* encCall(const char*, const char* const tokens[], char* out, BackEndState* 
 
 // IMUL r k      69, C0 + 9 r, k               k any 32-bit value
 // IMUL r src    0F AF /r                      src a register or a slot
+// IMUL src      F7 /5                         one operand: EDX:EAX = EAX * src
 char* encImul(const char*, const char* const tokens[], char* out, BackEndState* st) {
+  if (st->tokenCount == 2) return encGroupF7("F7 5", tokens, out, st);
   if (!hasOperands(st, 2)) return out;
   const char* dst = tokens[1];
   const char* src = tokens[2];
@@ -574,6 +576,16 @@ char* encX87(const char* enc, const char* const tokens[], char* out, BackEndStat
   bool x87 = !(a == 0 && isConstant(t));
   char* end = encodeOperand(encDigit(enc, 9), t, put8(out, encByte(enc, 6)), st, x87);
   return st->errorCode < 0 ? out : end;
+}
+
+// Encoding "A B": the register-only x87 forms, A and B + i for "$STi"; anything else fails.
+char* encX87Reg(const char* enc, const char* const tokens[], char* out, BackEndState* st) {
+  if (!hasOperands(st, 1)) return out;
+  const char* t = tokens[1];
+  if (strncmp(t, "$ST", 3) != 0) return fail(st, kErrForm, out);
+  if (tokenLength(t) != 4 || t[3] < '0' || t[3] > '7') return fail(st, kErrOperand, out);
+  out = put8(out, encByte(enc, 0));
+  return put8(out, encByte(enc, 3) + (t[3] - '0'));
 }
 
 // FNSTSW $AX: DF E0.

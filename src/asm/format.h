@@ -78,7 +78,7 @@ struct AsmOpEntry {
 };
 
 // keep in step with asmOpTable in assembler.cpp (a static_assert there checks it)
-constexpr int kAsmOpRows = 60;   // rows of asmOpTable before the end row
+constexpr int kAsmOpRows = 73;   // rows of asmOpTable before the end row
 extern const AsmOpEntry asmOpTable[kAsmOpRows + 1];
 
 // Bytes of one pool entry and the worst extra padding the second pass may need against the
@@ -102,6 +102,7 @@ char* encTest(const char* enc, const char* const tokens[], char* out, BackEndSta
 char* encMovzx(const char* enc, const char* const tokens[], char* out, BackEndState* st);
 char* encShift(const char* enc, const char* const tokens[], char* out, BackEndState* st);
 char* encX87(const char* enc, const char* const tokens[], char* out, BackEndState* st);
+char* encX87Reg(const char* enc, const char* const tokens[], char* out, BackEndState* st);
 char* encFnstsw(const char* enc, const char* const tokens[], char* out, BackEndState* st);
 char* encAlign(const char* enc, const char* const tokens[], char* out, BackEndState* st);
 

@@ -3,6 +3,8 @@
 //   linejit prog.src       compile, run, print the time and size lines
 //   linejit prog.src va    print the op text of the front end
 //   linejit prog.src na    print the asm text after the peephole pass
+//   linejit -O prog.src    the same with the optimizing tier (src/opt/) in place of the
+//                          code generator and the peephole pass
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +13,7 @@
 #include "codegen/codegen.h"
 #include "driver/backend.h"
 #include "front/front.h"
+#include "opt/opt.h"
 #include "runtime/runtime.h"
 #include "text/text.h"
 
@@ -34,6 +37,8 @@ static int backEndFailure(int r, const BackEndState* be) {
 }
 
 int main(int argc, char** argv) {
+  bool optimize = argc > 1 && strcmp(argv[1], "-O") == 0;
+  if (optimize) argc--, argv++;
   if (argc < 2) return 1;
   // The mode word is compared with its NUL: "vax" and "VA" are no mode.
   bool vaMode = argc > 2 && memcmp(argv[2], "va", 3) == 0;
@@ -83,9 +88,13 @@ int main(int argc, char** argv) {
   be.optEnd = be.optBuf + kTextBufferSize;
   be.naMode = naMode;
 
-  r = genCode_ph2(opText, be.asmBuf, be.asmEnd, &be);
-  if (r < 0) return backEndFailure(r, &be);
-  r = peepholePass(be.asmBuf, be.optBuf, be.optEnd, &be);
+  // A program the optimizing tier declines is compiled by the default tier.
+  r = optimize ? genCodeOpt(opText, be.optBuf, be.optEnd, &be) : kOptDeclined;
+  if (r == kOptDeclined) {
+    r = genCode_ph2(opText, be.asmBuf, be.asmEnd, &be);
+    if (r < 0) return backEndFailure(r, &be);
+    r = peepholePass(be.asmBuf, be.optBuf, be.optEnd, &be);
+  }
   if (r < 0) return backEndFailure(r, &be);
   if (naMode) {
     printf("%s\n", be.optBuf);
