@@ -177,7 +177,7 @@ void genConvert(Gen* g, const Line& l) {
   const char* a = l.tok[2];
   makeRoom(g);
   const char* A = intSource(g, a);
-  if (tokenEquals(A, "$EAX") && !g->eaxDirty) A = a;
+  if (tokenEquals(A, "$EAX") && !g->eaxDirty) A = homeSource(g, a);
   if (A[0] == '$') {
     emit(g, "MOV i255 %s\n", A);
     cellWritten(g, "i255");

@@ -134,23 +134,37 @@ int memCell(const char* tok) {
 }
 
 void cellWritten(Gen* g, const char* tok) {
-  if (!g->eaxTok) return;
   int cell = memCell(tok);
+  if (g->spareTok && cell >= 0 && memCell(g->spareTok) == cell) g->spareTok = nullptr;
+  if (!g->eaxTok) return;
   if (cell >= 0 && memCell(g->eaxTok) == cell) {
     g->eaxTok = nullptr;
     g->eaxDirty = false;
   }
 }
 
+bool spareFree(const Gen* g) {
+  return g->plan->spareReg != kNoReg && (!g->spareTok || !usedFrom(g, g->spareTok));
+}
+
 void saveEax(Gen* g, bool keepCurrentLine) {
   if (!g->eaxTok || !g->eaxDirty) return;
   bool live = keepCurrentLine ? usedFrom(g, g->eaxTok) : liveAfter(g, g->eaxTok);
-  if (live) emit(g, "MOV %s $EAX\n", g->eaxTok);
+  if (live && spareFree(g)) {
+    emit(g, "MOV %s $EAX\n", kRegNames[g->plan->spareReg]);
+    g->spareTok = g->eaxTok;
+  } else if (live) {
+    emit(g, "MOV %s $EAX\n", g->eaxTok);
+  }
   g->eaxDirty = false;
 }
 
 void flushAll(Gen* g) {
   saveEax(g, false);
+  if (g->spareTok && liveAfter(g, g->spareTok)) {
+    emit(g, "MOV %s %s\n", g->spareTok, kRegNames[g->plan->spareReg]);
+  }
+  g->spareTok = nullptr;
   flushFpTemps(g, false);
 }
 
@@ -205,6 +219,7 @@ int genCodeOpt(const char* opText, char* out, char* outEnd, BackEndState* st) {
     }
     // A value nothing reads any more needs no place.
     if (g.eaxDirty && !liveAfter(&g, g.eaxTok)) g.eaxDirty = false;
+    if (g.spareTok && !liveAfter(&g, g.spareTok)) g.spareTok = nullptr;
     while (g.fpCount > 0 && (!g.fp[g.fpCount - 1].tok || !liveAfter(&g, g.fp[g.fpCount - 1].tok))) {
       emit(&g, "FSTP $ST0\n");
       g.fpCount--;

@@ -59,11 +59,20 @@ int writeCompare(Gen* g, const char* a, const char* b, int k) {
 
 }  // namespace
 
+const char* homeSource(const Gen* g, const char* tok) {
+  if (isConst(tok)) return tok;
+  int r = intHome(g, tok);
+  if (r != kNoReg) return kRegNames[r];
+  if (g->spareTok && tokenEquals(g->spareTok, tok)) return kRegNames[g->plan->spareReg];
+  return tok;
+}
+
 const char* intSource(const Gen* g, const char* tok) {
   if (isConst(tok)) return tok;
   int r = intHome(g, tok);
   if (r != kNoReg) return kRegNames[r];
   if (inEax(g, tok)) return "$EAX";
+  if (g->spareTok && tokenEquals(g->spareTok, tok)) return kRegNames[g->plan->spareReg];
   return tok;
 }
 
@@ -228,7 +237,7 @@ void genDivMod(Gen* g, const Line& l) {
     if (tokenEquals(B, "$EAX")) {
       if (g->eaxDirty) emit(g, "MOV %s $EAX\n", b);
       g->eaxDirty = false;
-      B = b;
+      B = homeSource(g, b);
     }
     if (inEax(g, a)) {
       saveEax(g, false);
@@ -250,10 +259,12 @@ void genDivMod(Gen* g, const Line& l) {
   const char* A = intSource(g, a);
   if (tokenEquals(A, "$EAX")) {
     if (!g->eaxDirty) {
-      A = a;
-    } else if (g->plan->spareReg != kNoReg) {
+      A = homeSource(g, a);
+    } else if (spareFree(g)) {
       A = kRegNames[g->plan->spareReg];
       emit(g, "MOV %s $EAX\n", A);
+      g->spareTok = a;
+      g->eaxDirty = false;
     } else {
       emit(g, "MOV %s $EAX\n", a);
       g->eaxDirty = false;

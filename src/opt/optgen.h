@@ -100,6 +100,8 @@ struct Gen {
   // EAX: the token whose value it holds, and whether that value is in no other place yet.
   const char* eaxTok;
   bool eaxDirty;
+  // The spare register (plan->spareReg): the intermediate result it holds, or null.
+  const char* spareTok;
   // x87 values above the residents, bottom first.
   FpTemp fp[8];
   int fpCount;
@@ -121,7 +123,10 @@ int memCell(const char* tok);
 // Forgets EAX's token when it names the cell; called for every write into a cell that
 // does not come from EAX.
 void cellWritten(Gen* g, const char* tok);
-// Stores EAX's value into its cell if nothing else holds it and a later line reads it.
+// True when the spare register exists and holds nothing the current or a later line reads.
+bool spareFree(const Gen* g);
+// Stores EAX's value into the spare register or its cell if nothing else holds it and a later
+// line reads it.
 void saveEax(Gen* g, bool keepCurrentLine);
 // Leaves nothing in EAX or on the x87 temporaries that a later line needs from its home:
 // the state every label, jump and call needs.
@@ -130,6 +135,8 @@ void flushAll(Gen* g);
 // ---- int handlers (intgen.cpp) ----
 // Where to read an int token: "$EAX", a register name, a memory token or a constant token.
 const char* intSource(const Gen* g, const char* tok);
+// Where to read it other than EAX: a register, the spare register, its cell, a constant.
+const char* homeSource(const Gen* g, const char* tok);
 void genCopyInt(Gen* g, const Line& l);
 void genArithInt(Gen* g, const Line& l);
 void genShift(Gen* g, const Line& l);

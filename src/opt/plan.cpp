@@ -237,6 +237,9 @@ bool makePlan(const char* opText, const BackEndState* st, Plan* plan) {
   // What the program uses: register variables, variable shifts, divisions; cell weights.
   std::vector<int64_t> intScore(plan->cells, 0), fpScore(plan->cells, 0);
   std::vector<uint8_t> intUse(plan->cells, 0), fpUse(plan->cells, 0);
+  std::vector<uint8_t> named(plan->cells, 0);   // the cell is also used without a version
+  std::vector<uint8_t> loopWritten(plan->cells, 0);
+  bool intTemps = false;
   bool usesFpRegVar[kRegVars] = {};
   for (bool& b : plan->usesIntRegVar) b = false;
   bool varShift = false, divMod = false;
@@ -255,7 +258,12 @@ bool makePlan(const char* opText, const BackEndState* st, Plan* plan) {
       int cell = gCell(t);
       if (cell < 0) continue;
       int64_t weight = (want == 'I' || want == 'F') ? 2 * w : w;
+      // An intermediate result mostly passes straight to the next line through EAX.
+      if (isVersioned(t)) weight = std::max<int64_t>(1, weight / 2);
+      else named[cell] = 1;
       if (intOperand) intUse[cell] = 1, intScore[cell] += weight;
+      if (want == 'I' && isVersioned(t)) intTemps = true;
+      if ((want == 'I' || want == 'F') && l.depth > 0) loopWritten[cell] = 1;
       if (fpOperand) fpUse[cell] = 1, fpScore[cell] += weight;
     }
     if (l.kind == OpKind::Shift && !isConst(l.tok[3])) varShift = true;
@@ -286,10 +294,19 @@ bool makePlan(const char* opText, const BackEndState* st, Plan* plan) {
     std::stable_sort(cells.begin(), cells.end(), [&](int a, int b) { return score[a] > score[b]; });
     return cells;
   };
+  // Intermediate results are best left in EAX, the spare register and on the x87 stack above
+  // the residents: the cells only they use get no register of their own.
+  for (int c = 0; c < plan->cells; c++)
+    if (!named[c]) intScore[c] = fpScore[c] = 0;
   std::vector<int> intCells = choose(intScore, intUse, fpUse, 1);
+  // The last free register goes to a cell that loops only read (which costs little in
+  // memory) only where no intermediate result could use it as the spare register instead.
   size_t given = 0;
-  for (; given < intCells.size() && given < freeRegs.size(); given++)
-    plan->intReg[intCells[given]] = static_cast<int8_t>(freeRegs[given]);
+  for (int c : intCells) {
+    if (given == freeRegs.size()) break;
+    if (given + 1 == freeRegs.size() && intTemps && !loopWritten[c]) continue;
+    plan->intReg[c] = static_cast<int8_t>(freeRegs[given++]);
+  }
   plan->spareReg = given < freeRegs.size() ? freeRegs[given] : kNoReg;
 
   // x87 residents: the register variables in use, then the busiest double cells of loops.
@@ -302,6 +319,7 @@ bool makePlan(const char* opText, const BackEndState* st, Plan* plan) {
     plan->residentCell[plan->fpResidents] = -1;
     plan->fpResidents++;
   }
+
   std::vector<int> fpCells = choose(fpScore, fpUse, intUse, int64_t{1} << kLoopWeightShift);
   for (size_t i = 0; i < fpCells.size() && plan->fpResidents < kMaxFpResidents; i++) {
     int c = fpCells[i];
