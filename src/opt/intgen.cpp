@@ -124,8 +124,7 @@ void genArithInt(Gen* g, const Line& l) {
   bool commutative = l.word != 's';
   int r = intHome(g, d);
   if (commutative) {
-    bool swap = (isConst(a) && !isConst(b)) || (inEax(g, b) && !inEax(g, a)) ||
-                (r != kNoReg && sameReg(g, d, b) && !sameReg(g, d, a));
+    bool swap = (isConst(a) && !isConst(b)) || (inEax(g, b) && !inEax(g, a));
     if (swap) {
       const char* t = a;
       a = b;
@@ -142,6 +141,8 @@ void genArithInt(Gen* g, const Line& l) {
     const char* R = kRegNames[r];
     if (sameReg(g, d, a)) {
       emit(g, "%s %s %s\n", mnemonic, R, intSource(g, b));
+    } else if (sameReg(g, d, b) && commutative) {
+      emit(g, "%s %s %s\n", mnemonic, R, intSource(g, a));
     } else if (sameReg(g, d, b)) {
       // d = a - d
       emit(g, "NEG %s\nADD %s %s\n", R, R, intSource(g, a));

@@ -303,6 +303,11 @@ const Failure kFailures[] = {
     {kErrForm,      "FILD $ST1"},
     {kErrForm,      "FLD $EAX"},
     {kErrForm,      "FNSTSW $AL"},
+    {kErrForm,      "FADDP g001"},
+    {kErrForm,      "FCOMIP c1.0"},
+    {kErrForm,      "FXCH $EAX"},
+    {kErrOperand,   "FSUBRP $ST8"},
+    {kErrForm,      "SHR $EAX g001"},
     // -999: fewer operands than the form uses
     {kErrForm,      "MOV"},
     {kErrForm,      "MOV $EAX"},
@@ -314,7 +319,7 @@ const Failure kFailures[] = {
     {kErrForm,      "label"},
     {kErrForm,      "IDIV"},
     {kErrForm,      "CALL"},
-    {kErrForm,      "IMUL $EAX"},
+    {kErrForm,      "IMUL"},
     {kErrForm,      "NEG"},
     {kErrForm,      "SETE"},
     {kErrForm,      "TEST $EAX"},
@@ -322,6 +327,7 @@ const Failure kFailures[] = {
     {kErrForm,      "SHL $EAX"},
     {kErrForm,      "FLD"},
     {kErrForm,      "FNSTSW"},
+    {kErrForm,      "FADDP"},
     {kErrForm,      "align"},
 };
 // clang-format on
