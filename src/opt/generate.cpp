@@ -49,7 +49,7 @@ void genSysEnt(Gen* g) {
   const Plan& p = *g->plan;
   emit(g, "PUSHAD\n");
   for (int c = 0; c < p.cells; c++) {
-    if (p.intReg[c] == kNoReg) continue;
+    if (p.intReg[c] == kNoReg || !p.loadAtEntry[c]) continue;
     char cell[16] = "g";
     decimal(cell + 1, static_cast<uint32_t>(c));
     emit(g, "MOV %s %s\n", kRegNames[p.intReg[c]], cell);
@@ -57,6 +57,8 @@ void genSysEnt(Gen* g) {
   for (int s = p.fpResidents - 1; s >= 0; s--) {
     if (p.residentCell[s] < 0) {
       emit(g, "FLDZ\n");
+    } else if (!p.loadAtEntry[p.residentCell[s]]) {
+      emit(g, "FLDZ\n");   // a place for a value the program sets before it reads it
     } else {
       char cell[16] = "g";
       decimal(cell + 1, static_cast<uint32_t>(p.residentCell[s]));

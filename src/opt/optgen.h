@@ -61,6 +61,7 @@ struct Plan {
   int cells = 0;                  // data cells of the area
   std::vector<int8_t> intReg;     // per cell: x86 register number, or kNoReg
   std::vector<int8_t> fpSlot;     // per cell: resident x87 slot, or -1
+  std::vector<uint8_t> loadAtEntry;  // per cell: its value is read before the program sets it
   int fpResidents = 0;            // resident x87 values: slot 0 nearest the top
   int residentRegVar[8];          // per slot: f register variable number, or -1 for a cell
   int residentCell[8];            // per slot: cell number, or -1

@@ -270,6 +270,28 @@ bool makePlan(const char* opText, const BackEndState* st, Plan* plan) {
     if (l.kind == OpKind::DivMod) divMod = true;
   }
 
+  // A cell whose first mention, before any label, is the destination of a plain line needs no
+  // load at entry: nothing can read its old value.
+  plan->loadAtEntry.assign(plan->cells, 1);
+  {
+    std::vector<uint8_t> seen(plan->cells, 0);
+    for (const Line& l : lines) {
+      if (l.kind == OpKind::Label || l.kind == OpKind::Jump || l.kind == OpKind::JumpInt ||
+          l.kind == OpKind::JumpFp || l.kind == OpKind::Call) {
+        break;
+      }
+      bool dest = l.kind != OpKind::SysEnt && l.kind != OpKind::Align && l.count > 1;
+      for (int i = 1; i < l.count; i++) {
+        int cell = gCell(l.tok[i]);
+        if (cell < 0 || seen[cell]) continue;
+        bool readHere = false;
+        for (int k = 2; k < l.count; k++) readHere |= gCell(l.tok[k]) == cell;
+        if (dest && i == 1 && !readHere) plan->loadAtEntry[cell] = 0;
+        seen[cell] = 1;
+      }
+    }
+  }
+
   // Int registers: those of the register variables the program leaves unused (in their
   // order EBX ESI EDI EBP ECX EDX), but ECX not where a shift needs CL, EDX not where a
   // division needs it.
