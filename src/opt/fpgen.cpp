@@ -14,11 +14,13 @@ namespace {
 
 constexpr int kX87Registers = 8;
 constexpr char kFpCond[6][3] = {"E", "NE", "B", "AE", "BE", "A"};
+constexpr char kFpInverse[6][3] = {"NE", "E", "AE", "B", "A", "BE"};
 constexpr int kCondSwap[6] = {0, 1, 5, 4, 3, 2};
 constexpr const char* kSt[kX87Registers] = {"$ST0", "$ST1", "$ST2", "$ST3",
                                             "$ST4", "$ST5", "$ST6", "$ST7"};
 constexpr const char* kZero = "c##f40#0000000000000000$";
 constexpr const char* kOne = "c##f40#3FF0000000000000$";
+constexpr const char* kTwo = "c##f40#4000000000000000$";
 
 // Where a double token is: 'T' an intermediate value, 'R' a resident (st its x87 register),
 // or 'M' memory or a constant.
@@ -140,7 +142,13 @@ int fpCompare(Gen* g, const char* a, const char* b, int k) {
   bool same = sameValue(g, a, b);
   if (same || !topDies(g, a)) pushFp(g, a);
   FpLoc y = fpLoc(g, b);
-  if (y.kind == 'M') {
+  if (y.kind == 'M' && g->fpCount + g->plan->fpResidents < kX87Registers) {
+    // load b under a: FCOMIP reads only x87 registers, and leaves AX alone
+    pushFp(g, b);
+    emit(g, "FXCH $ST1\nFCOMIP $ST1\nFSTP $ST0\n");
+    popFp(g);
+    popFp(g);
+  } else if (y.kind == 'M') {
     saveEax(g, false);
     g->eaxTok = nullptr;
     emit(g, "FCOMP %s\nFNSTSW $AX\nSAHF\n", b);
@@ -193,7 +201,11 @@ void genArithFp(Gen* g, const Line& l) {
   const char* d = l.tok[1];
   const char* a = l.tok[2];
   const char* b = l.tok[3];
-  FpMnemonics m = mnemonicsOf(l.word);
+  char word = l.word;
+  // 2.0 * x is x + x, exactly, NaN and infinities included
+  if (word == 'm' && tokenEquals(a, kTwo)) a = b, word = 'A';
+  if (word == 'm' && tokenEquals(b, kTwo)) b = a, word = 'A';
+  FpMnemonics m = mnemonicsOf(word);
   int dSlot = residentSlot(g, d);
   if (dSlot >= 0 && residentSlot(g, a) == dSlot) {
     // d = d op b, in place
@@ -257,7 +269,7 @@ void genJumpFp(Gen* g, const Line& l) {
   parseNumber(l.tok[3], &k);
   k = fpCompare(g, l.tok[1], l.tok[2], k);
   flushAll(g);
-  emit(g, "J%s %s\n", kFpCond[k], l.tok[4]);
+  writeJump(g, l, kFpCond[k], kFpInverse[k]);
 }
 
 // s4cset_s20_f40 d a b k.

@@ -5,6 +5,7 @@
 // a later line needs from memory, so every path into a label finds the same state: the chosen
 // registers and the residents hold their cells' values, all other values are in their cells.
 #include <cstdarg>
+#include <cstddef>
 
 #include "codegen/ph2.h"
 #include "opt/optgen.h"
@@ -107,6 +108,20 @@ void emit(Gen* g, const char* format, ...) {
 
 bool isConst(const char* tok) { return tok[0] == 'c'; }
 
+void writeJump(Gen* g, const Line& l, const char* cond, const char* inverse) {
+  const std::vector<Line>& lines = g->plan->lines;
+  std::size_t i = static_cast<std::size_t>(g->line);
+  const char* target = l.tok[l.count - 1];
+  int32_t here = -1, there = -2;
+  if (i + 2 < lines.size() && lines[i + 1].kind == OpKind::Jump && lines[i + 2].kind == OpKind::Label &&
+      parseNumber(target + 1, &here) && parseNumber(lines[i + 2].tok[1] + 1, &there) && here == there) {
+    emit(g, "J%s %s\n", inverse, lines[i + 1].tok[1]);
+    g->skipNext = true;
+    return;
+  }
+  emit(g, "J%s %s\n", cond, target);
+}
+
 bool liveAfter(const Gen* g, const char* tok) {
   int s = findUse(g->plan->uses, tok);
   return s >= 0 && g->plan->uses.last[s] > g->line;
@@ -189,6 +204,12 @@ int genCodeOpt(const char* opText, char* out, char* outEnd, BackEndState* st) {
     if (outEnd - g.out < kLineRoom) return kOptDeclined;
     const Line& l = plan.lines[i];
     g.line = i;
+    if (g.skipNext) {
+      g.skipNext = false;
+      g.eaxTok = nullptr;
+      g.fp0Shadow = nullptr;
+      continue;
+    }
     st->errorPos = l.tok[0];
     switch (l.kind) {
       case OpKind::SysEnt: genSysEnt(&g); g.fp0Shadow = nullptr; break;
@@ -200,6 +221,8 @@ int genCodeOpt(const char* opText, char* out, char* outEnd, BackEndState* st) {
       case OpKind::Align: emit(&g, "align %s\n", l.tok[1]); break;
       case OpKind::Label:
         flushAll(&g);
+        // a loop's first instruction at the start of a fetch block
+        if (l.loopHead) emit(&g, "align 16\n");
         emit(&g, "label %s\n", l.tok[1]);
         g.eaxTok = nullptr;
         g.fp0Shadow = nullptr;

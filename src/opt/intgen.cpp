@@ -16,6 +16,7 @@ namespace opt {
 namespace {
 
 constexpr char kJumpCond[8][3] = {"E", "NE", "L", "GE", "LE", "G", "E", "NE"};
+constexpr char kJumpInverse[8][3] = {"NE", "E", "GE", "L", "G", "LE", "NE", "E"};
 constexpr int kCondSwap[8] = {0, 1, 5, 4, 3, 2, 6, 7};   // the code that holds between b and a
 
 bool isReg(const char* loc) { return loc[0] == '$'; }
@@ -312,7 +313,7 @@ void genJumpInt(Gen* g, const Line& l) {
   parseNumber(l.tok[3], &k);
   k = writeCompare(g, l.tok[1], l.tok[2], k);
   flushAll(g);
-  emit(g, "J%s %s\n", kJumpCond[k], l.tok[4]);
+  writeJump(g, l, kJumpCond[k], kJumpInverse[k]);
 }
 
 // s4cset_s20_s20 d a b k: CMP, SETcc AL and MOVZX.

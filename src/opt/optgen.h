@@ -39,6 +39,7 @@ struct Line {
   char word;      // ArithInt/ArithFp/Shift/DivMod: 'o'r 'x'or 'a'nd 'A'dd 's'ub 'm'ul, 'l'/'r'
                   // shift, 'd'iv 'M'od
   int depth;      // number of loops around the line
+  bool loopHead;  // a label that a later line jumps back to
 };
 
 constexpr int kNoReg = -1;
@@ -109,7 +110,13 @@ struct Gen {
   // The name the default tier's last double store would leave in its cache: it decides
   // which way that tier orders a compare, which a NaN operand can tell apart.
   const char* fp0Shadow;
+  bool skipNext;             // the next line (a jump) was folded into this one's
 };
+
+// The jump of a compare-and-jump line: "J" cond label, or, where the next line jumps away and
+// the one after it is this jump's own target, the opposite condition to the far label (and the
+// next line is skipped). inverse is the condition that holds exactly when cond does not.
+void writeJump(Gen* g, const Line& l, const char* cond, const char* inverse);
 
 // ---- shared helpers (generate.cpp) ----
 void emit(Gen* g, const char* format, ...);

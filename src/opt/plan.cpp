@@ -230,6 +230,7 @@ bool makePlan(const char* opText, const BackEndState* st, Plan* plan) {
     for (auto& [label, at] : labelLines) {
       if (label != target || at >= j) continue;
       for (int x = at; x <= j; x++) lines[x].depth++;
+      lines[at].loopHead = true;
       break;
     }
   }
