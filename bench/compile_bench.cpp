@@ -3,8 +3,10 @@
 //
 //   compile_bench [--min-ms N] [--max-iters N] FILE...   one result line per file
 //   compile_bench --once FILE                            one compile, for callgrind
+//   compile_bench -O ...                                 the same with the optimizing tier
 //
-// Each iteration runs frontEnd, genCode_ph2, peepholePass and assemble on the same buffers the
+// Each iteration runs frontEnd, genCode_ph2, peepholePass and assemble (with -O: genCodeOpt in
+// place of the middle two, its time under codegen_us) on the same buffers the
 // driver uses, assembling into a plain buffer that is never executed. The records and tables
 // the driver hands over zeroed are zeroed again before every iteration, so each compile starts
 // as the driver's does. Result line (microseconds, medians over the iterations):
@@ -22,10 +24,12 @@
 #include "codegen/codegen.h"
 #include "driver/backend.h"
 #include "front/front.h"
+#include "opt/opt.h"
 #include "runtime/runtime.h"
 
 namespace {
 
+bool optimize = false;              // -O: the optimizing tier's generator
 constexpr int kSourceMax = 65535;   // the driver reads at most this much of a file
 constexpr int kStages = 4;          // frontEnd, genCode_ph2, peepholePass, assemble
 constexpr const char* kStageNames[kStages] = {"front", "codegen", "peephole", "assemble"};
@@ -105,10 +109,15 @@ __attribute__((noinline)) int compileOnce(Compiler* c, int64_t* stageNs) {
     printf("front end error : i=%d, p0:%.20s\n", r, c->fe.errPos ? c->fe.errPos : "");
     return r;
   }
-  r = genCode_ph2(c->opText, c->be.asmBuf, c->be.asmEnd, &c->be);
-  t[2] = nowNs();
-  if (r >= 0) r = peepholePass(c->be.asmBuf, c->be.optBuf, c->be.optEnd, &c->be);
-  t[3] = nowNs();
+  r = optimize ? genCodeOpt(c->opText, c->be.optBuf, c->be.optEnd, &c->be) : kOptDeclined;
+  if (r != kOptDeclined) {
+    t[2] = t[3] = nowNs();
+  } else {
+    r = genCode_ph2(c->opText, c->be.asmBuf, c->be.asmEnd, &c->be);
+    t[2] = nowNs();
+    if (r >= 0) r = peepholePass(c->be.asmBuf, c->be.optBuf, c->be.optEnd, &c->be);
+    t[3] = nowNs();
+  }
   if (r >= 0) r = assemble(c->be.optBuf, c->code, c->code + kTextBufferSize, &c->be);
   t[4] = nowNs();
   if (r < 0) {
@@ -182,6 +191,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; i++) {
     if (strcmp(argv[i], "--once") == 0) {
       once = true;
+    } else if (strcmp(argv[i], "-O") == 0) {
+      optimize = true;
     } else if (strcmp(argv[i], "--min-ms") == 0 && i + 1 < argc) {
       minMs = atoi(argv[++i]);
     } else if (strcmp(argv[i], "--max-iters") == 0 && i + 1 < argc) {
@@ -191,8 +202,8 @@ int main(int argc, char** argv) {
     }
   }
   if (files.empty()) {
-    printf("usage: compile_bench [--min-ms N] [--max-iters N] FILE...\n"
-           "       compile_bench --once FILE\n");
+    printf("usage: compile_bench [-O] [--min-ms N] [--max-iters N] FILE...\n"
+           "       compile_bench [-O] --once FILE\n");
     return 1;
   }
   static Compiler c;
