@@ -88,7 +88,9 @@ void forgetFp(Gen* g, const char* tok) {
 void storeTop(Gen* g, const char* d) {
   int slot = residentSlot(g, d);
   if (slot >= 0) {
-    emit(g, "FSTP %s\n", kSt[g->fpCount + slot]);
+    // FXCH renames registers at no cost, so the value moves into place off the path of the
+    // computation; FSTP $STk would copy it.
+    emit(g, "FXCH %s\nFSTP $ST0\n", kSt[g->fpCount + slot]);
     popFp(g);
     return;
   }

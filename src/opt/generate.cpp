@@ -15,8 +15,9 @@ namespace opt {
 namespace {
 
 constexpr int kFpSaveStride = 8;   // fpSave of the RuntimeContext: f000 first
-// Room every op line may write: the call sequence with six residents is the longest.
-constexpr int kLineRoom = 1024;
+// Room every op line may write, flushes included: at most a dozen lines of a few operands
+// (plan.cpp declines longer operands than kMaxOperand), or the call sequence.
+constexpr int kLineRoom = 1024 + 16 * kMaxOperand;
 
 // Writes v in decimal at buf (NUL-terminated).
 void decimal(char* buf, uint32_t v) {
@@ -201,8 +202,8 @@ int genCodeOpt(const char* opText, char* out, char* outEnd, BackEndState* st) {
   *g.out = 0;
   int n = static_cast<int>(plan.lines.size());
   for (int i = 0; i < n && !g.failed; i++) {
-    if (outEnd - g.out < kLineRoom) return kOptDeclined;
     const Line& l = plan.lines[i];
+    if (outEnd - g.out < kLineRoom) return kOptDeclined;
     g.line = i;
     if (g.skipNext) {
       g.skipNext = false;

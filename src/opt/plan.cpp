@@ -193,7 +193,7 @@ bool makePlan(const char* opText, const BackEndState* st, Plan* plan) {
           default:
             ok = true;
         }
-        if (!ok || cell >= plan->cells) return false;
+        if (!ok || cell >= plan->cells || tokenLength(t) > kMaxOperand) return false;
       }
       operandCount += l.count - 1;
       lines.push_back(l);

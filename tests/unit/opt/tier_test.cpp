@@ -159,8 +159,8 @@ TEST(OptTier, ListingOfTwoLoops) {
   EXPECT_EQ(r.out,
             "\nPUSHAD\n"
             "FLDZ\nFLDZ\n"
-            "FLDZ\nFSTP $ST2\n"
-            "FLD c##f40#3FE0000000000000$\nFSTP $ST1\n"
+            "FLDZ\nFXCH $ST2\nFSTP $ST0\n"
+            "FLD c##f40#3FE0000000000000$\nFXCH $ST1\nFSTP $ST0\n"
             "MOV $EBX c##s20#00000000$\n"
             "align 16\n"
             "label L000000001\n"
