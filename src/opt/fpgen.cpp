@@ -29,6 +29,7 @@ struct FpLoc {
   int st;
 };
 
+// The resident x87 slot of a double token, or -1.
 int residentSlot(const Gen* g, const char* tok) {
   int v = regVarNumber(tok, 'f');
   if (v >= 0) return g->plan->regVarSlot[v];
@@ -36,6 +37,7 @@ int residentSlot(const Gen* g, const char* tok) {
   return cell >= 0 ? g->plan->fpSlot[cell] : -1;
 }
 
+// Where tok's value is now; the topmost intermediate value of that name counts.
 FpLoc fpLoc(const Gen* g, const char* tok) {
   int slot = residentSlot(g, tok);
   if (slot >= 0) return {'R', g->fpCount + slot};
@@ -44,6 +46,7 @@ FpLoc fpLoc(const Gen* g, const char* tok) {
   return {'M', 0};
 }
 
+// True when both tokens name the same value: the same token or the same resident.
 bool sameValue(const Gen* g, const char* x, const char* y) {
   int s = residentSlot(g, x);
   return tokenEquals(x, y) || (s >= 0 && s == residentSlot(g, y));
@@ -55,6 +58,7 @@ bool topDies(const Gen* g, const char* tok) {
   return l.kind == 'T' && l.st == 0 && !liveAfter(g, tok);
 }
 
+// Stores the intermediate values when the x87 stack has no free register left.
 void makeRoom(Gen* g) {
   if (g->fpCount + g->plan->fpResidents >= kX87Registers) flushFpTemps(g, true);
 }
@@ -75,6 +79,7 @@ void pushFp(Gen* g, const char* tok) {
   g->fp[g->fpCount++].tok = nullptr;
 }
 
+// The value on top is gone (a popping instruction was written).
 void popFp(Gen* g) { g->fpCount--; }
 
 // Any intermediate value already named tok is stale: tok is written.
@@ -111,6 +116,7 @@ struct FpMnemonics {
   const char* popRev;    // STi = ST0 op STi, pop
 };
 
+// The four forms of the op word's instruction.
 FpMnemonics mnemonicsOf(char word) {
   switch (word) {
     case 'A': return {"FADD", "FADD", "FADDP", "FADDP"};

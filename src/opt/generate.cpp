@@ -47,6 +47,8 @@ void residentHome(const Gen* g, int slot, char* buf) {
   buf[n + 1] = 0;
 }
 
+// n0sysEnt: save the caller's registers, load the chosen cells into their registers and push
+// the residents (a register variable starts as 0.0).
 void genSysEnt(Gen* g) {
   const Plan& p = *g->plan;
   emit(g, "PUSHAD\n");
@@ -69,6 +71,7 @@ void genSysEnt(Gen* g) {
   }
 }
 
+// n0sysRet: pop the x87 stack, restore the caller's registers, return.
 void genSysRet(Gen* g) {
   for (int i = g->fpCount + g->plan->fpResidents; i > 0; i--) emit(g, "FSTP $ST0\n");
   g->fpCount = 0;

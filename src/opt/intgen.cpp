@@ -19,7 +19,9 @@ constexpr char kJumpCond[8][3] = {"E", "NE", "L", "GE", "LE", "G", "E", "NE"};
 constexpr char kJumpInverse[8][3] = {"NE", "E", "GE", "L", "G", "LE", "NE", "E"};
 constexpr int kCondSwap[8] = {0, 1, 5, 4, 3, 2, 6, 7};   // the code that holds between b and a
 
+// True for a register name among the places intSource gives.
 bool isReg(const char* loc) { return loc[0] == '$'; }
+// True when EAX holds tok's value.
 bool inEax(const Gen* g, const char* tok) { return g->eaxTok && tokenEquals(g->eaxTok, tok); }
 
 // True when both tokens live in the same register.

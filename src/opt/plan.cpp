@@ -73,6 +73,7 @@ const char* readDigits(const char* p, int64_t* n) {
   return p;
 }
 
+// True at the byte after a token.
 inline bool tokenEnd(const char* p) { return static_cast<unsigned char>(*p) <= 0x20; }
 
 // "c##f40#" with sixteen hexadecimal digits and "$": the one double constant form of the op text.
@@ -85,10 +86,13 @@ bool isDoubleConst(const char* tok) {
   return tok[23] == '$' && tokenEnd(tok + 24);
 }
 
+// An int constant: "c" and a literal parseNumber reads.
 bool isIntConst(const char* tok) { return tok[0] == 'c' && parseNumber(tok + 1, nullptr); }
 
+// Where the search for tok in the uses table starts.
 uint32_t tokenSlot(const TokenUses& u, const char* tok) { return tokenHash(tok) & u.mask; }
 
+// Records a use of tok on line: its first use once, its last use every time.
 void addUse(TokenUses* u, const char* tok, int line) {
   uint32_t s = tokenSlot(*u, tok);
   while (u->key[s] && !tokenEquals(u->key[s], tok)) s = (s + 1) & u->mask;
