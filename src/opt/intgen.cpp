@@ -262,7 +262,11 @@ void genDivMod(Gen* g, const Line& l) {
   // The dividend must stay readable after the multiply has taken EAX and EDX.
   const char* A = intSource(g, a);
   if (tokenEquals(A, "$EAX")) {
-    if (!g->eaxDirty) {
+    if (r != kNoReg) {
+      // the destination's register holds the dividend until the result replaces it
+      A = kRegNames[r];
+      emit(g, "MOV %s $EAX\n", A);
+    } else if (!g->eaxDirty) {
       A = homeSource(g, a);
     } else if (spareFree(g)) {
       A = kRegNames[g->plan->spareReg];
