@@ -101,7 +101,8 @@ def tier_checks(args, path, runs, name):
         # The default tier's asm text outgrew its buffer; the shorter -O text may fit.
         print("%s: the default tier runs out of room, the other tier's result not compared" % name)
     elif rc != 0:
-        checks.append(("na", [args.old, path, "na"], tier + [path, "na"], lambda b: b))
+        checks.append(("na", [args.old, path, "na"], tier + [path, "na"],
+                       lambda b: ADDRESS.sub(b"c0xADDR", b)))
     else:
         checks.append(("na", [args.old, path, "na"], tier + [path, "na"], lambda b: b""))
     if runs:
