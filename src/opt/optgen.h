@@ -38,6 +38,7 @@ struct Line {
   OpKind kind;
   char word;      // ArithInt/ArithFp/Shift/DivMod: 'o'r 'x'or 'a'nd 'A'dd 's'ub 'm'ul, 'l'/'r'
                   // shift, 'd'iv 'M'od
+  const char* operands;   // the operand letters of its op (plan.cpp's table)
   int depth;      // number of loops around the line
   bool loopHead;  // a label that a later line jumps back to
 };

@@ -56,6 +56,16 @@ constexpr OpRow kOps[] = {
 };
 // clang-format on
 
+constexpr int kOpCount = static_cast<int>(sizeof kOps / sizeof kOps[0]);
+constexpr int kOpIndexSize = 64;
+static_assert(kOpIndexSize > 2 * kOpCount);
+
+// The row whose name is exactly the token at tok, or null; every line looks its op up.
+const OpRow* findOp(const char* tok) {
+  static const RowIndex<kOpIndexSize> index = buildRowIndex<kOpIndexSize>(kOps, kOpCount);
+  return findRow(index, kOps, tok);
+}
+
 constexpr int kArgCellFirst = 16;   // cells 16..31 hold the built-ins' arguments
 constexpr int kArgCellEnd = 32;
 constexpr int kMaxFpResidents = 6;  // two x87 registers stay for intermediate values
@@ -154,6 +164,7 @@ bool makePlan(const char* opText, const BackEndState* st, Plan* plan) {
   plan->cells = st->dataAreaSize / 16;
   std::vector<Line>& lines = plan->lines;
   lines.clear();
+  lines.reserve(4096);
   int operandCount = 0;
   for (const char* p = opText; *p;) {
     Line l{};
@@ -161,12 +172,11 @@ bool makePlan(const char* opText, const BackEndState* st, Plan* plan) {
     l.count = splitLine(p, l.tok, &end);
     if (l.count < 0) return false;
     if (l.count > 0 && l.tok[0][0] != '/') {
-      const OpRow* row = nullptr;
-      for (const OpRow& r : kOps)
-        if (tokenEquals(r.name, l.tok[0])) row = &r;
+      const OpRow* row = findOp(l.tok[0]);
       if (!row || static_cast<int>(strlen(row->operands)) != l.count - 1) return false;
       l.kind = row->kind;
       l.word = row->word;
+      l.operands = row->operands;
       for (int i = 1; i < l.count; i++) {
         const char* t = l.tok[i];
         char want = row->operands[i - 1];
@@ -249,9 +259,7 @@ bool makePlan(const char* opText, const BackEndState* st, Plan* plan) {
   for (bool& b : plan->usesIntRegVar) b = false;
   bool varShift = false, divMod = false;
   for (const Line& l : lines) {
-    const char* types = nullptr;
-    for (const OpRow& r : kOps)
-      if (tokenEquals(r.name, l.tok[0])) types = r.operands;
+    const char* types = l.operands;
     int64_t w = int64_t{1} << (kLoopWeightShift * std::min(l.depth, kMaxWeightDepth));
     for (int i = 1; i < l.count; i++) {
       const char* t = l.tok[i];
