@@ -104,7 +104,9 @@ inline int encByte(const char* enc, int i) { return hexValue(enc[i]) * 16 + hexV
 inline bool isRegister(const char* t) { return t[0] == '$'; }
 inline bool isGeneralRegister(const char* t) { return t[0] == '$' && t[1] == 'E'; }
 inline bool isConstant(const char* t) { return t[0] == 'c'; }
-inline bool isSlot(const char* t) { return t[0] == 'g' || t[0] == 'i' || t[0] == 'f'; }
+// "M[$reg+disp]": a 32-bit memory operand through a base register (the optimizing tier's).
+inline bool isBased(const char* t) { return t[0] == 'M' && t[1] == '['; }
+inline bool isSlot(const char* t) { return t[0] == 'g' || t[0] == 'i' || t[0] == 'f' || isBased(t); }
 
 // Reads a plain signed decimal number at p (at least one digit), saturating far beyond any
 // cell or address so that no number wraps into range.
@@ -252,6 +254,8 @@ int x86_regNum(const char* token) {
 // c double     00 reg 101          new 8-byte pool entry        x87 only
 // Q[addr]      00 reg 101          addr                         x87 only
 // Q[$r+disp]   10 reg r            disp                         x87 only, r not ESP (-888)
+// M[$r+disp]   10 reg r            disp                         as Q[$r+disp], 32-bit operands
+// M[addr]      00 reg 101          addr
 // $Exx         11 reg r            none                         r by its first four bytes
 char* encodeOperand(int reg, const char* op, char* out, BackEndState* st, bool x87) {
   if (st->errorCode < 0) return out;
@@ -285,6 +289,10 @@ char* encodeOperand(int reg, const char* op, char* out, BackEndState* st, bool x
     }
     case 'Q':
       if (!x87 || op[1] != '[') return fail(st, kErrOperand, out);
+      return qOperand(reg, op, out, st);
+    case 'M':
+      // the same forms as "Q[", for the 32-bit instructions
+      if (op[1] != '[') return fail(st, kErrOperand, out);
       return qOperand(reg, op, out, st);
     case '$':
       if (op[1] != 'E') return fail(st, kErrOperand, out);
@@ -334,13 +342,13 @@ char* encMov(const char*, const char* const tokens[], char* out, BackEndState* s
     if (!isSlot(src)) return fail(st, kErrForm, out);
     char* end = encodeOperand(r, src, put8(out, kOpMovLoad), st, false);
     if (st->errorCode < 0) return out;
-    return r == kRegEax ? eaxShortForm(out, end, kOpMovEaxLoad) : end;
+    return r == kRegEax && !isBased(src) ? eaxShortForm(out, end, kOpMovEaxLoad) : end;
   }
   if (isSlot(dst) && isRegister(src)) {
     int r = x86_regNum(src);
     char* end = encodeOperand(r, dst, put8(out, kOpMovStore), st, false);
     if (st->errorCode < 0) return out;
-    return r == kRegEax ? eaxShortForm(out, end, kOpMovEaxStore) : end;
+    return r == kRegEax && !isBased(dst) ? eaxShortForm(out, end, kOpMovEaxStore) : end;
   }
   return fail(st, kErrForm, out);
 }

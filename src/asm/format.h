@@ -13,6 +13,7 @@
 //             | "g" number [ ":" version ]                          data cell n (0..99)
 //             | ( "i" | "f" ) decimal                               argument cell n - 224 (n >= 240)
 //             | "Q[" decimal "]" | "Q[" reg32 "+" decimal "]"       64-bit memory (x87 only)
+//             | "M[" decimal "]" | "M[" reg32 "+" decimal "]"       32-bit memory
 //             | "L" number                                          label 0..99
 //   number   := "##s20#" hex* [ "$" ] | [ "-" ] digits               digits: decimal, 0x.., 0o.., 0b..,
 //                                                                   "_" skipped, ends at ":" or blank

@@ -74,7 +74,7 @@ void pushFp(Gen* g, const char* tok) {
   } else if (tokenEquals(tok, kOne)) {
     emit(g, "FLD1\n");
   } else {
-    emit(g, "FLD %s\n", tok);
+    emit(g, "FLD %s\n", memText(g, tok, true));
   }
   g->fp[g->fpCount++].tok = nullptr;
 }
@@ -104,7 +104,7 @@ void storeTop(Gen* g, const char* d) {
     g->fp[g->fpCount - 1].tok = d;
     return;
   }
-  emit(g, "FSTP %s\n", d);
+  emit(g, "FSTP %s\n", memText(g, d, true));
   cellWritten(g, d);
   popFp(g);
 }
@@ -130,7 +130,7 @@ FpMnemonics mnemonicsOf(char word) {
 void applyTo(Gen* g, const char* mnemonic, const char* b) {
   FpLoc l = fpLoc(g, b);
   if (l.kind == 'M') {
-    emit(g, "%s %s\n", mnemonic, b);
+    emit(g, "%s %s\n", mnemonic, memText(g, b, true));
   } else {
     emit(g, "%s %s\n", mnemonic, kSt[l.st]);
   }
@@ -159,7 +159,7 @@ int fpCompare(Gen* g, const char* a, const char* b, int k) {
   } else if (y.kind == 'M') {
     saveEax(g, false);
     g->eaxTok = nullptr;
-    emit(g, "FCOMP %s\nFNSTSW $AX\nSAHF\n", b);
+    emit(g, "FCOMP %s\nFNSTSW $AX\nSAHF\n", memText(g, b, true));
     popFp(g);
   } else if (!same && y.kind == 'T' && y.st == 1 && !liveAfter(g, b)) {
     emit(g, "FCOMIP $ST1\nFSTP $ST0\n");
@@ -179,7 +179,7 @@ void flushFpTemps(Gen* g, bool keepCurrentLine) {
     const char* tok = g->fp[i].tok;
     bool live = tok && (keepCurrentLine ? usedFrom(g, tok) : liveAfter(g, tok));
     if (live) {
-      emit(g, "FSTP %s\n", tok);
+      emit(g, "FSTP %s\n", memText(g, tok, true));
       cellWritten(g, tok);
     } else {
       emit(g, "FSTP $ST0\n");

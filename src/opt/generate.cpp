@@ -33,8 +33,12 @@ void decimal(char* buf, uint32_t v) {
 void residentHome(const Gen* g, int slot, char* buf) {
   int cell = g->plan->residentCell[slot];
   if (cell >= 0) {
-    buf[0] = 'g';
-    decimal(buf + 1, static_cast<uint32_t>(cell));
+    char name[16] = "g";
+    decimal(name + 1, static_cast<uint32_t>(cell));
+    const char* text = memText(g, name, true);
+    int i = 0;
+    for (; text[i]; i++) buf[i] = text[i];
+    buf[i] = 0;
     return;
   }
   uint32_t base = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(g->st->runtime));
@@ -52,11 +56,18 @@ void residentHome(const Gen* g, int slot, char* buf) {
 void genSysEnt(Gen* g) {
   const Plan& p = *g->plan;
   emit(g, "PUSHAD\n");
+  if (p.baseReg != kNoReg) {
+    uint32_t base = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(g->st->dataArea)) + 8;
+    char text[16] = "c0x";
+    for (int i = 0; i < 8; i++) text[3 + i] = "0123456789ABCDEF"[(base >> (28 - 4 * i)) & 15];
+    text[11] = 0;
+    emit(g, "MOV %s %s\n", kRegNames[p.baseReg], text);
+  }
   for (int c = 0; c < p.cells; c++) {
     if (p.intReg[c] == kNoReg || !p.loadAtEntry[c]) continue;
     char cell[16] = "g";
     decimal(cell + 1, static_cast<uint32_t>(c));
-    emit(g, "MOV %s %s\n", kRegNames[p.intReg[c]], cell);
+    emit(g, "MOV %s %s\n", kRegNames[p.intReg[c]], memText(g, cell, false));
   }
   for (int s = p.fpResidents - 1; s >= 0; s--) {
     if (p.residentCell[s] < 0) {
@@ -66,7 +77,7 @@ void genSysEnt(Gen* g) {
     } else {
       char cell[16] = "g";
       decimal(cell + 1, static_cast<uint32_t>(p.residentCell[s]));
-      emit(g, "FLD %s\n", cell);
+      emit(g, "FLD %s\n", memText(g, cell, true));
     }
   }
 }
@@ -111,6 +122,24 @@ void emit(Gen* g, const char* format, ...) {
 }
 
 bool isConst(const char* tok) { return tok[0] == 'c'; }
+
+const char* memText(const Gen* g, const char* tok, bool x87) {
+  int cell = gCell(tok);
+  if (g->plan->baseReg == kNoReg || cell < 0) return tok;
+  char* buf = g->based[g->basedNext];
+  g->basedNext = (g->basedNext + 1) % 8;
+  buf[0] = x87 ? 'Q' : 'M';
+  buf[1] = '[';
+  const char* reg = kRegNames[g->plan->baseReg];
+  for (int i = 0; i < 4; i++) buf[2 + i] = reg[i];
+  buf[6] = '+';
+  decimal(buf + 7, static_cast<uint32_t>(cell) * 16);
+  int n = 7;
+  while (buf[n]) n++;
+  buf[n] = ']';
+  buf[n + 1] = 0;
+  return buf;
+}
 
 void writeJump(Gen* g, const Line& l, const char* cond, const char* inverse) {
   const std::vector<Line>& lines = g->plan->lines;
@@ -175,7 +204,7 @@ void saveEax(Gen* g, bool keepCurrentLine) {
     emit(g, "MOV %s $EAX\n", kRegNames[g->plan->spareReg]);
     g->spareTok = g->eaxTok;
   } else if (live) {
-    emit(g, "MOV %s $EAX\n", g->eaxTok);
+    emit(g, "MOV %s $EAX\n", memText(g, g->eaxTok, false));
   }
   g->eaxDirty = false;
 }
@@ -183,7 +212,7 @@ void saveEax(Gen* g, bool keepCurrentLine) {
 void flushAll(Gen* g) {
   saveEax(g, false);
   if (g->spareTok && liveAfter(g, g->spareTok)) {
-    emit(g, "MOV %s %s\n", g->spareTok, kRegNames[g->plan->spareReg]);
+    emit(g, "MOV %s %s\n", memText(g, g->spareTok, false), kRegNames[g->plan->spareReg]);
   }
   g->spareTok = nullptr;
   flushFpTemps(g, false);

@@ -67,7 +67,7 @@ const char* homeSource(const Gen* g, const char* tok) {
   int r = intHome(g, tok);
   if (r != kNoReg) return kRegNames[r];
   if (g->spareTok && tokenEquals(g->spareTok, tok)) return kRegNames[g->plan->spareReg];
-  return tok;
+  return memText(g, tok, false);
 }
 
 const char* intSource(const Gen* g, const char* tok) {
@@ -76,7 +76,7 @@ const char* intSource(const Gen* g, const char* tok) {
   if (r != kNoReg) return kRegNames[r];
   if (inEax(g, tok)) return "$EAX";
   if (g->spareTok && tokenEquals(g->spareTok, tok)) return kRegNames[g->plan->spareReg];
-  return tok;
+  return memText(g, tok, false);
 }
 
 void resultInEax(Gen* g, const char* d) {
@@ -91,7 +91,7 @@ void resultInEax(Gen* g, const char* d) {
   if (definedHere(g, d)) {
     g->eaxDirty = true;
   } else {
-    emit(g, "MOV %s $EAX\n", d);
+    emit(g, "MOV %s $EAX\n", memText(g, d, false));
     g->eaxDirty = false;
   }
   g->eaxTok = d;
@@ -111,7 +111,7 @@ void genCopyInt(Gen* g, const Line& l) {
     saveEax(g, false);
     resultInEax(g, d);
   } else if (isReg(A)) {
-    emit(g, "MOV %s %s\n", d, A);
+    emit(g, "MOV %s %s\n", memText(g, d, false), A);
     cellWritten(g, d);
   } else {
     loadEax(g, A, isConst(a) ? nullptr : a);
@@ -239,7 +239,7 @@ void genDivMod(Gen* g, const Line& l) {
     if (intHome(g, b) == kRegEdx) return decline(g);
     const char* B = intSource(g, b);
     if (tokenEquals(B, "$EAX")) {
-      if (g->eaxDirty) emit(g, "MOV %s $EAX\n", b);
+      if (g->eaxDirty) emit(g, "MOV %s $EAX\n", memText(g, b, false));
       g->eaxDirty = false;
       B = homeSource(g, b);
     }
@@ -274,9 +274,9 @@ void genDivMod(Gen* g, const Line& l) {
       g->spareTok = a;
       g->eaxDirty = false;
     } else {
-      emit(g, "MOV %s $EAX\n", a);
+      A = memText(g, a, false);
+      emit(g, "MOV %s $EAX\n", A);
       g->eaxDirty = false;
-      A = a;
     }
   }
   MagicDivisor m = magicDivisor(k < 0 ? -k : k);

@@ -71,6 +71,8 @@ struct Plan {
   int regVarSlot[6];              // per f register variable: its slot, or -1
   bool usesIntRegVar[6];          // i000..i005 appear
   int spareReg = kNoReg;          // a register no value lives in, free for scratch use
+  int baseReg = kNoReg;           // a register holding the data area's address + 8, so that
+                                  // cell n is M[$reg+16n] (Q[...] for doubles), or kNoReg
   bool magicDivision = false;     // constant divisors may be multiplied (EDX free for it)
 };
 
@@ -113,7 +115,15 @@ struct Gen {
   // which way that tier orders a compare, which a NaN operand can tell apart.
   const char* fp0Shadow;
   bool skipNext;             // the next line (a jump) was folded into this one's
+  // Texts of based memory operands (memText), used round robin: each lives until eight
+  // more are made, longer than any handler keeps one.
+  mutable char based[8][32];
+  mutable int basedNext;
 };
+
+// The text of a memory operand for tok: a data cell through the base register where the plan
+// has one ("M[$EBP+528]", or "Q[$EBP+528]" for an x87 instruction), any other token as it is.
+const char* memText(const Gen* g, const char* tok, bool x87);
 
 // The jump of a compare-and-jump line: "J" cond label, or, where the next line jumps away and
 // the one after it is this jump's own target, the opposite condition to the far label (and the

@@ -334,6 +334,19 @@ bool makePlan(const char* opText, const BackEndState* st, Plan* plan) {
   for (int c = 0; c < plan->cells; c++)
     if (!named[c]) intScore[c] = fpScore[c] = 0;
   std::vector<int> intCells = choose(intScore, intUse, fpUse, 1);
+  // More cells written in loops than registers (or x87 places) for them: one register holds
+  // the data area's address, so that the cells left in memory are reached through it (a
+  // store through an absolute address is not forwarded to the next load on some processors).
+  std::vector<int> fpCandidates = choose(fpScore, fpUse, intUse, int64_t{1} << kLoopWeightShift);
+  int hotInt = 0, hotFp = 0, fpRoom = kMaxFpResidents;
+  for (int c : intCells) hotInt += loopWritten[c];
+  for (int c : fpCandidates) hotFp += loopWritten[c];
+  for (int v = 0; v < kRegVars; v++) fpRoom -= usesFpRegVar[v];
+  plan->baseReg = kNoReg;
+  if ((hotInt > static_cast<int>(freeRegs.size()) || hotFp > fpRoom) && !freeRegs.empty()) {
+    plan->baseReg = freeRegs.back();
+    freeRegs.pop_back();
+  }
   // The last free register goes to a cell that loops only read (which costs little in
   // memory) only where no intermediate result could use it as the spare register instead.
   size_t given = 0;

@@ -190,6 +190,16 @@ const Form kForms[] = {
     {"F7 2D G+24",        "IMUL g001",                     "imul DWORD PTR ds:G+24"},
     {"C1 EA 1F",          "SHR $EDX c31",                  "shr edx,0x1f"},
     {"D3 E8",             "SHR $EAX $CL",                  "shr eax,cl"},
+    // 32-bit memory through a base register ("M["), no EAX short form; and absolute
+    {"8B 85 10 02 00 00", "MOV $EAX M[$EBP+528]",          "mov eax,DWORD PTR [ebp+0x210]"},
+    {"89 83 10 00 00 00", "MOV M[$EBX+16] $EAX",           "mov DWORD PTR [ebx+0x10],eax"},
+    {"8B 0D G+24",        "MOV $ECX M[G+24]",              "mov ecx,DWORD PTR ds:G+24"},
+    {"03 8A 08 00 00 00", "ADD $ECX M[$EDX+8]",            "add ecx,DWORD PTR [edx+0x8]"},
+    {"3B 86 00 00 00 00", "CMP $EAX M[$ESI+0]",            "cmp eax,DWORD PTR [esi+0x0]"},
+    {"0F AF 9D 20 00 00 00", "IMUL $EBX M[$EBP+32]",       "imul ebx,DWORD PTR [ebp+0x20]"},
+    {"F7 AD 18 00 00 00", "IMUL M[$EBP+24]",               "imul DWORD PTR [ebp+0x18]"},
+    {"F7 BE 04 00 00 00", "IDIV M[$ESI+4]",                "idiv DWORD PTR [esi+0x4]"},
+    {"DB 85 08 00 00 00", "FILD M[$EBP+8]",                "fild DWORD PTR [ebp+0x8]"},
     // encFnstsw
     {"DF E0",             "FNSTSW $AX",                    "fnstsw ax"},
     // encAlign: 13 bytes, then NOPs to 16; a zero, a non-number and 1 pad nothing

@@ -76,6 +76,14 @@ const Case kSameOutput[] = {
    "a = 1 ; b = 2 ; c = 3 ; d = 4 ; e = 5 ; f = 6 ; g = 7 ; h = 8 ; i = 0 ;"
    " while ( i < 3 ) { a = b + c ; b = c * d ; c = d - e ; d = e + f ; e = f ^ g ; f = g | h ; g = h & a ;"
    " h = a + b + c + d + e + f + g ; i ++ ; } printi ( h ) ;"},
+  {"more variables written in a loop than registers: the cells through a base register",
+   "a = 1 ; b = 2 ; c = 3 ; d = 4 ; e = 5 ; f = 6 ; g = 7 ; h = 8 ; i = 0 ;"
+   " p = 0.5 ; q = 0.25 ; r = 0.125 ; s = 1.0 ; t = 2.0 ; u = 0.0 ; v = 1.5 ; w = 0.75 ;"
+   " while ( i < 50 ) { a = a + b ; b = b ^ c ; c = c + d / 3 ; d = d - e ; e = e + f % 7 ; f = f & 255 ;"
+   " g = g + h ; h = h + a ; p = p * 0.5 + q ; q = q + r * 0.25 ; r = r * 0.5 + s * 0.125 ;"
+   " s = s * 0.5 + t * 0.25 ; t = t * 0.5 + u ; u = u * 0.5 + v * 0.125 ; v = v * 0.5 + w ;"
+   " w = w * 0.5 + p * 0.25 ; i ++ ; printf ( double a + w ) ; }"
+   " printi ( a + b + c + d + e + f + g + h ) ; printf ( p + q + r + s + t + u + v + w ) ;"},
   {"a division by zero ends the run the same way",
    "a = 5 ; b = 0 ; c = a / b ; printi ( c ) ;"},
   {"a division of the smallest int by -1",
