@@ -1,6 +1,7 @@
-// Fuzz target: the whole compile chain, source text to machine code in a plain buffer, and
-// the diagnostics of every failure and the warnings (written to /dev/null): no crash, and no
-// read outside the source, whatever the input.
+// Fuzz target: the whole compile chain, source text to machine code in a plain buffer, through
+// the default tier and through the optimizing one (-O), and the diagnostics of every failure
+// and the warnings (written to /dev/null): no crash, and no read outside the source, whatever
+// the input.
 #include <csetjmp>
 #include <cstdint>
 
@@ -8,6 +9,7 @@
 #include "codegen/codegen.h"
 #include "diag/diag.h"
 #include "harness.h"
+#include "opt/opt.h"
 #include "text/text.h"
 
 // A fatal message gets its located error, as in the driver, before the jump back.
@@ -36,5 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (r >= 0) r = peepholePass(w->be.asmBuf, w->be.optBuf, w->be.optEnd, &w->be);
   if (r >= 0) r = assembleCode(w);
   if (r < 0) diagBackFailure(r);
+  // The optimizing tier on the same op text.
+  if (genCodeOpt(w->opText, w->be.optBuf, w->be.optEnd, &w->be) >= 0) assembleCode(w);
   return 0;
 }

@@ -26,16 +26,21 @@
 //   INC DEC POP                            r
 //   PUSH                                   r | k
 //   IMUL                                   r k | r r | r m          k any 32-bit value
+//                                          r | m                    one operand: EDX:EAX = EAX * it
 //   IDIV                                   r | m | c                c any 32-bit value
 //   NOT NEG                                r | m | c
-//   SHL SAR                                r $CL | r k
+//   SHL SAR SHR                            r $CL | r k
 //   TEST                                   r k | r r | r m
 //   SETcc                                  $AL
 //   MOVZX                                  r $AL
 //   Jcc JMP                                L
 //   CALL                                   k, a non-negative absolute address
 //   FLD FST FSTP FADD FSUB FMUL FDIV FCOMP $STi | m | c double | Q[addr] | Q[$r+disp]
+//   FSUBR FDIVR                            as FSUB FDIV, operands exchanged: ST0 = src op ST0
 //   FILD                                   m | c | Q[addr] | Q[$r+disp]
+//   FADDP FMULP FSUBP FSUBRP FDIVP FDIVRP  $STi: STi = STi op ST0 (R: ST0 op STi), then pop
+//   FXCH FCOMIP                            $STi
+//   FCOMPP                                 no operands
 //   FNSTSW                                 $AX
 //   label                                  L
 //   align                                  bare number
@@ -109,6 +114,19 @@ const AsmOpEntry asmOpTable[kAsmOpRows + 1] = {
     {"FNSTSW", encFnstsw,    ""},
     {"SAHF",   encBytes,     "9E"},
     {"align",  encAlign,     ""},
+    // forms the optimizing tier writes
+    {"SHR",    encShift,     "5"},
+    {"FSUBR",  encX87,       "D8 E8 DC 5"},
+    {"FDIVR",  encX87,       "D8 F8 DC 7"},
+    {"FADDP",  encX87Reg,    "DE C0"},
+    {"FMULP",  encX87Reg,    "DE C8"},
+    {"FSUBP",  encX87Reg,    "DE E8"},
+    {"FSUBRP", encX87Reg,    "DE E0"},
+    {"FDIVP",  encX87Reg,    "DE F8"},
+    {"FDIVRP", encX87Reg,    "DE F0"},
+    {"FXCH",   encX87Reg,    "D9 C8"},
+    {"FCOMIP", encX87Reg,    "DF F0"},
+    {"FCOMPP", encBytes,     "DE D9"},
     {"",       nullptr,      ""},
 };
 static_assert(std::size(asmOpTable) == kAsmOpRows + 1);

@@ -15,6 +15,7 @@ struct DriverOptions {
   bool version;            // --version: print the version and stop
   bool quiet;              // -q: no time and size lines
   bool noWarnings;         // -w: no warnings on standard error
+  bool optimize;           // -O: the optimizing tier
   const char* file;        // the source file as given, "-" for standard input, or null
   const char* name;        // the source as messages name it: file, or "<stdin>"
   const char* mode;        // the word after the file, or null

@@ -4,7 +4,8 @@
 //   linejit prog.src va    print the op text of the front end
 //   linejit prog.src na    print the asm text after the peephole pass
 //
-// Switches before the file (-h, --version, -q, -w) are read in options.cpp.
+// Switches before the file (-h, --version, -q, -w, -O) are read in options.cpp; -O puts the
+// optimizing tier (src/opt/) in place of the code generator and the peephole pass.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "driver/cli.h"
 #include "driver/setup.h"
 #include "front/front.h"
+#include "opt/opt.h"
 #include "runtime/runtime.h"
 #include "text/text.h"
 
@@ -66,9 +68,13 @@ int main(int argc, char** argv) {
   RunMemory& mem = c.mem;
   be.naMode = naMode;
 
-  r = genCode_ph2(opText, be.asmBuf, be.asmEnd, &be);
-  if (r < 0) return backEndFailure(r, &be);
-  r = peepholePass(be.asmBuf, be.optBuf, be.optEnd, &be);
+  // A program the optimizing tier declines is compiled by the default tier.
+  r = opt.optimize ? genCodeOpt(opText, be.optBuf, be.optEnd, &be) : kOptDeclined;
+  if (r == kOptDeclined) {
+    r = genCode_ph2(opText, be.asmBuf, be.asmEnd, &be);
+    if (r < 0) return backEndFailure(r, &be);
+    r = peepholePass(be.asmBuf, be.optBuf, be.optEnd, &be);
+  }
   if (r < 0) return backEndFailure(r, &be);
   if (naMode) {
     printf("%s\n", be.optBuf);

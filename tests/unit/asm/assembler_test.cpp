@@ -317,6 +317,14 @@ const Failure kFailures[] = {
     {kErrForm,      "FILD $ST1"},
     {kErrForm,      "FLD $EAX"},
     {kErrForm,      "FNSTSW $AL"},
+    {kErrForm,      "FADDP g001"},
+    {kErrQ,         "MOV $EAX M[$ESP+4]"},
+    {kErrQ,         "MOV $EAX M[$EBP+x]"},
+    {kErrForm,      "MOV $EAX Mx"},
+    {kErrForm,      "FCOMIP c1.0"},
+    {kErrForm,      "FXCH $EAX"},
+    {kErrOperand,   "FSUBRP $ST8"},
+    {kErrForm,      "SHR $EAX g001"},
     // -999: fewer operands than the form uses
     {kErrForm,      "MOV"},
     {kErrForm,      "MOV $EAX"},
@@ -328,7 +336,7 @@ const Failure kFailures[] = {
     {kErrForm,      "label"},
     {kErrForm,      "IDIV"},
     {kErrForm,      "CALL"},
-    {kErrForm,      "IMUL $EAX"},
+    {kErrForm,      "IMUL"},
     {kErrForm,      "NEG"},
     {kErrForm,      "SETE"},
     {kErrForm,      "TEST $EAX"},
@@ -336,6 +344,7 @@ const Failure kFailures[] = {
     {kErrForm,      "SHL $EAX"},
     {kErrForm,      "FLD"},
     {kErrForm,      "FNSTSW"},
+    {kErrForm,      "FADDP"},
     {kErrForm,      "align"},
 };
 // clang-format on

@@ -50,10 +50,14 @@ TEST_P(Program, PrintsWhatItsOracleSays) {
     ASSERT_TRUE(fs::exists(out)) << name << " has neither a C twin nor an .out file";
     expected = readFile(out);
   }
-  RunResult r = runLinejit(src.generic_string());
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(programOutput(r.out), expected);
-  EXPECT_NE(r.out.find("time: jitc="), std::string::npos);
+  // Both tiers: the default one and the optimizing one (-O).
+  for (const char* tier : {"", "-O "}) {
+    SCOPED_TRACE(tier);
+    RunResult r = runLinejit(tier + src.generic_string());
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(programOutput(r.out), expected);
+    EXPECT_NE(r.out.find("time: jitc="), std::string::npos);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(All, Program, testing::ValuesIn(programNames()),
