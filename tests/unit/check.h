@@ -1,6 +1,8 @@
 // Helpers that the unit tests of every folder share.
 #pragma once
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 // The text with each blank shown as "·" and each line end as "\n" before the line break, so
@@ -15,3 +17,23 @@ inline std::string visible(const std::string& s) {
   }
   return v;
 }
+
+// A heap buffer of exactly `size` bytes followed by a guard that must stay untouched, so
+// that a write past the end shows in the plain build as well as under the sanitizer.
+struct GuardedBuffer {
+  static constexpr int kGuard = 64;
+  static constexpr char kGuardByte = 0x5A;
+  explicit GuardedBuffer(long size) : size(size), bytes(static_cast<char*>(malloc(size + kGuard))) {
+    memset(bytes, 0, size);
+    memset(bytes + size, kGuardByte, kGuard);
+  }
+  ~GuardedBuffer() { free(bytes); }
+  bool guardIntact() const {
+    for (int i = 0; i < kGuard; i++)
+      if (bytes[size + i] != kGuardByte) return false;
+    return true;
+  }
+  char* end() const { return bytes + size; }
+  long size;
+  char* bytes;
+};
