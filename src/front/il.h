@@ -57,7 +57,6 @@ constexpr int kTempNameLength = 9;              // "$%08x"
 constexpr int kIntConstSize = 16;               // "##s20#%08X$ " in scratch
 constexpr int kDoubleConstSize = 24;            // "##f40#%08X%08X$ " in scratch
 constexpr int kConstTextSize = kDoubleConstSize + 1;  // either text and its NUL
-constexpr int kCondBufferSize = 4096;           // "$=" condition "\n" NUL of a conditional jump
 constexpr int kMaxNesting = 2000;               // recursion levels: a parenthesis takes two
 
 // Appends one formatted IL text at st->out. When it does not fit before st->outEnd, nothing
