@@ -9,6 +9,7 @@
 //   c##s20#0000002A$   c0x00401234  int constants;  c##f40#3FF0000000000000$ double constant
 //   L000000003         labels;  a digit 0..7 a condition code
 // EAX is the accumulator and holds no variable; ESP is never named.
+// keep in step with ph2RegNames in dispatch.cpp (the register of each i000..i005)
 #pragma once
 
 #include "codegen/codegen.h"
@@ -91,7 +92,7 @@ inline bool exchangeSources_ph2(const char** a, const char** b, const char* held
 // The codes 0..7 of the compare ops: == != < >= <= > bit-clear bit-set (typing/ops.h); the
 // set ops and the double compares take 0..5 only. The suffix of Jcc and SETcc after CMP or
 // TEST, and after FCOMP, FNSTSW and SAHF, which leave the flags of an unsigned compare.
-// keep in step with the condition codes in typing/ops.h and front/il.h
+// keep in step with the condition codes in typing/ops.h
 constexpr int kIntJumpConds = 8;   // codes 6 and 7 test bits, in int jumps only
 constexpr int kSetConds = 6;
 constexpr int kCondSwap[kIntJumpConds] = {0, 1, 5, 4, 3, 2, 6, 7};   // holds between b and a
