@@ -68,7 +68,7 @@ static const Ph2Op* findOp(const char* name) {
 }
 
 // keep in step with the register variables i000..i005 in ph2.h
-const char* const ph2RegNames[kRegVars] = {"$EBX", "$ESI", "$EDI", "$EBP", "$ECX", "$EDX"};
+const char* const kRegNames[kRegVars] = {"$EBX", "$ESI", "$EDI", "$EBP", "$ECX", "$EDX"};
 
 constexpr int kShortOperand = 24;   // the longest operand the front end writes: a double constant
 
@@ -99,7 +99,7 @@ int regVarNumber(const char* operand, char letter) {
 
 const char* intRegName(const char* operand) {
   int n = regVarNumber(operand, 'i');
-  return n >= 0 ? ph2RegNames[n] : operand;
+  return n >= 0 ? kRegNames[n] : operand;
 }
 
 int genCode_ph2(const char* opText, char* out, char* outEnd, BackEndState* st) {

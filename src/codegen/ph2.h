@@ -3,13 +3,13 @@
 // control.cpp, fpops.cpp) share.
 //
 // Operands of op lines and what they become in asm text:
-//   i000..i005         int register variables    $EBX $ESI $EDI $EBP $ECX $EDX (ph2RegNames)
+//   i000..i005         int register variables    $EBX $ESI $EDI $EBP $ECX $EDX (kRegNames)
 //   f000..f005         double register variables $ST<n>, or $ST<n+1> above one pushed value
 //   g032  g001:000007  i240  f241   memory slots, written as they are
 //   c##s20#0000002A$   c0x00401234  int constants;  c##f40#3FF0000000000000$ double constant
 //   L000000003         labels;  a digit 0..7 a condition code
 // EAX is the accumulator and holds no variable; ESP is never named.
-// keep in step with ph2RegNames in dispatch.cpp (the register of each i000..i005)
+// keep in step with kRegNames in dispatch.cpp (the register of each i000..i005)
 #pragma once
 
 #include "codegen/codegen.h"
@@ -34,7 +34,7 @@ constexpr int kPh2OpCount = 27;
 extern const Ph2Op ph2OpTable[kPh2OpCount + 1];
 
 constexpr int kRegVars = 6;   // i000..i005 and f000..f005
-extern const char* const ph2RegNames[kRegVars];
+extern const char* const kRegNames[kRegVars];
 
 // The number after the letter of an "i"/"f" operand when it names a register variable
 // (0..5), else -1. Only the number counts: i5 is i005.

@@ -20,7 +20,7 @@
 //   binary    := "|" | "^" | "&" | "==" | "!=" | "<" | ">" | "<=" | ">=" | "<<" | ">>"
 //              | "+" | "-" | "*" | "/" | "%"
 //   cc        := "0".."7"   ==  !=  <  >=  <=  >  (a&b)==0  (a&b)!=0; XOR 1 negates
-//                keep in step with comparePrefixes in condjump.cpp and the codes in typing/ops.h
+//                keep in step with kComparePrefixes in condjump.cpp and the codes in typing/ops.h
 //   operand   := var | temp | int-const | double-const | slot | "$nul"
 //   var       := a source token, as written ("x", "count", "1e5")
 //   temp      := "$%08x"               "$" and a digit starts a temporary
