@@ -74,8 +74,9 @@ char* storeFp0_ph2(const char* dest, char* out, BackEndState* st);
 // The exchange rule of the ops whose two sources may trade places (flag "s") and of the
 // compares: a constant goes second, where the instruction takes it as it is; the value the
 // cache already holds (held: eaxName or fp0Name) goes first, where it needs no load; with
-// intRegs, a register goes second when the first is none. Exchanges *a and *b and returns true
-// when that moves them; a compare then takes kCondSwap of its condition.
+// intRegs, a register goes first when the first is none, since it is used in place. Exchanges
+// *a and *b and returns true when that moves them; a compare then takes kCondSwap of its
+// condition.
 inline bool exchangeSources_ph2(const char** a, const char** b, const char* held, bool intRegs) {
   const char* x = *a;
   const char* y = *b;
