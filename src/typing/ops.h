@@ -39,6 +39,7 @@
 //   c##s20#0000002A$  int constant; c##f40#3FF0000000000000$ double constant (high word first)
 //   L000000003        label, numbered by first occurrence in the IL
 //   0 .. 7            condition: == != < >= <= > (a&b)==0 (a&b)!=0; XOR 1 negates
+//                     keep in step with the "cc" of front/il.h and kCondSwap in codegen/ph2.h
 // Slot and label numbers are decimal, zero-padded to the width shown, wider when larger.
 //
 // A line whose first byte is '/' is a comment; a line without tokens (an asm line with empty

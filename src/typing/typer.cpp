@@ -111,13 +111,14 @@ int findOrAddLabel_ph0(const char* tok, LabelTable* t) {
   return i;
 }
 
-// True when the row's pattern begins the IL line at line and every checked operand passes.
-// An operand missing from the line fails its item, so no row can write a token that is absent.
+// True when text begins with prefix.
 static bool hasPrefix(const char* text, const char* prefix) {
   while (*prefix != 0 && *text == *prefix) text++, prefix++;
   return *prefix == 0;
 }
 
+// True when the row's pattern begins the IL line at line and every checked operand passes.
+// An operand missing from the line fails its item, so no row can write a token that is absent.
 static bool rowFits(const char* line, const Ph0Pattern& row, NameTable* names) {
   if (!hasPrefix(line, row.pattern)) return false;
   const char* cur = skipToken(line);
