@@ -147,6 +147,9 @@ static bool resolveLibrary(const char* file, XLibrary library) {
 
 // The protocol error most recently seen by this thread's connection; 0 when none.
 static thread_local int lastXError;
+// The window this thread created, from the moment the server has it: a window destroyed or a
+// client killed from outside while it is still being set up has ended, it did open.
+static thread_local uint32_t createdWindow;
 
 static int onXError(Display*, XErrorEvent* e) {
   lastXError = e->error_code;
@@ -303,6 +306,7 @@ static bool createWindow(WindowConn* c, WindowSlot* w) {
                             CWColormap | CWBorderPixel | CWBackPixel | CWEventMask, &attr);
   xl.XSync(dpy, False);
   if (lastXError != 0 || c->win == 0) return false;
+  createdWindow = static_cast<uint32_t>(c->win);
 
   xl.XStoreName(dpy, c->win, w->title);
   XClassHint cls{w->title, w->title};
@@ -379,6 +383,10 @@ static uint8_t runWindow(WindowSlot* w, ThreadEscape* escape) {
   xl.XSetIOErrorExitHandler(c.dpy, onXIOErrorExit, escape);
   if (!createWindow(&c, w)) {
     xl.XCloseDisplay(c.dpy);
+    if (createdWindow != 0 && (lastXError == BadWindow || lastXError == BadDrawable)) {
+      w->window.store(createdWindow);
+      return kWindowEnded;
+    }
     return kWindowOpen;
   }
   w->window.store(static_cast<uint32_t>(c.win));
@@ -413,8 +421,12 @@ static void* windowThread(void* record) {
   pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
   ThreadEscape escape;
   uint8_t end;
-  if (setjmp(escape.where) == 0) end = runWindow(w, &escape);
-  else end = w->window.load() ? kWindowEnded : kWindowOpen;
+  if (setjmp(escape.where) == 0) {
+    end = runWindow(w, &escape);
+  } else {
+    if (w->window.load() == 0 && createdWindow != 0) w->window.store(createdWindow);
+    end = w->window.load() ? kWindowEnded : kWindowOpen;
+  }
   if (end == kWindowOpen) w->failed.store(1);
   w->state.store(end);
   signalDone(w);
