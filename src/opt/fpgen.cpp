@@ -285,16 +285,7 @@ void genSetFp(Gen* g, const Line& l) {
   int k = 0;
   parseNumber(l.tok[4], &k);
   k = fpCompare(g, l.tok[2], l.tok[3], k);
-  saveEax(g, false);
-  g->eaxTok = nullptr;
-  emit(g, "SET%s $AL\n", kFpCond[k]);
-  int r = intHome(g, l.tok[1]);
-  if (r != kNoReg) {
-    emit(g, "MOVZX %s $AL\n", kRegNames[r]);
-    return;
-  }
-  emit(g, "MOVZX $EAX $AL\n");
-  resultInEax(g, l.tok[1]);
+  writeSetResult(g, l.tok[1], kFpCond[k]);
 }
 
 }  // namespace opt

@@ -327,16 +327,20 @@ void genSetInt(Gen* g, const Line& l) {
   int k = 0;
   parseNumber(l.tok[4], &k);
   k = writeCompare(g, l.tok[2], l.tok[3], k);
+  writeSetResult(g, l.tok[1], kJumpCond[k]);
+}
+
+void writeSetResult(Gen* g, const char* d, const char* cond) {
   saveEax(g, false);
   g->eaxTok = nullptr;
-  emit(g, "SET%s $AL\n", kJumpCond[k]);
-  int r = intHome(g, l.tok[1]);
+  emit(g, "SET%s $AL\n", cond);
+  int r = intHome(g, d);
   if (r != kNoReg) {
     emit(g, "MOVZX %s $AL\n", kRegNames[r]);
     return;
   }
   emit(g, "MOVZX $EAX $AL\n");
-  resultInEax(g, l.tok[1]);
+  resultInEax(g, d);
 }
 
 }  // namespace opt

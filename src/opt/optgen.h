@@ -165,6 +165,8 @@ void genJumpInt(Gen* g, const Line& l);
 void genSetInt(Gen* g, const Line& l);
 // The int result in EAX becomes d's value (a register move, a store, or a dirty EAX).
 void resultInEax(Gen* g, const char* d);
+// The tail of a compare that sets an int: SETcc AL, then AL widened into d's home.
+void writeSetResult(Gen* g, const char* d, const char* cond);
 
 // ---- double handlers (fpgen.cpp) ----
 void genConvert(Gen* g, const Line& l);
