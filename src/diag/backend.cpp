@@ -14,15 +14,6 @@
 
 namespace {
 
-constexpr int kBuf = 64;
-
-using Show = char[kBuf];
-
-const char* show(const DiagToken& t, char* buf) { return diagShow(t.p, t.len, buf, kBuf); }
-const char* showTok(const char* p, char* buf) { return diagShow(p, tokenLength(p), buf, kBuf); }
-
-int expOffset(int i) { return diagExpOffset(i); }
-
 // ---- labels ----
 
 // Label definitions and uses of the source: the first goto to a name never defined (twice:
@@ -35,8 +26,8 @@ bool reportLabels(bool twice) {
       if (!diagTokIs(e.at[i + 1], "::")) continue;
       for (int j = 0; j + 1 < i; j++) {
         if (diagSame(e.at[j], e.at[i]) && diagTokIs(e.at[j + 1], "::")) {
-          diagReport("error", expOffset(i), "label `%s` is defined twice", show(e.at[i], s));
-          diagReport("note", expOffset(j), "label `%s` is first defined here", s);
+          diagReport("error", diagExpOffset(i), "label `%s` is defined twice", show(e.at[i], s));
+          diagReport("note", diagExpOffset(j), "label `%s` is first defined here", s);
           return true;
         }
       }
@@ -47,7 +38,7 @@ bool reportLabels(bool twice) {
     bool defined = false;
     for (int j = 0; j + 1 < e.count && !defined; j++) defined = diagSame(e.at[j], target) && diagTokIs(e.at[j + 1], "::");
     if (!defined) {
-      diagReport("error", expOffset(i + 1), "label `%s` is never defined", show(target, s));
+      diagReport("error", diagExpOffset(i + 1), "label `%s` is never defined", show(target, s));
       return true;
     }
   }
@@ -68,7 +59,7 @@ void reportLabelCount() {
       if (close >= 0 && close + 1 < e.count && diagTokIs(e.at[close + 1], "{")) used++;
     } else if (i + 1 < e.count && diagTokIs(e.at[i + 1], "::")) used++;
     if (used > kLabelCount) {
-      diagReport("error", expOffset(i), "too many labels: the program may use %d (a while loop takes 3, a do loop 2, an if block 1, a label 1)",
+      diagReport("error", diagExpOffset(i), "too many labels: the program may use %d (a while loop takes 3, a do loop 2, an if block 1, a label 1)",
                  kLabelCount);
       return;
     }
@@ -137,7 +128,7 @@ void reportBack(int code, bool fatal) {
         const char* name = diagName(cell - kNamedCellFirst);
         const char* operand[1] = {name};
         int at = name && diagIsNamed(name) ? diagLocateOp(nullptr, operand, 1, 0) : -1;
-        diagReport("error", expOffset(at),
+        diagReport("error", diagExpOffset(at),
                    "too many variables: %s%s%s needs cell %d, and the data area has %d cells; variables and intermediate results "
                    "are numbered from %d in order of first appearance",
                    name ? "`" : "", name ? showTok(name, s1) : "a name", name ? "`" : "", cell, kDataAreaSize / 16, kNamedCellFirst);
@@ -153,7 +144,7 @@ void reportBack(int code, bool fatal) {
       tokenEquals(tok[3], "i005")) {
     const char* ops[] = {"/", "%", "/=", "%=", nullptr};
     const char* operand[1] = {"$i05"};
-    diagReport("error", expOffset(diagLocateOp(ops, operand, 1, 0)), "a division by `$i05` is refused: every division overwrites `$i05` (EDX)");
+    diagReport("error", diagExpOffset(diagLocateOp(ops, operand, 1, 0)), "a division by `$i05` is refused: every division overwrites `$i05` (EDX)");
     return;
   }
   for (int i = 1; i < n; i++) {
@@ -161,13 +152,13 @@ void reportBack(int code, bool fatal) {
     if ((t[0] == 'i' || t[0] == 'f') && t[1] == '0' && t[2] == '0' && t[3] >= '6' && t[3] <= '9') {
       char reg[8] = {'$', t[0], '0', t[3], 0};
       const char* operand[1] = {reg};
-      diagReport("error", expOffset(diagLocateOp(nullptr, operand, 1, 0)), "`%s` is not a register variable: there are `$%c00` to `$%c05`", reg, t[0],
+      diagReport("error", diagExpOffset(diagLocateOp(nullptr, operand, 1, 0)), "`%s` is not a register variable: there are `$%c00` to `$%c05`", reg, t[0],
                  t[0]);
       return;
     }
   }
   int at = locateAsm(line);
-  int offset = at >= 0 ? expOffset(at) : 0;
+  int offset = at >= 0 ? diagExpOffset(at) : 0;
   const char* where = asmText ? "the assembler" : "the code generator";
   if (!fatal && (code == kErrOperand || code == kErrForm) && n >= 2) {
     // The operand at fault, where its form tells: an op-text operand that reached an x86
@@ -261,7 +252,7 @@ bool diagReportFaultLine(const char* line, int ordinal, int sig) {
     at = diagLocateOp(op[0] ? ops : nullptr, operands, m, ordinal);
   }
   if (at < 0) return false;
-  diagReport("error", expOffset(at), "the run stopped here: %s", what);
+  diagReport("error", diagExpOffset(at), "the run stopped here: %s", what);
   return true;
 }
 
@@ -300,11 +291,11 @@ void diagReportFaultSites(int sig) {
   if (n == 0) {
     diagReport("error", 0, "the run stopped with %s", what);
   } else if (total == 1) {
-    diagReport("error", expOffset(sites[0]), "the run stopped here: %s", what);
+    diagReport("error", diagExpOffset(sites[0]), "the run stopped here: %s", what);
   } else {
-    diagReport("error", expOffset(sites[0]), "the run stopped with %s, in one of the %d places that can cause it; this is the first",
+    diagReport("error", diagExpOffset(sites[0]), "the run stopped with %s, in one of the %d places that can cause it; this is the first",
                what, total);
-    for (int k = 1; k < n; k++) diagReport("note", expOffset(sites[k]), "or here");
+    for (int k = 1; k < n; k++) diagReport("note", diagExpOffset(sites[k]), "or here");
   }
 }
 

@@ -15,15 +15,6 @@
 
 namespace {
 
-constexpr int kBuf = 64;
-
-using Show = char[kBuf];
-
-const char* show(const DiagToken& t, char* buf) { return diagShow(t.p, t.len, buf, kBuf); }
-const char* showTok(const char* p, char* buf) { return diagShow(p, tokenLength(p), buf, kBuf); }
-
-int expOffset(int i) { return diagExpOffset(i); }
-
 // ---- the structure of loops and if blocks ----
 
 // The fault of the loop whose keyword is at index k, in the words of the message; null when
@@ -89,12 +80,12 @@ void reportLoop(const DiagTokens& e, int k, int code) {
   int at = k;
   const char* why = loopFault(e, k, &at);
   if (code == kErrMargin) {
-    diagReport("error", expOffset(k), "lowering this loop makes the program text larger than the compiler's work buffer of %d bytes",
+    diagReport("error", diagExpOffset(k), "lowering this loop makes the program text larger than the compiler's work buffer of %d bytes",
                kOpTextSize * kWorkFactor);
   } else if (why) {
-    diagReport("error", expOffset(at), "%s", why);
+    diagReport("error", diagExpOffset(at), "%s", why);
   } else {
-    diagReport("error", expOffset(k), "this `%s` loop cannot be lowered: its condition or block is malformed", show(e.at[k], a));
+    diagReport("error", diagExpOffset(k), "this `%s` loop cannot be lowered: its condition or block is malformed", show(e.at[k], a));
   }
 }
 
@@ -121,13 +112,13 @@ bool reportIfFault(const DiagTokens& e) {
     if (close < 0) {
       int open = k + 1 < e.count && diagTokIs(e.at[k + 1], "!") ? k + 2 : k + 1;
       if (open < e.count && diagTokIs(e.at[open], "("))
-        diagReport("error", expOffset(k), "the condition of this `if` has no closing `)`");
+        diagReport("error", diagExpOffset(k), "the condition of this `if` has no closing `)`");
       else
-        diagReport("error", expOffset(k), "`if` must be followed by its condition in parentheses: `if ( c ) { ... }`");
+        diagReport("error", diagExpOffset(k), "`if` must be followed by its condition in parentheses: `if ( c ) { ... }`");
       return true;
     }
     if (close + 1 < e.count && diagTokIs(e.at[close + 1], "{") && passClosing(e, close + 2, "{", "}", 1) < 0) {
-      diagReport("error", expOffset(k), "this `if` block has no closing `}`");
+      diagReport("error", diagExpOffset(k), "this `if` block has no closing `}`");
       return true;
     }
   }
@@ -422,9 +413,9 @@ void diagFrontFailure(int code) {
   if (pass == kPassStatement) {
     int k = diagFindExcerpt(e, at);
     if (r->code == kErrOperand)
-      diagReport("error", expOffset(k), "`asm` must be followed by its op line in double quotes: `asm \"n1align 16\"`");
+      diagReport("error", diagExpOffset(k), "`asm` must be followed by its op line in double quotes: `asm \"n1align 16\"`");
     else
-      diagReport("error", expOffset(k), "the statements make the IL text larger than the compiler's work buffer of %d bytes",
+      diagReport("error", diagExpOffset(k), "the statements make the IL text larger than the compiler's work buffer of %d bytes",
                  kOpTextSize * kWorkFactor);
     return;
   }
@@ -437,9 +428,9 @@ void diagFrontFailure(int code) {
       if (diagIsNamed(tok[i]) && !(tokenEquals(tok[0], "ifgoto") && i == 3)) last = tok[i];
     const char* operand[1] = {last};
     int k = last ? diagLocateOp(nullptr, operand, 1, 0) : -1;
-    char shown[kBuf];
-    if (last) diagShow(last, tokenLength(last), shown, kBuf);
-    diagReport("error", expOffset(k), "too many names or labels for the typing tables: %s%s%s finds no room among the %d of each",
+    char shown[kShowSize];
+    if (last) diagShow(last, tokenLength(last), shown, kShowSize);
+    diagReport("error", diagExpOffset(k), "too many names or labels for the typing tables: %s%s%s finds no room among the %d of each",
                last ? "`" : "", last ? shown : "a name", last ? "`" : "", kNameCapacity - 1);
     return;
   }
@@ -450,7 +441,7 @@ void diagFrontFailure(int code) {
       if (tok[i][0] == '$' && (tok[i][1] == 'i' || tok[i][1] == 'f') && !isTemporary(tok[i])) {
         const char* operand[1] = {tok[i]};
         int k = diagLocateOp(nullptr, operand, 1, 0);
-        diagReport("error", expOffset(k), "`%s` is not a register variable: there are `$i00` to `$i05` and `$f00` to `$f05`", showTok(tok[i], s));
+        diagReport("error", diagExpOffset(k), "`%s` is not a register variable: there are `$i00` to `$i05` and `$f00` to `$f05`", showTok(tok[i], s));
         return;
       }
     }

@@ -8,6 +8,7 @@
 
 #include "driver/backend.h"
 #include "front/front.h"
+#include "text/text.h"
 
 // One token of a token list: where it is, how long, and the source offset of the token it
 // comes from (a token of a macro's expansion has the offset of the macro's use).
@@ -120,3 +121,9 @@ void diagReportFaultSites(int sig);
 
 // Shows a token as `text`, cut to 40 bytes, in buf.
 const char* diagShow(const char* p, int len, char* buf, int size);
+
+// A token as messages show it, in a buffer of kShowSize bytes.
+constexpr int kShowSize = 64;
+using Show = char[kShowSize];
+inline const char* show(const DiagToken& t, char* buf) { return diagShow(t.p, t.len, buf, kShowSize); }
+inline const char* showTok(const char* p, char* buf) { return diagShow(p, tokenLength(p), buf, kShowSize); }

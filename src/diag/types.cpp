@@ -14,20 +14,12 @@
 namespace {
 
 constexpr int kTypeNoValue = 3;  // "$nul": the value of a built-in that has none
-constexpr int kBuf = 64;
-
-using Show = char[kBuf];
-
-const char* showTok(const char* p, char* buf) { return diagShow(p, tokenLength(p), buf, kBuf); }
-
 int lineOf(int offset) {
   int line = 1;
   for (int i = 0; i < offset && i < diagProgram.length; i++)
     if (diagProgram.source[i] == '\n') line++;
   return line;
 }
-
-int expOffset(int i) { return diagExpOffset(i); }
 
 bool isOperator(const DiagToken& t) { return t.len > 0 && strchr("!%&-=^~|+*:.<>/", t.p[0]); }
 
@@ -94,7 +86,7 @@ const char* describe(const char* tok, char* buf) {
   Show s;
   if (strncmp(tok, "##s20#", 6) == 0) {
     unsigned v = static_cast<unsigned>(strtoul(tok + 6, nullptr, 16));
-    snprintf(buf, kBuf, "the int `%d`", static_cast<int>(v));
+    snprintf(buf, kShowSize, "the int `%d`", static_cast<int>(v));
   } else if (strncmp(tok, "##f40#", 6) == 0 && tokenLength(tok) >= 22) {
     char hi[9] = {0}, lo[9] = {0};
     memcpy(hi, tok + 6, 8);
@@ -111,11 +103,11 @@ const char* describe(const char* tok, char* buf) {
       if (strtod(number, nullptr) == d) break;
     }
     if (!strpbrk(number, ".eEni")) strcat(number, ".0");
-    snprintf(buf, kBuf, "the double `%s`", number);
+    snprintf(buf, kShowSize, "the double `%s`", number);
   } else if (isTemporary(tok) || tokenEquals(tok, "$nul")) {
-    snprintf(buf, kBuf, "%s value", typeWord(typeOf(tok)));
+    snprintf(buf, kShowSize, "%s value", typeWord(typeOf(tok)));
   } else {
-    snprintf(buf, kBuf, "`%s` (%s)", showTok(tok, s), typeWord(typeOf(tok)));
+    snprintf(buf, kShowSize, "`%s` (%s)", showTok(tok, s), typeWord(typeOf(tok)));
   }
   return buf;
 }
@@ -227,12 +219,12 @@ void reportNoType(const char* name) {
         continue;
       }
       if (i > 0 && isOperator(e.at[i - 1]) && !diagTokIs(e.at[i - 1], "++") && !diagTokIs(e.at[i - 1], "--")) {
-        char op[kBuf];
-        diagReport("error", expOffset(i - 1), "the operator `%s` has no operand after it", diagShow(e.at[i - 1].p, e.at[i - 1].len, op, kBuf));
+        char op[kShowSize];
+        diagReport("error", diagExpOffset(i - 1), "the operator `%s` has no operand after it", diagShow(e.at[i - 1].p, e.at[i - 1].len, op, kShowSize));
         return;
       }
       if (diagTokIs(t, ")") && depth == 0) {
-        diagReport("error", expOffset(i), "this `)` closes no `(`");
+        diagReport("error", diagExpOffset(i), "this `)` closes no `(`");
         return;
       }
       if (diagTokIs(t, "(")) depth++;
@@ -246,7 +238,7 @@ void reportNoType(const char* name) {
     DiagTokens e = expandedTokens();
     for (int i = 1; i < e.count; i++) {
       if (diagTokIs(e.at[i], *w) && (isOperator(e.at[i - 1]) || diagTokIs(e.at[i - 1], "("))) {
-        diagReport("error", expOffset(i), "`%s` stands where an operand is expected, so it is read as a variable: the expression before it "
+        diagReport("error", diagExpOffset(i), "`%s` stands where an operand is expected, so it is read as a variable: the expression before it "
                                           "is not finished",
                    *w);
         return;
@@ -259,8 +251,8 @@ void reportNoType(const char* name) {
       const DiagToken& after = e.at[i + 1];
       if (isOperator(t) && !diagTokIs(t, "++") && !diagTokIs(t, "--") && !diagTokIs(t, "::") &&
           (diagTokIs(after, "}") || diagTokIs(after, "{") || diagTokIs(after, ";"))) {
-        char op[kBuf];
-        diagReport("error", expOffset(i), "the operator `%s` has no operand after it", diagShow(t.p, t.len, op, kBuf));
+        char op[kShowSize];
+        diagReport("error", diagExpOffset(i), "the operator `%s` has no operand after it", diagShow(t.p, t.len, op, kShowSize));
         return;
       }
     }
@@ -272,19 +264,19 @@ void reportNoType(const char* name) {
     int later = asInt > asDouble ? asInt : asDouble;
     int earlier = asInt > asDouble ? asDouble : asInt;
     int laterType = asInt > asDouble ? TYPE_S20 : TYPE_F40;
-    diagReport("error", expOffset(later), "`%s` is assigned %s here and %s on line %d: a variable has one type", s, typeWord(laterType),
-               typeWord(laterType == TYPE_S20 ? TYPE_F40 : TYPE_S20), lineOf(expOffset(earlier)));
-    diagReport("note", expOffset(earlier), "`%s` is assigned %s here", s, typeWord(laterType == TYPE_S20 ? TYPE_F40 : TYPE_S20));
+    diagReport("error", diagExpOffset(later), "`%s` is assigned %s here and %s on line %d: a variable has one type", s, typeWord(laterType),
+               typeWord(laterType == TYPE_S20 ? TYPE_F40 : TYPE_S20), lineOf(diagExpOffset(earlier)));
+    diagReport("note", diagExpOffset(earlier), "`%s` is assigned %s here", s, typeWord(laterType == TYPE_S20 ? TYPE_F40 : TYPE_S20));
     return;
   }
   int any = nthAssignment(name, 0);
   if (any >= 0) {
-    diagReport("error", expOffset(any), "`%s` gets no type: it is assigned only values that have none", s);
+    diagReport("error", diagExpOffset(any), "`%s` gets no type: it is assigned only values that have none", s);
     return;
   }
   const char* operand[1] = {name};
   int use = locateOp(nullptr, operand, 1);
-  diagReport("error", expOffset(use), "`%s` is never assigned a value, so it has no type", s);
+  diagReport("error", diagExpOffset(use), "`%s` is never assigned a value, so it has no type", s);
 }
 
 // The built-in called by the first call line at or after p.
@@ -392,11 +384,11 @@ void reportTypeLine(const char* line) {
     for (int k = 1; k + 1 < e.count; k++) {
       const BuiltinEntry* b = findBuiltin(e.at[k].p, e.at[k].len);
       if (b && b->resultKind[0] == 'n' && diagTokIs(e.at[k + 1], "(") && (isOperator(e.at[k - 1]) || diagTokIs(e.at[k - 1], "("))) {
-        diagReport("error", expOffset(k), "`%s` gives no value: it cannot be used in an expression", b->name);
+        diagReport("error", diagExpOffset(k), "`%s` gives no value: it cannot be used in an expression", b->name);
         return;
       }
     }
-    diagReport("error", expOffset(locateOp(ops, operands, m)), "a built-in that gives no value is used in an expression");
+    diagReport("error", diagExpOffset(locateOp(ops, operands, m)), "a built-in that gives no value is used in an expression");
     return;
   }
 
@@ -408,29 +400,29 @@ void reportTypeLine(const char* line) {
     const char* name = b ? b->name : "the built-in";
     int at = locateCall(name, tok[3]);
     if (at < 0) at = locateOp(nullptr, &tok[3], 1);
-    diagReport("error", expOffset(at), "argument %d of `%s` must be %s, but %s is given", arg, name, typeWord(want), describe(tok[3], s1));
+    diagReport("error", diagExpOffset(at), "argument %d of `%s` must be %s, but %s is given", arg, name, typeWord(want), describe(tok[3], s1));
     if (isNamed(tok[3])) {
       int from = whereAssigned(tok[3], typeOf(tok[3]));
-      if (from >= 0) diagReport("note", expOffset(from), "`%s` becomes %s here", showTok(tok[3], s2), typeWord(typeOf(tok[3])));
+      if (from >= 0) diagReport("note", diagExpOffset(from), "`%s` becomes %s here", showTok(tok[3], s2), typeWord(typeOf(tok[3])));
     }
     return;
   }
   if (n >= 3 && tokenEquals(tok[0], "=1")) {
-    diagReport("error", expOffset(locateOp(ops, operands, m)), "`%s` works on int variables only, and %s is given", op, describe(tok[2], s1));
+    diagReport("error", diagExpOffset(locateOp(ops, operands, m)), "`%s` works on int variables only, and %s is given", op, describe(tok[2], s1));
     return;
   }
   if (n >= 4 && tokenEquals(tok[0], "=2") && !isAssignOp({tok[1], tokenLength(tok[1]), 0})) {
     int at = locateOp(ops, operands, m);
     if (tokenEquals(tok[1], "double"))
-      diagReport("error", expOffset(at), "`double` converts an int, but %s is a double already", describe(tok[3], s1));
+      diagReport("error", diagExpOffset(at), "`double` converts an int, but %s is a double already", describe(tok[3], s1));
     else if (tokenEquals(tok[1], "."))
-      diagReport("error", expOffset(at), "`.` is no operator: a double literal starts with a digit, as in `0.5`");
+      diagReport("error", diagExpOffset(at), "`.` is no operator: a double literal starts with a digit, as in `0.5`");
     else if (tokenEquals(tok[1], "+"))
-      diagReport("error", expOffset(at), "unary `+` is taken only before a constant, not before %s", describe(tok[3], s1));
+      diagReport("error", diagExpOffset(at), "unary `+` is taken only before a constant, not before %s", describe(tok[3], s1));
     else if (tokenEquals(tok[1], "-"))
-      diagReport("error", expOffset(at), "unary `-` works on ints and double constants only, not on %s: write `0.0 - x`", describe(tok[3], s1));
+      diagReport("error", diagExpOffset(at), "unary `-` works on ints and double constants only, not on %s: write `0.0 - x`", describe(tok[3], s1));
     else
-      diagReport("error", expOffset(at), "`%s` works on ints only, and %s is given", op, describe(tok[3], s1));
+      diagReport("error", diagExpOffset(at), "`%s` works on ints only, and %s is given", op, describe(tok[3], s1));
     return;
   }
   // A destination without a type, when the sources agree: its assignments disagree.
@@ -442,9 +434,9 @@ void reportTypeLine(const char* line) {
   if (n >= 4 && tokenEquals(tok[0], "=2")) {
     int at = locateOp(ops, operands, m);
     if (isIntOnlyOp(tok[1]))
-      diagReport("error", expOffset(at), "`%s` works on ints only: %s and %s", op, describe(tok[2], s1), describe(tok[3], s2));
+      diagReport("error", diagExpOffset(at), "`%s` works on ints only: %s and %s", op, describe(tok[2], s1), describe(tok[3], s2));
     else
-      diagReport("error", expOffset(at), "%s cannot take %s: there is no automatic conversion", describe(tok[2], s1), describe(tok[3], s2));
+      diagReport("error", diagExpOffset(at), "%s cannot take %s: there is no automatic conversion", describe(tok[2], s1), describe(tok[3], s2));
     return;
   }
   if (n >= 5 && tokenEquals(tok[0], "=3")) {
@@ -453,12 +445,12 @@ void reportTypeLine(const char* line) {
     if (a != b) {
       const char* intSide = a == TYPE_S20 ? tok[3] : tok[4];
       const char* fix = isNamed(intSide) ? showTok(intSide, s3) : "...";
-      diagReport("error", expOffset(at), "int and double mixed in `%s`: %s and %s; convert the int with `double %s`", op, describe(tok[3], s1),
+      diagReport("error", diagExpOffset(at), "int and double mixed in `%s`: %s and %s; convert the int with `double %s`", op, describe(tok[3], s1),
                  describe(tok[4], s2), fix);
     } else if (isIntOnlyOp(tok[1])) {
-      diagReport("error", expOffset(at), "`%s` works on ints only, and its operands are doubles", op);
+      diagReport("error", diagExpOffset(at), "`%s` works on ints only, and its operands are doubles", op);
     } else {
-      diagReport("error", expOffset(at), "%s cannot take the result of `%s`, %s", describe(tok[2], s1), op, typeWord(a));
+      diagReport("error", diagExpOffset(at), "%s cannot take the result of `%s`, %s", describe(tok[2], s1), op, typeWord(a));
     }
     return;
   }
@@ -470,14 +462,14 @@ void reportTypeLine(const char* line) {
     const char* condOperands[2] = {tok[1], tok[2]};
     int at = cc >= 6 ? locateCondition(here, tok[1]) : locateOp(cmpOps, condOperands, 2);
     if (cc >= 6)
-      diagReport("error", expOffset(at), "a double is no condition: compare it, as in `( d != 0.0 )`");
+      diagReport("error", diagExpOffset(at), "a double is no condition: compare it, as in `( d != 0.0 )`");
     else if (a != b)
-      diagReport("error", expOffset(at), "int and double compared: %s and %s; convert the int with `double`", describe(tok[1], s1), describe(tok[2], s2));
+      diagReport("error", diagExpOffset(at), "int and double compared: %s and %s; convert the int with `double`", describe(tok[1], s1), describe(tok[2], s2));
     else
-      diagReport("error", expOffset(at), "this condition cannot be compiled for %s", typeWord(a));
+      diagReport("error", diagExpOffset(at), "this condition cannot be compiled for %s", typeWord(a));
     return;
   }
-  diagReport("error", expOffset(locateOp(ops, operands, m)), "type error in `%.40s`", n > 0 ? showTok(tok[0], s1) : "");
+  diagReport("error", diagExpOffset(locateOp(ops, operands, m)), "type error in `%.40s`", n > 0 ? showTok(tok[0], s1) : "");
 }
 
 }  // namespace

@@ -17,10 +17,6 @@
 
 namespace {
 
-constexpr int kBuf = 64;
-using Show = char[kBuf];
-const char* show(const DiagToken& t, char* buf) { return diagShow(t.p, t.len, buf, kBuf); }
-
 constexpr int kWindowSideMax = 32767;  // X coordinates are 16-bit: openWindow refuses more
 
 const char* const kOperators[] = {
@@ -54,7 +50,7 @@ bool inAsmText(const DiagTokens& s, int i, bool* open) {
 const char* splitOperator(const DiagToken& t, char* buf) {
   for (int cut = t.len - 1; cut >= 1; cut--) {
     if (knownOperator(t.p, cut) && knownOperator(t.p + cut, t.len - cut)) {
-      snprintf(buf, kBuf, "%.*s %.*s", cut, t.p, t.len - cut, t.p + cut);
+      snprintf(buf, kShowSize, "%.*s %.*s", cut, t.p, t.len - cut, t.p + cut);
       return buf;
     }
   }
@@ -81,8 +77,8 @@ void checkTokens(const DiagTokens& s) {
     if (isNumberToken(t)) {
       int32_t iv;
       double dv;
-      char text[kBuf];
-      int n = t.len < kBuf - 1 ? t.len : kBuf - 1;
+      char text[kShowSize];
+      int n = t.len < kShowSize - 1 ? t.len : kShowSize - 1;
       memcpy(text, t.p, n);
       text[n] = 0;
       bool digits = true;
@@ -258,7 +254,7 @@ void checkConditions(const DiagTokens& e) {
     if (isIf && !(close + 1 < e.count && (diagTokIs(e.at[close + 1], "{") || diagTokIs(e.at[close + 1], "goto")))) continue;
     if (isTest(e, open + 1, close)) continue;
     // The fix in the words of the condition itself, when it is short.
-    char fix[kBuf] = "...";
+    char fix[kShowSize] = "...";
     int w = 0;
     bool fits = true;
     for (int j = open + 1; j < close && fits; j++) {
@@ -326,8 +322,8 @@ int constantArgument(const DiagTokens& e, int j, int end, int* value) {
   bool negative = j < end && diagTokIs(e.at[j], "-");
   if (negative) j++;
   if (j >= end) return -1;
-  char text[kBuf];
-  int len = e.at[j].len < kBuf - 1 ? e.at[j].len : kBuf - 1;
+  char text[kShowSize];
+  int len = e.at[j].len < kShowSize - 1 ? e.at[j].len : kShowSize - 1;
   memcpy(text, e.at[j].p, len);
   text[len] = 0;
   int32_t v;
