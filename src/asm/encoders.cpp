@@ -44,8 +44,8 @@ constexpr uint8_t kOpTestEaxImm = 0xA9, kOpTestRm = 0x85;
 constexpr uint8_t kOpShiftCl = 0xD3, kOpShiftOne = 0xD1, kOpShiftImm8 = 0xC1;
 constexpr uint8_t kOpFnstswAx1 = 0xDF, kOpFnstswAx2 = 0xE0;
 constexpr uint8_t kOpNop = 0x90;
-constexpr uint8_t kOpX87Double = 0xDD;
-constexpr int kExtFst = 2, kExtFstp = 3;
+constexpr uint8_t kOpX87Double = 0xDD, kOpX87Int = 0xDB, kOpX87Control = 0xD9;
+constexpr int kExtFst = 2, kExtFstp = 3, kExtFnstcw = 7;
 constexpr int kExtIdiv = 7, kExtTestImm = 0;
 
 inline uint32_t addressOf(const void* p) {
@@ -592,7 +592,9 @@ char* encX87(const char* enc, const char* const tokens[], char* out, BackEndStat
   // A store into the constant pool would write to the sealed code block; MOV refuses its
   // constant destination the same way.
   int ext = encDigit(enc, 9);
-  bool store = encByte(enc, 6) == kOpX87Double && (ext == kExtFst || ext == kExtFstp);
+  int op = encByte(enc, 6);
+  bool store = (op == kOpX87Double && (ext == kExtFst || ext == kExtFstp)) ||
+               (op == kOpX87Int && ext == kExtFstp) || (op == kOpX87Control && ext == kExtFnstcw);
   if (store && isConstant(t)) return fail(st, kErrForm, out);
   bool x87 = !(a == 0 && isConstant(t));
   char* end = encodeOperand(ext, t, put8(out, encByte(enc, 6)), st, x87);

@@ -78,7 +78,7 @@ struct AsmOpEntry {
 };
 
 // keep in step with asmOpTable in assembler.cpp (a static_assert there checks it)
-constexpr int kAsmOpRows = 60;   // rows of asmOpTable before the end row
+constexpr int kAsmOpRows = 70;   // rows of asmOpTable before the end row
 extern const AsmOpEntry asmOpTable[kAsmOpRows + 1];
 
 // Bytes of one pool entry and the worst extra padding the second pass may need against the

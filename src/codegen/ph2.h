@@ -26,10 +26,11 @@ constexpr int kOpFlagSize = 12;
 struct Ph2Op {
   char name[kOpNameSize];   // op name; its second byte is the operand count
   OpHandler handler;
-  char flag[kOpFlagSize];   // "s": the handler may exchange the two sources
+  char flag[kOpFlagSize];   // "s": the handler may exchange the two sources; an x87 mnemonic
+                            // for genUnaryFp_ph2
 };
 
-constexpr int kPh2OpCount = 27;
+constexpr int kPh2OpCount = 35;
 extern const Ph2Op ph2OpTable[kPh2OpCount + 1];
 
 constexpr int kRegVars = 6;   // i000..i005 and f000..f005
@@ -97,3 +98,8 @@ char* genArithFp_ph2(const char* flag, const char* const* tokens, char* out, Bac
 char* genCopyFp_ph2(const char* flag, const char* const* tokens, char* out, BackEndState* st);
 char* genCmpJumpFp_ph2(const char* flag, const char* const* tokens, char* out, BackEndState* st);
 char* genCmpSetFp_ph2(const char* flag, const char* const* tokens, char* out, BackEndState* st);
+// fpmath.cpp
+char* genUnaryFp_ph2(const char* flag, const char* const* tokens, char* out, BackEndState* st);
+char* genFloor_ph2(const char* flag, const char* const* tokens, char* out, BackEndState* st);
+char* genAtan2_ph2(const char* flag, const char* const* tokens, char* out, BackEndState* st);
+char* genTruncate_ph2(const char* flag, const char* const* tokens, char* out, BackEndState* st);
