@@ -102,21 +102,62 @@ BUILTIN builtinPrints(RuntimeContext* rc) {
   outputBytes(text, static_cast<int>(strlen(text)));
 }
 
+// On a 32-bit x86 the C library computes exp, log and pow on the x87 and counts on its
+// extended precision, while compiled code runs with the precision set to double: each math
+// body runs under the control word with extended precision, as a C program's calls do.
+class LibraryPrecision {
+ public:
+#if defined(__GNUC__) && defined(__i386__)
+  LibraryPrecision() {
+    __asm__ volatile("fnstcw %0" : "=m"(saved_));
+    uint16_t extended = saved_ | 0x0300;
+    __asm__ volatile("fldcw %0" : : "m"(extended));
+  }
+  ~LibraryPrecision() { __asm__ volatile("fldcw %0" : : "m"(saved_)); }
+
+ private:
+  uint16_t saved_;
+#endif
+};
+
 // The math built-ins, as <cmath> computes them. The x86 code generator computes sqrt, sin,
 // cos, atan2, fabs and floor inline and calls only exp, log, pow and abs.
-BUILTIN builtinSqrt(RuntimeContext* rc) { setDoubleResult(rc, std::sqrt(doubleArg(rc, 0))); }
-BUILTIN builtinSin(RuntimeContext* rc) { setDoubleResult(rc, std::sin(doubleArg(rc, 0))); }
-BUILTIN builtinCos(RuntimeContext* rc) { setDoubleResult(rc, std::cos(doubleArg(rc, 0))); }
+BUILTIN builtinSqrt(RuntimeContext* rc) {
+  LibraryPrecision precision;
+  setDoubleResult(rc, std::sqrt(doubleArg(rc, 0)));
+}
+BUILTIN builtinSin(RuntimeContext* rc) {
+  LibraryPrecision precision;
+  setDoubleResult(rc, std::sin(doubleArg(rc, 0)));
+}
+BUILTIN builtinCos(RuntimeContext* rc) {
+  LibraryPrecision precision;
+  setDoubleResult(rc, std::cos(doubleArg(rc, 0)));
+}
 BUILTIN builtinAtan2(RuntimeContext* rc) {
+  LibraryPrecision precision;
   setDoubleResult(rc, std::atan2(doubleArg(rc, 0), doubleArg(rc, 1)));
 }
-BUILTIN builtinExp(RuntimeContext* rc) { setDoubleResult(rc, std::exp(doubleArg(rc, 0))); }
-BUILTIN builtinLog(RuntimeContext* rc) { setDoubleResult(rc, std::log(doubleArg(rc, 0))); }
+BUILTIN builtinExp(RuntimeContext* rc) {
+  LibraryPrecision precision;
+  setDoubleResult(rc, std::exp(doubleArg(rc, 0)));
+}
+BUILTIN builtinLog(RuntimeContext* rc) {
+  LibraryPrecision precision;
+  setDoubleResult(rc, std::log(doubleArg(rc, 0)));
+}
 BUILTIN builtinPow(RuntimeContext* rc) {
+  LibraryPrecision precision;
   setDoubleResult(rc, std::pow(doubleArg(rc, 0), doubleArg(rc, 1)));
 }
-BUILTIN builtinFloor(RuntimeContext* rc) { setDoubleResult(rc, std::floor(doubleArg(rc, 0))); }
-BUILTIN builtinFabs(RuntimeContext* rc) { setDoubleResult(rc, std::fabs(doubleArg(rc, 0))); }
+BUILTIN builtinFloor(RuntimeContext* rc) {
+  LibraryPrecision precision;
+  setDoubleResult(rc, std::floor(doubleArg(rc, 0)));
+}
+BUILTIN builtinFabs(RuntimeContext* rc) {
+  LibraryPrecision precision;
+  setDoubleResult(rc, std::fabs(doubleArg(rc, 0)));
+}
 // abs(n): the int's magnitude; abs(-2147483648) wraps to itself, as the machine's NEG does.
 BUILTIN builtinAbs(RuntimeContext* rc) {
   int32_t v = intArg(rc, 0);
