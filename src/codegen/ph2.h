@@ -7,6 +7,7 @@
 //   f000..f005         double register variables $ST<n>, or $ST<n+1> above one pushed value
 //   g032  g001:000007  i240  f241   memory slots, written as they are
 //   c##s20#0000002A$   c0x00401234  int constants;  c##f40#3FF0000000000000$ double constant
+//   c##str#48690A$     a string constant, whose int value the assembler makes its pool address
 //   L000000003         labels;  a digit 0..7 a condition code
 // EAX is the accumulator and holds no variable; ESP is never named.
 #pragma once

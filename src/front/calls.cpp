@@ -4,7 +4,15 @@
 //   rgb ( r , g , b )   ->  =2 = $if0 r
 //                           =2 = $if1 g
 //                           =2 = $if2 b
-//                           asm "n1call_ext c0x%08x"        value "$if0", or "$nul" for no result
+//                           asm "n1call_ext c0x%08x"        value "$if0" (an int result), "$ff0"
+//                                                           (a double result) or "$nul" (none)
+//   prints ( "a" )      ->  =2 = $if0 ##str#61$               the text's address in an int slot
+//
+// A built-in that the code generator computes inline (result kind "F") writes no slots and no
+// call, but one line with its name as the operator:
+//
+//   sqrt ( d )          ->  =2 sqrt $00000000 d              value the temporary
+//   atan2 ( y , x )     ->  =3 atan2 $00000000 y x
 //
 // A call inside a later argument writes the same slots, so when one follows, the arguments are
 // first held in temporaries and moved into their slots only after the last one is computed:
