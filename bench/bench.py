@@ -141,6 +141,9 @@ def kernel_versions(name, args, work):
     vs.append(Version("linejit", [args.linejit, src], linejit=True))
     if os.path.exists(reg):
         vs.append(Version("linejit reg", [args.linejit, reg], linejit=True))
+    vs.append(Version("linejit -O", [args.linejit, "-O", src], linejit=True))
+    if os.path.exists(reg):
+        vs.append(Version("linejit -O reg", [args.linejit, "-O", reg], linejit=True))
     vs.append(Version("tcc -run", ["tcc"] + LIBS + ["-run", c] if shutil.which("tcc") else None,
                       skip=None if shutil.which("tcc") else "tcc missing"))
     for label, flags in (("gcc -O0", ["-O0"]), ("gcc -O0 static", ["-O0", "-DKEEP=static"]),
@@ -238,7 +241,7 @@ def kernel_section(args, work, report):
     report.append("Whole-process wall time in ms, median of %d runs; in brackets the ratio to "
                   "gcc -O2. linejit's `run=` is its own figure for the compiled code alone "
                   "(whole milliseconds). \"-\": not run (see the notes).\n" % args.runs)
-    run_cols = [l for l in ("linejit", "linejit reg") if l in labels]
+    run_cols = [l for l in ("linejit", "linejit reg", "linejit -O", "linejit -O reg") if l in labels]
     head = ["kernel"] + ["%s run=" % l for l in run_cols]
     head += [l + " process" if l.startswith("linejit") else l for l in labels]
     report.append("| " + " | ".join(head) + " |")
@@ -269,6 +272,11 @@ def kernel_section(args, work, report):
                   "gcc -O2; plain `run=` against gcc -O0 with static variables, the peer with "
                   "the same absolute addressing):\n")
     report.extend(t for t in targets if t)
+    report.append("")
+    report.append("Targets of the optimizing tier (`-O` plain `run=` within 1.2x of gcc -O2; "
+                  "ahead of LuaJIT on sum and collatz, whole process; `-O` register `run=` no "
+                  "slower than the default tier's):\n")
+    report.extend(opt_targets(name, {v.label: v for v in vs}) for name, _, vs in results)
     report.append("")
     if use_perf:
         report.append("Instructions (millions, user space, perf stat, one run):\n")
@@ -311,6 +319,27 @@ def kernel_targets(name, by):
     if not parts:
         return "- %s: linejit not measured" % name
     return "- %s: %s" % (name, "; ".join(parts))
+
+
+def opt_targets(name, by):
+    def m(label, field="times"):
+        v = by.get(label)
+        if not v or v.skip:
+            return None
+        return med(getattr(v, field))
+    opt, opt_reg, reg = m("linejit -O", "runs"), m("linejit -O reg", "runs"), m("linejit reg", "runs")
+    opt_proc, o2, lj = m("linejit -O"), m("gcc -O2"), m("luajit")
+    parts = []
+    if opt is not None and o2 is not None:
+        parts.append("-O %s ms = %.2fx gcc -O2: %s" % (
+            fmt_ms(opt), opt / o2, "met" if opt <= 1.2 * o2 else
+            "missed by %.0f%%" % (100 * (opt / (1.2 * o2) - 1))))
+    if name in ("sum", "collatz") and opt_proc is not None and lj is not None:
+        parts.append("-O process %s ms vs luajit %s ms: %s" % (
+            fmt_ms(opt_proc), fmt_ms(lj), "met" if opt_proc < lj else "missed"))
+    if opt_reg is not None and reg is not None:
+        parts.append("-O reg %s ms vs reg %s ms" % (fmt_ms(opt_reg), fmt_ms(reg)))
+    return "- %s: %s" % (name, "; ".join(parts) if parts else "not measured")
 
 
 # ---- compile speed ----
@@ -387,13 +416,15 @@ def wall_medians(cmds, runs, work):
     return out, "repeated runs"
 
 
-def compile_bench_us(args, files):
-    """{file: {total_us, front_us, ...}} from compile_bench, and a note when it failed."""
+def compile_bench_us(args, files, opt=False):
+    """{file: {total_us, front_us, ...}} from compile_bench (-O: the optimizing tier), and a
+    note when it failed."""
     if not args.compile_bench or not os.path.exists(args.compile_bench):
         return {}, "not built"
     if not files:
         return {}, ""
-    rc, out, err, _ = run([args.compile_bench, "--min-ms", "300"] + files, timeout=600)
+    rc, out, err, _ = run([args.compile_bench] + (["-O"] if opt else []) + ["--min-ms", "300"] +
+                          files, timeout=600)
     res = {}
     for line in out.splitlines():
         parts = line.split()
@@ -467,11 +498,13 @@ def compile_section(args, work, report):
                 growth.append((s, os.path.join(work, "gen%d.src" % s)))
     files = [r["file"] for r in rows if r["ok"]] + [f for _, f in growth]
     inproc, bench_note = compile_bench_us(args, sorted(set(files)))
+    inproc_opt, _ = compile_bench_us(args, sorted(set(r["file"] for r in rows if r["ok"])), opt=True)
     if bench_note:
         notes.append("- compile_bench: " + bench_note)
     use_vg = not args.no_valgrind and valgrind_works()
     for r in rows:
         r["inproc"] = inproc.get(r["file"])
+        r["inproc_opt"] = inproc_opt.get(r["file"])
         if use_vg and r["ok"] and args.compile_bench:
             r["ir_linejit"] = callgrind_instructions([args.compile_bench, "--once", r["file"]],
                                                      toggle="*compileOnce*")
@@ -486,7 +519,7 @@ def compile_section(args, work, report):
                   "assemble; the largest size is the largest that compiles, found by "
                   "bisection to 256 bytes.\n" % (args.seed, how))
     head = ["program", "source bytes", "C bytes", "linejit jitc=", "linejit process",
-            "linejit in-process", "tcc -c", "tcc -run", "gcc -O0 -c"]
+            "linejit in-process", "linejit -O in-process", "tcc -c", "tcc -run", "gcc -O0 -c"]
     if use_vg:
         head += ["linejit compile instructions", "tcc -c instructions"]
     report.append("| " + " | ".join(head) + " |")
@@ -503,10 +536,12 @@ def compile_section(args, work, report):
         cells = [label, str(r["src"]), str(r["c"])]
         if r["ok"]:
             ip = r["inproc"]
+            ipo = r["inproc_opt"]
             cells += [fmt_ms(r.get("jitc")), fmt_ms(r.get("linejit")),
-                      "%.3f" % (ip["total_us"] / 1000.0) if ip else "-"]
+                      "%.3f" % (ip["total_us"] / 1000.0) if ip else "-",
+                      "%.3f" % (ipo["total_us"] / 1000.0) if ipo else "-"]
         else:
-            cells += ["does not compile", "-", "-"]
+            cells += ["does not compile", "-", "-", "-"]
             notes.append("- %s: %s" % (label, r["why"]))
         cells += [fmt_ms(r.get("tcc -c")), fmt_ms(r.get("tcc -run")), fmt_ms(r.get("gcc -O0 -c"))]
         if use_vg:
@@ -533,6 +568,12 @@ def compile_section(args, work, report):
                 "%.3f" % (ip[k] / 1000.0) for k in ("front_us", "codegen_us", "peephole_us",
                                                     "assemble_us", "total_us"))))
         report.append("")
+    pairs = [r for r in rows if r.get("inproc") and r.get("inproc_opt") and r["size"] != "empty"]
+    if pairs:
+        worst = max(r["inproc_opt"]["total_us"] / r["inproc"]["total_us"] for r in pairs)
+        report.append("Target, compile time under -O at most twice the default tier's: the "
+                      "largest ratio of the in-process times above is %.2f (%s).\n" % (
+                          worst, "met" if worst <= 2 else "missed"))
     growth_table([(os.path.getsize(f), inproc[f]["total_us"], jitc_median(args, f))
                   for _, f in growth if f in inproc], report)
     if big is not None and use_vg and args.compile_bench:

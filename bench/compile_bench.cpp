@@ -3,11 +3,13 @@
 //
 //   compile_bench [--min-ms N] [--max-iters N] FILE...   one result line per file
 //   compile_bench --once FILE                            one compile, for callgrind
+//   compile_bench -O ...                                 the same with the optimizing tier
 //
-// Each iteration runs frontEnd, genCode_ph2, peepholePass and assembleCode on the buffers the
-// driver's set-up routine builds (driver/setup.h), with the code blocks on the heap: the code
-// is never executed. The records are reset before every iteration, so each compile starts as
-// the driver's does. Result line (microseconds, medians over the iterations):
+// Each iteration runs frontEnd, genCode_ph2, peepholePass and assembleCode (with -O: genCodeOpt
+// in place of the middle two, its time under codegen_us) on the buffers the driver's set-up
+// routine builds (driver/setup.h), with the code blocks on the heap: the code is never
+// executed. The records are reset before every iteration, so each compile starts as the
+// driver's does. Result line (microseconds, medians over the iterations):
 //   FILE bytes=N iters=K total_us=T front_us=F codegen_us=G peephole_us=P assemble_us=A size=S
 // "--once" compiles inside compileOnce, so that callgrind --toggle-collect=compileOnce counts
 // the compiler's own instructions only.
@@ -21,9 +23,11 @@
 #include "asm/asm.h"
 #include "codegen/codegen.h"
 #include "driver/setup.h"
+#include "opt/opt.h"
 
 namespace {
 
+bool optimize = false;              // -O: the optimizing tier's generator
 constexpr int kStages = 4;          // frontEnd, genCode_ph2, peepholePass, assembleCode
 constexpr const char* kStageNames[kStages] = {"front", "codegen", "peephole", "assemble"};
 
@@ -45,10 +49,15 @@ __attribute__((noinline)) int compileOnce(Compiler* c, int64_t* stageNs) {
     printf("front end error : i=%d, p0:%.20s\n", r, c->fe.errPos ? c->fe.errPos : "");
     return r;
   }
-  r = genCode_ph2(c->opText, c->be.asmBuf, c->be.asmEnd, &c->be);
-  t[2] = nowNs();
-  if (r >= 0) r = peepholePass(c->be.asmBuf, c->be.optBuf, c->be.optEnd, &c->be);
-  t[3] = nowNs();
+  r = optimize ? genCodeOpt(c->opText, c->be.optBuf, c->be.optEnd, &c->be) : kOptDeclined;
+  if (r != kOptDeclined) {
+    t[2] = t[3] = nowNs();
+  } else {
+    r = genCode_ph2(c->opText, c->be.asmBuf, c->be.asmEnd, &c->be);
+    t[2] = nowNs();
+    if (r >= 0) r = peepholePass(c->be.asmBuf, c->be.optBuf, c->be.optEnd, &c->be);
+    t[3] = nowNs();
+  }
   if (r >= 0) r = assembleCode(c);
   t[4] = nowNs();
   if (r < 0) {
@@ -122,6 +131,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; i++) {
     if (strcmp(argv[i], "--once") == 0) {
       once = true;
+    } else if (strcmp(argv[i], "-O") == 0) {
+      optimize = true;
     } else if (strcmp(argv[i], "--min-ms") == 0 && i + 1 < argc) {
       minMs = atoi(argv[++i]);
     } else if (strcmp(argv[i], "--max-iters") == 0 && i + 1 < argc) {
@@ -131,8 +142,8 @@ int main(int argc, char** argv) {
     }
   }
   if (files.empty()) {
-    printf("usage: compile_bench [--min-ms N] [--max-iters N] FILE...\n"
-           "       compile_bench --once FILE\n");
+    printf("usage: compile_bench [-O] [--min-ms N] [--max-iters N] FILE...\n"
+           "       compile_bench [-O] --once FILE\n");
     return 1;
   }
   static Compiler c;

@@ -1,11 +1,13 @@
 // Fuzz target: the back end from op text (the front end's output language), through the code
 // generator, the peephole pass and the assembler into a plain buffer. Source programs reach
-// most op forms only through asm lines; this target reaches them directly.
+// most op forms only through asm lines; this target reaches them directly. Both tiers: the
+// default generator with its peephole pass, and the optimizing one (-O).
 #include <cstdint>
 
 #include "asm/asm.h"
 #include "codegen/codegen.h"
 #include "harness.h"
+#include "opt/opt.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Compiler* w = fuzzWorld();
@@ -15,8 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzAfterFatal();
     return 0;
   }
-  if (genCode_ph2(opText, w->be.asmBuf, w->be.asmEnd, &w->be) < 0) return 0;
-  if (peepholePass(w->be.asmBuf, w->be.optBuf, w->be.optEnd, &w->be) < 0) return 0;
-  assembleCode(w);
+  // Both tiers: the default generator with its peephole pass, then the optimizing one.
+  if (genCode_ph2(opText, w->be.asmBuf, w->be.asmEnd, &w->be) >= 0 &&
+      peepholePass(w->be.asmBuf, w->be.optBuf, w->be.optEnd, &w->be) >= 0)
+    assembleCode(w);
+  if (genCodeOpt(opText, w->be.optBuf, w->be.optEnd, &w->be) >= 0) assembleCode(w);
   return 0;
 }

@@ -27,17 +27,22 @@
 //   INC DEC POP                            r
 //   PUSH                                   r | k
 //   IMUL                                   r k | r r | r m          k any 32-bit value
+//                                          r | m                    one operand: EDX:EAX = EAX * it
 //   IDIV                                   r | m | c                c any 32-bit value
 //   NOT NEG                                r | m | c
-//   SHL SAR                                r $CL | r k
+//   SHL SAR SHR                            r $CL | r k
 //   TEST                                   r k | r r | r m
 //   SETcc                                  $AL
 //   MOVZX                                  r $AL
 //   Jcc JMP                                L
 //   CALL                                   k, a non-negative absolute address
 //   FLD FST FSTP FADD FSUB FMUL FDIV FCOMP $STi | m | c double | Q[addr] | Q[$r+disp]
+//   FSUBR FDIVR                            as FSUB FDIV, operands exchanged: ST0 = src op ST0
 //   FILD FLDCW                             m | c | Q[addr] | Q[$r+disp]
 //   FISTP FNSTCW                           m | Q[addr] | Q[$r+disp]
+//   FADDP FMULP FSUBP FSUBRP FDIVP FDIVRP  $STi: STi = STi op ST0 (R: ST0 op STi), then pop
+//   FXCH FCOMIP                            $STi
+//   FCOMPP                                 no operands
 //   FNSTSW                                 $AX
 //   label                                  L
 //   align                                  bare number
@@ -122,6 +127,19 @@ const AsmOpEntry asmOpTable[kAsmOpRows + 1] = {
     {"FNSTCW", encX87,       "00 00 D9 7"},
     {"FLDCW",  encX87,       "00 00 D9 5"},
     {"align",  encAlign,     ""},
+    // forms the optimizing tier writes
+    {"SHR",    encShift,     "5"},
+    {"FSUBR",  encX87,       "D8 E8 DC 5"},
+    {"FDIVR",  encX87,       "D8 F8 DC 7"},
+    {"FADDP",  encX87Reg,    "DE C0"},
+    {"FMULP",  encX87Reg,    "DE C8"},
+    {"FSUBP",  encX87Reg,    "DE E8"},
+    {"FSUBRP", encX87Reg,    "DE E0"},
+    {"FDIVP",  encX87Reg,    "DE F8"},
+    {"FDIVRP", encX87Reg,    "DE F0"},
+    {"FXCH",   encX87Reg,    "D9 C8"},
+    {"FCOMIP", encX87Reg,    "DF F0"},
+    {"FCOMPP", encBytes,     "DE D9"},
     {"",       nullptr,      ""},
 };
 static_assert(std::size(asmOpTable) == kAsmOpRows + 1);
@@ -140,6 +158,8 @@ static const AsmOpEntry* findAsmOp(const char* tok) {
 static uint32_t addressOf(const char* p) {
   return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
 }
+
+AsmLineHook asmLineHook = nullptr;
 
 // One pass over the text from code on; returns the end of the code laid out, or null with the
 // code in errorCode.
@@ -171,6 +191,7 @@ static char* runPass(const char* text, char* code, char* codeEnd, BackEndState* 
       }
       st->tokenCount = n;
       st->errorCode = 0;
+      if (asmLineHook && st->pass == 1) asmLineHook(p - text, addressOf(out));
       out = row->encoder(row->enc, tokens, out, st);
       if (st->errorCode < 0) return nullptr;
     }

@@ -102,7 +102,9 @@ inline int encByte(const char* enc, int i) { return hexValue(enc[i]) * 16 + hexV
 inline bool isRegister(const char* t) { return t[0] == '$'; }
 inline bool isGeneralRegister(const char* t) { return t[0] == '$' && t[1] == 'E'; }
 inline bool isConstant(const char* t) { return t[0] == 'c'; }
-inline bool isSlot(const char* t) { return t[0] == 'g' || t[0] == 'i' || t[0] == 'f'; }
+// "M[$reg+disp]": a 32-bit memory operand through a base register (the optimizing tier's).
+inline bool isBased(const char* t) { return t[0] == 'M' && t[1] == '['; }
+inline bool isSlot(const char* t) { return t[0] == 'g' || t[0] == 'i' || t[0] == 'f' || isBased(t); }
 
 // Reads a plain signed decimal number at p (at least one digit), saturating far beyond any
 // cell or address so that no number wraps into range.
@@ -296,6 +298,8 @@ int x86_regNum(const char* token) {
 // c double     00 reg 101          new 8-byte pool entry        x87 only
 // Q[addr]      00 reg 101          addr                         x87 only
 // Q[$r+disp]   10 reg r            disp                         x87 only, r not ESP (-888)
+// M[$r+disp]   10 reg r            disp                         as Q[$r+disp], 32-bit operands
+// M[addr]      00 reg 101          addr
 // $Exx         11 reg r            none                         r by its first four bytes
 char* encodeOperand(int reg, const char* op, char* out, BackEndState* st, bool x87) {
   if (st->errorCode < 0) return out;
@@ -330,6 +334,10 @@ char* encodeOperand(int reg, const char* op, char* out, BackEndState* st, bool x
     }
     case 'Q':
       if (!x87 || op[1] != '[') return fail(st, kErrOperand, out);
+      return qOperand(reg, op, out, st);
+    case 'M':
+      // the same forms as "Q[", for the 32-bit instructions
+      if (op[1] != '[') return fail(st, kErrOperand, out);
       return qOperand(reg, op, out, st);
     case '$':
       if (op[1] != 'E') return fail(st, kErrOperand, out);
@@ -379,13 +387,13 @@ char* encMov(const char*, const char* const tokens[], char* out, BackEndState* s
     if (!isSlot(src)) return fail(st, kErrForm, out);
     char* end = encodeOperand(r, src, put8(out, kOpMovLoad), st, false);
     if (st->errorCode < 0) return out;
-    return r == kRegEax ? eaxShortForm(out, end, kOpMovEaxLoad) : end;
+    return r == kRegEax && !isBased(src) ? eaxShortForm(out, end, kOpMovEaxLoad) : end;
   }
   if (isSlot(dst) && isRegister(src)) {
     int r = x86_regNum(src);
     char* end = encodeOperand(r, dst, put8(out, kOpMovStore), st, false);
     if (st->errorCode < 0) return out;
-    return r == kRegEax ? eaxShortForm(out, end, kOpMovEaxStore) : end;
+    return r == kRegEax && !isBased(dst) ? eaxShortForm(out, end, kOpMovEaxStore) : end;
   }
   return fail(st, kErrForm, out);
 }
@@ -503,7 +511,9 @@ char* encCall(const char*, const char* const tokens[], char* out, BackEndState* 
 
 // IMUL r k      69, C0 + 9 r, k               k any 32-bit value
 // IMUL r src    0F AF /r                      src a register or a slot
+// IMUL src      F7 /5                         one operand: EDX:EAX = EAX * src
 char* encImul(const char*, const char* const tokens[], char* out, BackEndState* st) {
+  if (st->tokenCount == 2) return encGroupF7("F7 5", tokens, out, st);
   if (!hasOperands(st, 2)) return out;
   const char* dst = tokens[1];
   const char* src = tokens[2];
@@ -627,6 +637,16 @@ char* encX87(const char* enc, const char* const tokens[], char* out, BackEndStat
   bool x87 = !(a == 0 && isConstant(t));
   char* end = encodeOperand(ext, t, put8(out, encByte(enc, 6)), st, x87);
   return st->errorCode < 0 ? out : end;
+}
+
+// Encoding "A B": the register-only x87 forms, A and B + i for "$STi"; anything else fails.
+char* encX87Reg(const char* enc, const char* const tokens[], char* out, BackEndState* st) {
+  if (!hasOperands(st, 1)) return out;
+  const char* t = tokens[1];
+  if (strncmp(t, "$ST", 3) != 0) return fail(st, kErrForm, out);
+  if (tokenLength(t) != 4 || t[3] < '0' || t[3] > '7') return fail(st, kErrOperand, out);
+  out = put8(out, encByte(enc, 0));
+  return put8(out, encByte(enc, 3) + (t[3] - '0'));
 }
 
 // FNSTSW $AX: DF E0.

@@ -15,6 +15,7 @@
 //             | "g" number [ ":" version ]                          data cell n (0..99)
 //             | ( "i" | "f" ) decimal                               argument cell n - 224 (n >= 240)
 //             | "Q[" decimal "]" | "Q[" reg32 "+" decimal "]"       64-bit memory (x87 only)
+//             | "M[" decimal "]" | "M[" reg32 "+" decimal "]"       32-bit memory
 //             | "L" number                                          label 0..99
 //   number   := "##s20#" hex* [ "$" ] | [ "-" ] digits               digits: decimal, 0x.., 0o.., 0b..,
 //                                                                   "_" skipped, ends at ":" or blank
@@ -80,7 +81,7 @@ struct AsmOpEntry {
 };
 
 // keep in step with asmOpTable in assembler.cpp (a static_assert there checks it)
-constexpr int kAsmOpRows = 70;   // rows of asmOpTable before the end row
+constexpr int kAsmOpRows = 83;   // rows of asmOpTable before the end row
 extern const AsmOpEntry asmOpTable[kAsmOpRows + 1];
 
 // Bytes of one pool entry and the worst extra padding the second pass may need against the
@@ -104,6 +105,7 @@ char* encTest(const char* enc, const char* const tokens[], char* out, BackEndSta
 char* encMovzx(const char* enc, const char* const tokens[], char* out, BackEndState* st);
 char* encShift(const char* enc, const char* const tokens[], char* out, BackEndState* st);
 char* encX87(const char* enc, const char* const tokens[], char* out, BackEndState* st);
+char* encX87Reg(const char* enc, const char* const tokens[], char* out, BackEndState* st);
 char* encFnstsw(const char* enc, const char* const tokens[], char* out, BackEndState* st);
 char* encAlign(const char* enc, const char* const tokens[], char* out, BackEndState* st);
 

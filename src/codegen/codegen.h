@@ -8,6 +8,10 @@ struct BackEndState;
 // Op text into asm text in [out, outEnd); returns the bytes written (leading newline counted,
 // NUL not) or a negative code with errorPos at the failing line.
 int genCode_ph2(const char* opText, char* out, char* outEnd, BackEndState* st);
+// Called, when set, before each op line is compiled, with the line and the offset in the asm
+// text where its lines start; the diagnostics map a run fault back to its op line with it.
+using CodegenLineHook = void (*)(const char* opLine, long asmOffset);
+extern CodegenLineHook codegenLineHook;
 
 // The one integer literal parser of the back end: "##s20#" hexadecimal form, decimal, "0x",
 // "0o", "0b", "_" separators. Stores the value when value is given.

@@ -14,13 +14,6 @@
 #include "codegen/ph2.h"
 #include "runtime/runtime.h"
 
-// keep in step with the condition codes 0..7 (== != < >= <= > bit-clear bit-set) and with
-// ph2FpJumpCond and ph2FpSetCond in fpops.cpp
-const int ph2CondSwap[kIntJumpConds] = {0, 1, 5, 4, 3, 2, 6, 7};
-static constexpr char ph2IntJumpCond[kIntJumpConds][3] = {"E", "NE", "L", "GE", "LE", "G",
-                                                          "E", "NE"};
-static constexpr char ph2IntSetCond[kSetConds][3] = {"E", "NE", "L", "GE", "LE", "G"};
-
 constexpr int kFpSaveSlots = 6;   // fpSave of the RuntimeContext, f000 first
 constexpr int kFpSaveStride = 8;
 
@@ -32,18 +25,9 @@ static bool readCond(const char* k, int limit, int* cond) {
   return true;
 }
 
-// Puts the constant, the value EAX holds or a register into the second place, swapping the
-// condition with the operands.
+// Orders the operands of an int compare by the exchange rule, swapping the condition with them.
 static void orderCompare(const char** a, const char** b, int* cond, BackEndState* st) {
-  const char* x = *a;
-  const char* y = *b;
-  bool swap = (x[0] == 'c' && y[0] != 'c') ||
-              (y[0] != 'c' && st->eaxName && tokenEquals(st->eaxName, y)) ||
-              (x[0] != 'i' && x[0] != '$' && (y[0] == 'i' || y[0] == '$'));
-  if (!swap) return;
-  *a = y;
-  *b = x;
-  *cond = ph2CondSwap[*cond];
+  if (exchangeSources_ph2(a, b, st->eaxName, true)) *cond = kCondSwap[*cond];
 }
 
 // Writes the compare of a with b': a register variable directly, anything else through EAX.
@@ -114,7 +98,7 @@ char* genCmpJumpInt_ph2(const char*, const char* const* tokens, char* out, BackE
   }
   orderCompare(&a, &b, &cond, st);
   out = writeCompare(cond < kSetConds ? "CMP" : "TEST", a, b, out, st);
-  out = formatLine(out, "J%s %s\n", ph2IntJumpCond[cond], tokens[4]);
+  out = formatLine(out, "J%s %s\n", kIntCondSuffix[cond], tokens[4]);
   clearFp0_ph2(st);
   clearStores_ph2(st);
   return out;
@@ -133,7 +117,7 @@ char* genCmpSetInt_ph2(const char*, const char* const* tokens, char* out, BackEn
   orderCompare(&a, &b, &cond, st);
   out = writeCompare("CMP", a, b, out, st);
   clearEax_ph2(st);
-  out = formatLine(out, "SET%s $AL\n", ph2IntSetCond[cond]);
+  out = formatLine(out, "SET%s $AL\n", kIntCondSuffix[cond]);
   if (isIntRegVar(d)) return formatLine(out, "MOVZX %s $AL\n", intRegName(d));
   out = formatLine(out, "MOVZX $EAX $AL\n");
   return storeEax_ph2(d, out, st);

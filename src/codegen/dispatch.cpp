@@ -77,13 +77,13 @@ static const Ph2Op* findOp(const char* name) {
 }
 
 // keep in step with the register variables i000..i005 in ph2.h
-const char* const ph2RegNames[kRegVars] = {"$EBX", "$ESI", "$EDI", "$EBP", "$ECX", "$EDX"};
+const char* const kRegNames[kRegVars] = {"$EBX", "$ESI", "$EDI", "$EBP", "$ECX", "$EDX"};
 
-// The line margin covers the operands the front end writes (at most a double constant's 24
-// bytes). A verbatim line can carry longer ones; a handler writes each operand at most once,
-// so those get their own length on top of the margin.
-constexpr int kShortOperand = 24;
+constexpr int kShortOperand = 24;   // the longest operand the front end writes: a double constant
 
+// The room an op line needs on top of the line margin, which covers the operands the front end
+// writes: the length of each longer operand (a verbatim line can carry them), since a handler
+// writes each operand at most once.
 static long longOperandRoom(const char* const* tokens, int count) {
   long room = 0;
   for (int i = 1; i < count; i++) {
@@ -108,8 +108,10 @@ int regVarNumber(const char* operand, char letter) {
 
 const char* intRegName(const char* operand) {
   int n = regVarNumber(operand, 'i');
-  return n >= 0 ? ph2RegNames[n] : operand;
+  return n >= 0 ? kRegNames[n] : operand;
 }
+
+CodegenLineHook codegenLineHook = nullptr;
 
 int genCode_ph2(const char* opText, char* out, char* outEnd, BackEndState* st) {
   st->errorPos = opText;
@@ -143,6 +145,7 @@ int genCode_ph2(const char* opText, char* out, char* outEnd, BackEndState* st) {
       if (op->name[1] - '0' != count - 1) return kErrOperand;
       st->tokenCount = count;
       st->errorCode = 0;
+      if (codegenLineHook) codegenLineHook(p, pos - out);
       pos = op->handler(op->flag, tokens, pos, st);
       if (st->errorCode < 0) return st->errorCode;
     }

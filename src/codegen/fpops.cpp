@@ -9,11 +9,6 @@
 
 #include "codegen/ph2.h"
 
-// After FCOMP, FNSTSW and SAHF the flags read like an unsigned compare.
-// keep in step with ph2CondSwap in control.cpp
-static constexpr char ph2FpJumpCond[kSetConds][3] = {"E", "NE", "B", "AE", "BE", "A"};
-static constexpr char ph2FpSetCond[kSetConds][3] = {"E", "NE", "B", "AE", "BE", "A"};
-
 // Writes "<mnemonic> <b>" with b a source read while one value lies above the register
 // variables; marks b read.
 static char* writeSource(const char* mnemonic, const char* b, char* out, BackEndState* st) {
@@ -50,16 +45,7 @@ char* genArithFp_ph2(const char* flag, const char* const* tokens, char* out, Bac
   const char* a = tokens[2];
   const char* b = tokens[3];
   bool same = tokenEquals(a, b);
-  if (flag[0] == 's') {
-    // The value the previous store left in ST0 is best loaded first.
-    bool swap = (a[0] == 'c' && b[0] != 'c') ||
-                (b[0] != 'c' && st->fp0Name && tokenEquals(st->fp0Name, b));
-    if (swap) {
-      const char* t = a;
-      a = b;
-      b = t;
-    }
-  }
+  if (flag[0] == 's') exchangeSources_ph2(&a, &b, st->fp0Name, false);
   const char* word = tokens[0] + 2;
   const char* mnemonic = strncmp(word, "add_", 4) == 0   ? "FADD"
                          : strncmp(word, "sub_", 4) == 0 ? "FSUB"
@@ -85,14 +71,7 @@ static char* writeFpCompare(const char* a, const char* b, const char* kToken, in
     st->errorCode = kErrOperand;
     return nullptr;
   }
-  bool swap = (a[0] == 'c' && b[0] != 'c') ||
-              (b[0] != 'c' && st->fp0Name && tokenEquals(st->fp0Name, b));
-  if (swap) {
-    const char* t = a;
-    a = b;
-    b = t;
-    k = ph2CondSwap[k];
-  }
+  if (exchangeSources_ph2(&a, &b, st->fp0Name, false)) k = kCondSwap[k];
   out = loadFp0_ph2(a, out, st);
   out = writeSource("FCOMP", b, out, st);
   clearFp0_ph2(st);
@@ -106,7 +85,7 @@ char* genCmpJumpFp_ph2(const char*, const char* const* tokens, char* out, BackEn
   int cond;
   char* p = writeFpCompare(tokens[1], tokens[2], tokens[3], &cond, out, st);
   if (!p) return out;
-  p = formatLine(p, "J%s %s\n", ph2FpJumpCond[cond], tokens[4]);
+  p = formatLine(p, "J%s %s\n", kFpCondSuffix[cond], tokens[4]);
   clearStores_ph2(st);
   return p;
 }
@@ -116,6 +95,6 @@ char* genCmpSetFp_ph2(const char*, const char* const* tokens, char* out, BackEnd
   int cond;
   char* p = writeFpCompare(tokens[2], tokens[3], tokens[4], &cond, out, st);
   if (!p) return out;
-  p = formatLine(p, "SET%s $AL\nMOVZX $EAX $AL\n", ph2FpSetCond[cond]);
+  p = formatLine(p, "SET%s $AL\nMOVZX $EAX $AL\n", kFpCondSuffix[cond]);
   return storeEax_ph2(tokens[1], p, st);
 }

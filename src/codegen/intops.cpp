@@ -72,8 +72,8 @@ static constexpr IntArith kIntArith[] = {
 };
 // clang-format on
 
-// s3{or,xor,and,add,sub,mul}_s20 d a b. A commutative op puts a constant, the value EAX holds,
-// or a register into the second place so that the first can be loaded cheaply.
+// s3{or,xor,and,add,sub,mul}_s20 d a b. A commutative op orders its sources by the exchange
+// rule (ph2.h), so that the first can be loaded cheaply.
 char* genArithInt_ph2(const char* flag, const char* const* tokens, char* out, BackEndState* st) {
   const char* d = tokens[1];
   const char* a = tokens[2];
@@ -83,16 +83,7 @@ char* genArithInt_ph2(const char* flag, const char* const* tokens, char* out, Ba
     st->errorCode = kErrOperand;
     return out;
   }
-  if (flag[0] == 's') {
-    bool swap = (a[0] == 'c' && b[0] != 'c') ||
-                (b[0] != 'c' && st->eaxName && tokenEquals(st->eaxName, b)) ||
-                (a[0] != 'i' && a[0] != '$' && (b[0] == 'i' || b[0] == '$'));
-    if (swap) {
-      const char* t = a;
-      a = b;
-      b = t;
-    }
-  }
+  if (flag[0] == 's') exchangeSources_ph2(&a, &b, st->eaxName, true);
   const IntArith* op = &kIntArith[0];
   for (const IntArith& row : kIntArith)
     if (opIs(tokens, row.word)) op = &row;

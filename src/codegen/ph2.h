@@ -3,13 +3,14 @@
 // control.cpp, fpops.cpp) share.
 //
 // Operands of op lines and what they become in asm text:
-//   i000..i005         int register variables    $EBX $ESI $EDI $EBP $ECX $EDX (ph2RegNames)
+//   i000..i005         int register variables    $EBX $ESI $EDI $EBP $ECX $EDX (kRegNames)
 //   f000..f005         double register variables $ST<n>, or $ST<n+1> above one pushed value
 //   g032  g001:000007  i240  f241   memory slots, written as they are
 //   c##s20#0000002A$   c0x00401234  int constants;  c##f40#3FF0000000000000$ double constant
 //   c##str#48690A$     a string constant, whose int value the assembler makes its pool address
 //   L000000003         labels;  a digit 0..7 a condition code
 // EAX is the accumulator and holds no variable; ESP is never named.
+// keep in step with kRegNames in dispatch.cpp (the register of each i000..i005)
 #pragma once
 
 #include "codegen/codegen.h"
@@ -35,7 +36,7 @@ constexpr int kPh2OpCount = 35;
 extern const Ph2Op ph2OpTable[kPh2OpCount + 1];
 
 constexpr int kRegVars = 6;   // i000..i005 and f000..f005
-extern const char* const ph2RegNames[kRegVars];
+extern const char* const kRegNames[kRegVars];
 
 // The number after the letter of an "i"/"f" operand when it names a register variable
 // (0..5), else -1. Only the number counts: i5 is i005.
@@ -70,11 +71,36 @@ void recordFpStore_ph2(const char* name, char* line, BackEndState* st);
 // The double store sequence: ST0 into dest and pop; fp0Name then names dest.
 char* storeFp0_ph2(const char* dest, char* out, BackEndState* st);
 
-// ---- condition codes (control.cpp) ----
+// ---- operand order (intops.cpp, control.cpp, fpops.cpp) ----
 
+// The exchange rule of the ops whose two sources may trade places (flag "s") and of the
+// compares: a constant goes second, where the instruction takes it as it is; the value the
+// cache already holds (held: eaxName or fp0Name) goes first, where it needs no load; with
+// intRegs, a register goes first when the first is none, since it is used in place. Exchanges
+// *a and *b and returns true when that moves them; a compare then takes kCondSwap of its
+// condition.
+inline bool exchangeSources_ph2(const char** a, const char** b, const char* held, bool intRegs) {
+  const char* x = *a;
+  const char* y = *b;
+  bool swap = (x[0] == 'c' && y[0] != 'c') || (y[0] != 'c' && held && tokenEquals(held, y)) ||
+              (intRegs && x[0] != 'i' && x[0] != '$' && (y[0] == 'i' || y[0] == '$'));
+  if (!swap) return false;
+  *a = y;
+  *b = x;
+  return true;
+}
+
+// ---- condition codes ----
+
+// The codes 0..7 of the compare ops: == != < >= <= > bit-clear bit-set (typing/ops.h); the
+// set ops and the double compares take 0..5 only. The suffix of Jcc and SETcc after CMP or
+// TEST, and after FCOMP, FNSTSW and SAHF, which leave the flags of an unsigned compare.
+// keep in step with the condition codes in typing/ops.h
 constexpr int kIntJumpConds = 8;   // codes 6 and 7 test bits, in int jumps only
 constexpr int kSetConds = 6;
-extern const int ph2CondSwap[kIntJumpConds];   // the code that holds between b and a
+constexpr int kCondSwap[kIntJumpConds] = {0, 1, 5, 4, 3, 2, 6, 7};   // holds between b and a
+constexpr char kIntCondSuffix[kIntJumpConds][3] = {"E", "NE", "L", "GE", "LE", "G", "E", "NE"};
+constexpr char kFpCondSuffix[kSetConds][3] = {"E", "NE", "B", "AE", "BE", "A"};
 
 // ---- handlers ----
 

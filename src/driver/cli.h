@@ -15,6 +15,7 @@ struct DriverOptions {
   bool version;            // --version: print the version and stop
   bool quiet;              // -q: no time and size lines
   bool noWarnings;         // -w: no warnings on standard error
+  bool optimize;           // -O: the optimizing tier
   const char* file;        // the source file as given, "-" for standard input, or null
   const char* name;        // the source as messages name it: file, or "<stdin>"
   const char* mode;        // the word after the file, or null
@@ -41,9 +42,10 @@ int parseOptions(int argc, char** argv, DriverOptions* opt);
 // take a standard descriptor, and a closed standard output still ends as a write error.
 void guardStandardStreams();
 
-// Reads at most max bytes of the source into buf. Returns the count, or -1 after printing
-// why the source could not be had (cannot be opened, a read error, a NUL byte in it).
-int readSource(const DriverOptions& opt, char* buf, int max);
+// Reads at most max bytes of the source into buf; *cut tells whether more followed. Returns the
+// count, or -1 after printing why the source could not be had (cannot be opened, a read error,
+// a NUL byte in it).
+int readSource(const DriverOptions& opt, char* buf, int max, bool* cut);
 
 // Flushes standard output. Returns status, or 1 after a write error line on standard error
 // when anything written to standard output was lost.

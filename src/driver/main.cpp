@@ -4,22 +4,26 @@
 //   linejit prog.src va    print the op text of the front end
 //   linejit prog.src na    print the asm text after the peephole pass
 //
-// Switches before the file (-h, --version, -q, -w) are read in options.cpp.
+// Switches before the file (-h, --version, -q, -w, -O) are read in options.cpp; -O puts the
+// optimizing tier (src/opt/) in place of the code generator and the peephole pass.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "asm/asm.h"
 #include "codegen/codegen.h"
+#include "diag/diag.h"
 #include "driver/backend.h"
 #include "driver/cli.h"
 #include "driver/setup.h"
 #include "front/front.h"
+#include "opt/opt.h"
 #include "runtime/runtime.h"
 #include "text/text.h"
 
 static int backEndFailure(int r, const BackEndState* be) {
   printf("pelta error : i=%d, p0:%.40s\n", r, be->errorPos ? be->errorPos : "");
+  diagBackFailure(r);
   return 1;
 }
 
@@ -35,19 +39,25 @@ int main(int argc, char** argv) {
   static Compiler c;
   setUpFrontEnd(&c);
   char* source = c.source;
-  int n = readSource(opt, source, kSourceMax);
+  bool cut = false;
+  int n = readSource(opt, source, kSourceMax, &cut);
   if (n < 0) return 1;
   source[n] = 0;
 
   FrontEndState& fe = c.fe;
   char* opText = c.opText;
+  diagBegin(opt.name, source, &fe, &c.be, !opt.noWarnings, cut);
 
   uint32_t t0 = clockMs();
   int r = frontEnd(source, opText, opText + kOpTextSize, &fe);
   if (r < 0) {
     printf("norik error : i=%d, p0:%.20s\n", r, fe.errPos ? fe.errPos : "");
+    diagFrontFailure(r);
     return 1;
   }
+  uint32_t tw = clockMs();  // the warnings' scan is no part of the compile time
+  diagWarnings();
+  t0 += clockMs() - tw;
   if (vaMode) {
     printf("%s\n", opText);
     return finishOutput(0);
@@ -58,9 +68,13 @@ int main(int argc, char** argv) {
   RunMemory& mem = c.mem;
   be.naMode = naMode;
 
-  r = genCode_ph2(opText, be.asmBuf, be.asmEnd, &be);
-  if (r < 0) return backEndFailure(r, &be);
-  r = peepholePass(be.asmBuf, be.optBuf, be.optEnd, &be);
+  // A program the optimizing tier declines is compiled by the default tier.
+  r = opt.optimize ? genCodeOpt(opText, be.optBuf, be.optEnd, &be) : kOptDeclined;
+  if (r == kOptDeclined) {
+    r = genCode_ph2(opText, be.asmBuf, be.asmEnd, &be);
+    if (r < 0) return backEndFailure(r, &be);
+    r = peepholePass(be.asmBuf, be.optBuf, be.optEnd, &be);
+  }
   if (r < 0) return backEndFailure(r, &be);
   if (naMode) {
     printf("%s\n", be.optBuf);

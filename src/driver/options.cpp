@@ -19,6 +19,7 @@ static constexpr SwitchRow kSwitchRows[] = {
     {nullptr, "--version", &DriverOptions::version,      "print the version and exit"},
     {"-q",    nullptr,     &DriverOptions::quiet,        "leave out the time and size lines"},
     {"-w",    nullptr,     &DriverOptions::noWarnings,   "no warnings"},
+    {"-O",    nullptr,     &DriverOptions::optimize,     "optimize: the faster code generator (same output)"},
 };
 
 const std::span<const SwitchRow> switchTable{kSwitchRows};

@@ -40,7 +40,7 @@ static void lineAndColumn(const char* text, int offset, int* line, int* column) 
   *column = offset - start + 1;
 }
 
-int readSource(const DriverOptions& opt, char* buf, int max) {
+int readSource(const DriverOptions& opt, char* buf, int max, bool* cut) {
   bool fromStdin = strcmp(opt.file, "-") == 0;
   FILE* f = fromStdin ? stdin : fopen(opt.file, "r");
   if (!f) {
@@ -50,6 +50,7 @@ int readSource(const DriverOptions& opt, char* buf, int max) {
     return -1;
   }
   size_t n = fread(buf, 1, max, f);  // a longer source is cut here
+  *cut = n == static_cast<size_t>(max) && fgetc(f) != EOF;
   bool failed = ferror(f);
   int e = errno;
   if (!fromStdin) fclose(f);

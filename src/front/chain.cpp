@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int kWorkFactor = 4;    // work buffer size over output size
 constexpr int kErrExcerpt = 64;   // bytes of a failing work text kept for the driver's message
 
 // The work buffers of the call in progress, null outside frontEnd.

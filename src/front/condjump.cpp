@@ -19,7 +19,7 @@ struct ComparePrefix {
   const char* text;
   int code;
 };
-constexpr ComparePrefix comparePrefixes[] = {
+constexpr ComparePrefix kComparePrefixes[] = {
     {"=3 == $ ", 0},
     {"=3 != $ ", 1},
     {"=3 < $ ",  2},
@@ -89,7 +89,7 @@ bool compileCondGoto(FrontEndState* st) {
 
   char* last = st->out - 1;
   while (last > first && last[-1] != '\n') last--;
-  for (const ComparePrefix* c = comparePrefixes; c->text[0]; c++) {
+  for (const ComparePrefix* c = kComparePrefixes; c->text[0]; c++) {
     int n = static_cast<int>(strlen(c->text));
     if (strncmp(last, c->text, n) != 0) continue;
     // "ifgoto " is never longer than the prefix it replaces, so the operands move down.

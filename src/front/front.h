@@ -21,6 +21,8 @@ struct PendingUpdate {
 
 constexpr int kOperandStackSize = 100;
 constexpr int kPendingSize = 100;
+constexpr int kMaxMacros = 256;         // macro definitions of one program
+constexpr int kWorkFactor = 4;          // front-end work buffer size over the op text's size
 
 struct FrontEndState {
   char* src;                            // read position in the text being compiled
@@ -64,6 +66,12 @@ const char* findClosing(const char* text, const char* opener, const char* closer
 // Moves the text from p (to its NUL) n bytes up (n > 0) or down (n < 0, deleting before p).
 // A caller that knows where the NUL is passes it as end, which spares a strlen per edit.
 void shiftText(char* p, int n, const char* end = nullptr);
+
+// Called, when set, once for each source token that macroPass writes, with the offset of the
+// token's leading blank in its output: everything up to the next call's offset came from that
+// token (itself or its expansion). The diagnostics set it to map a failure back to the source.
+using MacroTokenHook = void (*)(long outOffset, const char* sourceToken);
+extern MacroTokenHook macroTokenHook;
 
 // The chain's passes: (input text, output start, output end, state) -> length or code.
 int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st);

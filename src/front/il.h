@@ -21,6 +21,7 @@
 //   binary    := "|" | "^" | "&" | "==" | "!=" | "<" | ">" | "<=" | ">=" | "<<" | ">>"
 //              | "+" | "-" | "*" | "/" | "%" | "atan2"        "=3 atan2 t y x" is inline too
 //   cc        := "0".."7"   ==  !=  <  >=  <=  >  (a&b)==0  (a&b)!=0; XOR 1 negates
+//                keep in step with kComparePrefixes in condjump.cpp and the codes in typing/ops.h
 //   operand   := var | temp | int-const | double-const | string-const | slot | "$nul"
 //   var       := a source token, as written ("x", "count", "1e5")
 //   temp      := "$%08x"               "$" and a digit starts a temporary
@@ -59,7 +60,6 @@ constexpr int kTempNameLength = 9;              // "$%08x"
 constexpr int kIntConstSize = 16;               // "##s20#%08X$ " in scratch
 constexpr int kDoubleConstSize = 24;            // "##f40#%08X%08X$ " in scratch
 constexpr int kConstTextSize = kDoubleConstSize + 1;  // either text and its NUL
-constexpr int kCondBufferSize = 4096;           // "$=" condition "\n" NUL of a conditional jump
 constexpr int kMaxNesting = 2000;               // recursion levels: a parenthesis takes two
 
 // Appends one formatted IL text at st->out. When it does not fit before st->outEnd, nothing

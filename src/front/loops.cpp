@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int kCondBufferSize = 4096;  // a while condition is copied into a local buffer
 constexpr int kLabelRefWidth = 16;     // "goto $L%08x "
 constexpr int kLabelDefWidth = 14;     // " $L%08x:: "
 constexpr int kJumpBackWidth = 30;     // " goto $L%08x $L%08x:: "

@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int kMaxMacros = 256;
 constexpr int kMeasureRoom = 3;  // bytes after the output's NUL that measuring a body needs
 
 struct Macro {
@@ -118,7 +117,65 @@ char* writeQuotedText(const char* q, char* w, char* outEnd, const char** stop, i
   return o;
 }
 
+// Puts the body of mac in place of the token of length tl at k, as "( body )" when it has more
+// than one token and " body " otherwise, moving the text up to *end along. Returns the width of
+// the inserted text, or -1 when it would reach outEnd (nothing is changed then).
+int insertBody(const Macro& mac, char* k, int tl, char** end, char* outEnd) {
+  int firstLen;
+  nextToken(mac.body, &firstLen);
+  bool group = mac.bodyLen > firstLen;
+  int width = mac.bodyLen + (group ? 4 : 2);
+  int grow = width - tl;
+  if (grow > 0 && outEnd - *end <= grow) return -1;
+  shiftText(k + tl, grow, *end);
+  *end += grow;
+  if (group) {
+    memcpy(k, "( ", 2);
+    memcpy(k + 2, mac.body, mac.bodyLen);
+    memcpy(k + 2 + mac.bodyLen, " )", 2);
+  } else {
+    k[0] = ' ';
+    memcpy(k + 1, mac.body, mac.bodyLen);
+    k[1 + mac.bodyLen] = ' ';
+  }
+  return width;
+}
+
+// The expansion walk over the text from w to the output's NUL at *end: each macro name is
+// replaced in place by its body, and the walk goes on inside the body, so that macros there
+// expand too. *end follows the text; *last becomes the end of the last token that stays, where
+// the next source token is written. Returns 0; kErrForm for a macro met again inside its own
+// expansion, kErrMargin when the text would reach outEnd.
+int expandWritten(char* w, char** end, char* outEnd, const MacroTable& table, char** last) {
+  Expansion inside[kMaxMacros];  // the open expansions, outermost first, each of another macro
+  int depth = 0;
+  *last = w;
+  char* q = w;
+  for (;;) {
+    int tl;
+    char* k = const_cast<char*>(nextToken(q, &tl));
+    if (tl == 0) return 0;
+    while (depth > 0 && inside[depth - 1].end <= k) depth--;
+    int m = findMacro(table, k, tl);
+    if (m < 0) {
+      q = k + tl;
+      *last = q;
+      continue;
+    }
+    for (int i = 0; i < depth; i++) {
+      if (inside[i].macro == m) return kErrForm;
+    }
+    int width = insertBody(table.entries[m], k, tl, end, outEnd);
+    if (width < 0) return kErrMargin;
+    for (int i = 0; i < depth; i++) inside[i].end += width - tl;
+    inside[depth++] = {m, k + width};
+    q = k;
+  }
+}
+
 }  // namespace
+
+MacroTokenHook macroTokenHook = nullptr;
 
 // Writes the source as one line of blank-led tokens with every macro defined before it
 // expanded. Returns the output length; kErrForm for a 257th macro or an endless expansion,
@@ -126,7 +183,6 @@ char* writeQuotedText(const char* q, char* w, char* outEnd, const char** stop, i
 int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
   MacroTable table;
   table.count = 0;
-  Expansion inside[kMaxMacros];
   st->errPos = const_cast<char*>(in);
   if (outEnd - out < 1) return kErrMargin;
   *out = 0;
@@ -144,6 +200,7 @@ int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
     if (*t == '"' && tokenIs(before[0], beforeLen[0], "prints") && tokenIs(before[1], beforeLen[1], "(")) {
       int code = 0;
       const char* stop;
+      if (macroTokenHook) macroTokenHook(w - out, t);
       char* e = writeQuotedText(t, w, outEnd, &stop, &code);
       if (!e) return code;
       w = end = e;
@@ -172,6 +229,7 @@ int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
     beforeLen[0] = beforeLen[1];
     before[1] = t;
     beforeLen[1] = len;
+    if (macroTokenHook) macroTokenHook(w - out, t);
     w[0] = ' ';
     memcpy(w + 1, t, len);
     w[len + 1] = 0;
@@ -180,50 +238,11 @@ int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
     t = after;
     len = nextLen;
     if (table.count == 0) {
-      w = end;  // nothing to expand: the walk below would end right after the token
+      w = end;  // nothing to expand: the walk would end right after the token
       continue;
     }
 
-    // Walk what was just written, expanding in place; the walk goes on inside each expansion.
-    int depth = 0;
-    char* last = w;  // end of the last token examined
-    char* q = w;
-    for (;;) {
-      int tl;
-      char* k = const_cast<char*>(nextToken(q, &tl));
-      if (tl == 0) break;
-      while (depth > 0 && inside[depth - 1].end <= k) depth--;
-      int m = findMacro(table, k, tl);
-      if (m < 0) {
-        q = k + tl;
-        last = q;
-        continue;
-      }
-      for (int i = 0; i < depth; i++) {
-        if (inside[i].macro == m) return kErrForm;
-      }
-      const Macro& mac = table.entries[m];
-      int firstLen;
-      nextToken(mac.body, &firstLen);
-      bool group = mac.bodyLen > firstLen;
-      int width = mac.bodyLen + (group ? 4 : 2);
-      int grow = width - tl;
-      if (grow > 0 && outEnd - end <= grow) return kErrMargin;
-      shiftText(k + tl, grow, end);
-      end += grow;
-      if (group) {
-        memcpy(k, "( ", 2);
-        memcpy(k + 2, mac.body, mac.bodyLen);
-        memcpy(k + 2 + mac.bodyLen, " )", 2);
-      } else {
-        k[0] = ' ';
-        memcpy(k + 1, mac.body, mac.bodyLen);
-        k[1 + mac.bodyLen] = ' ';
-      }
-      for (int i = 0; i < depth; i++) inside[i].end += grow;
-      inside[depth++] = {m, k + width};
-      q = k;
-    }
-    w = last;
+    int err = expandWritten(w, &end, outEnd, table, &w);
+    if (err < 0) return err;
   }
 }

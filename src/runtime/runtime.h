@@ -138,3 +138,8 @@ void runCompiled(const char* code);
 // Puts back the FS and GS selectors the process started with: compiled code can change them,
 // and the C library reaches its thread data through GS. Async-signal-safe.
 void restoreThreadSegments();
+// Called, when set, after a fault's "run error" line and before the process ends, with the
+// signal and the address of the faulting instruction; the diagnostics set it to point at the
+// statement at fault.
+using RunFaultHook = void (*)(int signal, unsigned long address);
+extern RunFaultHook runFaultHook;

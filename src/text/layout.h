@@ -38,6 +38,9 @@ static_assert(kArgSlotFirst + kArgCellCount - 1 == 0xFF, "IL slots $i00..$iff: t
 // ---- source ----
 constexpr int kSourceMax = 65535;                  // bytes of a source file read; more are cut
 constexpr int kSourceBufferSize = kSourceMax + 1;  // and its NUL
+// A condition as the while pass copies it (blanks around it included) and as the jump lowering
+// compiles it ("$=", the condition, "\n" and the NUL), each in a buffer of its own.
+constexpr int kCondBufferSize = 4096;
 
 // ---- typing pass ----
 // Every name or temporary costs at least one byte of source: an operator and its blank make a

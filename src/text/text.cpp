@@ -35,7 +35,11 @@ char* formatLine(char* out, const char* format, ...) {
 
 static FatalHook fatalHook = nullptr;
 
-void setFatalHook(FatalHook hook) { fatalHook = hook; }
+FatalHook setFatalHook(FatalHook hook) {
+  FatalHook previous = fatalHook;
+  fatalHook = hook;
+  return previous;
+}
 
 void fatalf(const char* format, ...) {
   va_list args;

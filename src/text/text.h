@@ -57,17 +57,6 @@ inline int copyToken(const char* src, char* dst, int size) {
   return n;
 }
 
-// Start of the line that ends with the nearest "\n" at or before p. The text must hold a
-// "\n" before that line, which is why the front end's and the code generator's outputs begin
-// with an empty line.
-inline const char* previousLineStart(const char* p) {
-  while (*p != '\n') p--;
-  if (p[-1] == '\n') return p;
-  p--;
-  while (*p != '\n') p--;
-  return p + 1;
-}
-
 // Splits the line at p into tokens; returns their number (or kErrTokens for a 17th) and stores
 // in *end the "\n" or NUL that ends the line.
 inline int splitLine(const char* p, const char* tokens[kMaxTokens], const char** end = nullptr) {
@@ -136,4 +125,5 @@ char* formatLineV(char* out, const char* format, va_list args);
 // A harness (the fuzz targets) may install a function that fatalf calls instead of exit(1);
 // it must not return (for example it longjmps back into the harness).
 using FatalHook = void (*)();
-void setFatalHook(FatalHook hook);
+// Returns the hook it replaces.
+FatalHook setFatalHook(FatalHook hook);

@@ -47,6 +47,7 @@
 //   c##str#48690A$    string constant: its bytes in hexadecimal; its value is their address
 //   L000000003        label, numbered by first occurrence in the IL
 //   0 .. 7            condition: == != < >= <= > (a&b)==0 (a&b)!=0; XOR 1 negates
+//                     keep in step with the "cc" of front/il.h and kCondSwap in codegen/ph2.h
 // Slot and label numbers are decimal, zero-padded to the width shown, wider when larger.
 //
 // A line whose first byte is '/' is a comment; a line without tokens (an asm line with empty

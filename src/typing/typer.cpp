@@ -111,13 +111,14 @@ int findOrAddLabel_ph0(const char* tok, LabelTable* t) {
   return i;
 }
 
-// True when the row's pattern begins the IL line at line and every checked operand passes.
-// An operand missing from the line fails its item, so no row can write a token that is absent.
+// True when text begins with prefix.
 static bool hasPrefix(const char* text, const char* prefix) {
   while (*prefix != 0 && *text == *prefix) text++, prefix++;
   return *prefix == 0;
 }
 
+// True when the row's pattern begins the IL line at line and every checked operand passes.
+// An operand missing from the line fails its item, so no row can write a token that is absent.
 static bool rowFits(const char* line, const Ph0Pattern& row, NameTable* names) {
   if (!hasPrefix(line, row.pattern)) return false;
   const char* cur = skipToken(line);
@@ -130,6 +131,9 @@ static bool rowFits(const char* line, const Ph0Pattern& row, NameTable* names) {
     if (item == 'f' && !doubleTest_ph0(cur, names)) return false;
     if (item == 'j' && !intTest_ph0(cur, names)) return false;
     if (item == 's' && strncmp(cur, "##str#", 6) != 0) return false;
+    // A double jump compares: the bit tests 6 and 7 of a truth test ("if ( d )") are no
+    // condition for a double, and an int constant beside one must not make them one.
+    if (item == 'c' && cur[0] >= '6' && strcmp(row.opName, "s4cjmp_f40") == 0) return false;
     if (item != 'I' && item != 'F') cur = skipToken(cur);
   }
   return true;

@@ -342,6 +342,7 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--size", type=int, default=0, help="bytes of source of each program")
     ap.add_argument("--keep", help="folder for programs that disagree")
+    ap.add_argument("--opt", action="store_true", help="run linejit -O, the optimizing tier")
     args = ap.parse_args()
     work = tempfile.mkdtemp(prefix="linejit-diff-")
     failed = 0
@@ -361,7 +362,7 @@ def main():
             print("seed %d: the C twin ends with status %d" % (seed, rc))
             failed += 1
             continue
-        rc, got = run([args.linejit, sp])
+        rc, got = run([args.linejit] + (["-O"] if args.opt else []) + [sp])
         cut = got.rfind("time: jitc=")
         body = got[:cut] if cut >= 0 else got
         if rc != 0 or cut < 0 or body != want:

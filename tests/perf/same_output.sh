@@ -4,7 +4,10 @@
 # benchmark kernels, random programs of the differential test, large generated programs and
 # cut-off copies of them (which fail at many different places).
 #
-#   tests/perf/same_output.sh OLD_BUILD_DIR NEW_BUILD_DIR [RANDOM_COUNT]
+#   tests/perf/same_output.sh OLD_BUILD_DIR NEW_BUILD_DIR [RANDOM_COUNT [NEW_TIER_SWITCH]]
+#
+# With a fourth argument (-O) the new build's optimizing tier is checked against the old
+# build's default tier (same_output.py, --new-tier).
 #
 # Each build dir is a configured and built CMake tree; code_dump (tests/perf/code_dump.cpp) is
 # built against each one's headers and library, so built-in addresses are compared by name.
@@ -12,6 +15,7 @@ set -eu
 old=$1
 new=$2
 count=${3:-300}
+tier=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d /tmp/same-output.XXXXXX)
 for side in old new; do
@@ -21,4 +25,5 @@ for side in old new; do
     "$dir/liblinejit_core.a" -lX11 -lpthread -o "$work/code_dump.$side"
 done
 python3 "$here/same_output.py" --old "$old/linejit" --new "$new/linejit" \
-  --old-dump "$work/code_dump.old" --new-dump "$work/code_dump.new" --count "$count" --work "$work"
+  --old-dump "$work/code_dump.old" --new-dump "$work/code_dump.new" --count "$count" --work "$work" \
+  ${tier:+"--new-tier=$tier"}

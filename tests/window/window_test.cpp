@@ -839,7 +839,10 @@ TEST_F(WindowNoDisplayTest, OnlyAProgramThatOpensAWindowLoadsTheXLibraries) {
     const char* err;
   } cases[] = {
       {"printi ( 1 )\n", false, ""},
-      {"openWin ( 0 , 5 )\nprinti ( 1 )\n", false, ""},  // a size that opens no window
+      // a size that opens no window
+      {"openWin ( 0 , 5 )\nprinti ( 1 )\n", false,
+       "prog.src:1:1: warning: `openWin ( 0 , 5 )` opens no window: each side must be 1 to 32767 pixels\n"
+       "openWin ( 0 , 5 )\n^\n"},
       {"printi ( 1 )\nopenWin ( 8 , 8 )\n", true, "window: cannot open display\n"},
   };
   std::string prefix = testing::TempDir() + "linejit_ld_" + std::to_string(getpid());
@@ -854,7 +857,9 @@ TEST_F(WindowNoDisplayTest, OnlyAProgramThatOpensAWindowLoadsTheXLibraries) {
     std::string log = takeLoaderLog(prefix, pid);
     if (compilerMissing(readFile(r.out))) GTEST_SKIP() << "the compiler cannot compile programs yet";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.source;
-    EXPECT_EQ(readFile(r.err), c.err) << c.source;
+    std::string want = c.err;  // a located warning names the source file the run was given
+    if (size_t at = want.find("prog.src"); at != std::string::npos) want.replace(at, 8, r.src);
+    EXPECT_EQ(readFile(r.err), want) << c.source;
     ASSERT_NE(log.find("file=libc.so.6"), std::string::npos) << "the loader kept no log";
     EXPECT_EQ(log.find("file=libX11.so.6") != std::string::npos, c.loads) << c.source;
     EXPECT_EQ(log.find("file=libXext.so.6") != std::string::npos, c.loads) << c.source;

@@ -1,8 +1,9 @@
 // The assembler driver: lines and dead lines, the two passes and the label table, jumps at
 // the edge of the short form, the constant pool, the margins, and every failure code.
-#include <stdio_ext.h>
-#include <sys/mman.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <stdio_ext.h>
+#endif
 
 #include "harness.h"
 
@@ -179,12 +180,11 @@ TEST(Assembler, AssembledProgramRuns) {
       "POPAD\n"
       "RET\n";
   constexpr int kRoom = 4096;
-  void* mem = mmap(nullptr, kRoom, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  ASSERT_NE(mem, MAP_FAILED);
-  char* buf = static_cast<char*>(mem);
+  char* buf = execBuffer(kRoom);
+  ASSERT_NE(buf, nullptr);
   BackEndState st = freshState();
   ASSERT_GT(assemble(text, buf, buf + kRoom, &st), 0);
-  ASSERT_EQ(mprotect(mem, kRoom, PROT_READ | PROT_EXEC), 0);
+  ASSERT_TRUE(sealExec(buf, kRoom));
   memset(data, 0, sizeof data);
   reinterpret_cast<void (*)()>(buf)();
   auto cellInt = [](int n) {
@@ -207,7 +207,7 @@ TEST(Assembler, AssembledProgramRuns) {
   EXPECT_EQ(cellDouble(5), 2.5 * 2.0 + sum);
   EXPECT_EQ(cellDouble(6), -3.0);
   EXPECT_EQ(cellInt(7), 0);
-  munmap(mem, kRoom);
+  freeExec(buf, kRoom);
 }
 
 struct Failure {
@@ -321,6 +321,14 @@ const Failure kFailures[] = {
     {kErrForm,      "FILD $ST1"},
     {kErrForm,      "FLD $EAX"},
     {kErrForm,      "FNSTSW $AL"},
+    {kErrForm,      "FADDP g001"},
+    {kErrQ,         "MOV $EAX M[$ESP+4]"},
+    {kErrQ,         "MOV $EAX M[$EBP+x]"},
+    {kErrForm,      "MOV $EAX Mx"},
+    {kErrForm,      "FCOMIP c1.0"},
+    {kErrForm,      "FXCH $EAX"},
+    {kErrOperand,   "FSUBRP $ST8"},
+    {kErrForm,      "SHR $EAX g001"},
     // -999: fewer operands than the form uses
     {kErrForm,      "MOV"},
     {kErrForm,      "MOV $EAX"},
@@ -332,7 +340,7 @@ const Failure kFailures[] = {
     {kErrForm,      "label"},
     {kErrForm,      "IDIV"},
     {kErrForm,      "CALL"},
-    {kErrForm,      "IMUL $EAX"},
+    {kErrForm,      "IMUL"},
     {kErrForm,      "NEG"},
     {kErrForm,      "SETE"},
     {kErrForm,      "TEST $EAX"},
@@ -340,6 +348,7 @@ const Failure kFailures[] = {
     {kErrForm,      "SHL $EAX"},
     {kErrForm,      "FLD"},
     {kErrForm,      "FNSTSW"},
+    {kErrForm,      "FADDP"},
     {kErrForm,      "align"},
 };
 // clang-format on
@@ -371,7 +380,9 @@ TEST(Assembler, UndefinedLabelPassesTheFirstPass) {
 // The register messages end the process; they go to standard output, which the child sends
 // to the standard error that the death test reads.
 void assembleToDeath(const char* text) {
+#ifndef _WIN32
   __fpurge(stdout);  // drop what the parent had buffered, so that only the message shows
+#endif  // a Windows death test runs in a fresh process, with nothing buffered
   dup2(2, 1);
   BackEndState st = freshState();
   assemble(text, code, code + kCodeBlockSize, &st);
@@ -389,7 +400,8 @@ TEST(AssemblerDeath, RegisterMessages) {
       {"SHL $EA c1\n",         "^x86_regNum: error: \\$EA\n$"},
       {"MOV $EQX $EBX\n",      "^x86_regNum0: error: \\$EQX\n$"},
       {"ADD $EBX $EQXX\n",     "^x86_regNum0: error: \\$EQXX\n$"},
-      {"FLD Q[$EQX+8]\n",      "^x86_regNum0: error: \\$EQX\\+8]\n$"},
+      // "." for the "]": the Windows build's death tests take only simple expressions.
+      {"FLD Q[$EQX+8]\n",      "^x86_regNum0: error: \\$EQX\\+8.\n$"},
       {"ADD $EBX $E",          "^x86_regNum0: error: \\$E\n$"},
   };
   for (const Row& row : rows) {

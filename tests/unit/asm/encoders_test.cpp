@@ -1,7 +1,5 @@
 // Encoders: one row per form an encoder tells apart, expected hex first, each decoded by GNU
 // objdump so that a slip in the hand-written hex cannot hide. Symbols as in harness.h.
-#include <sys/mman.h>
-
 #include "harness.h"
 
 using namespace asmtest;
@@ -187,6 +185,34 @@ const Form kForms[] = {
     // a string constant: its address, the bytes and a NUL in the pool, 8-aligned and padded to 8
     {"B8 C+8",            "MOV $EAX c##str#4869$",         nullptr,                     "00 00 00 48 69 00 00 00 00 00 00"},
     {"68 C+8",            "PUSH c##str#$",                 nullptr,                     "00 00 00 00 00 00 00 00 00 00 00"},
+    // the optimizing tier's forms: register-only x87, reversed operands, one-operand IMUL, SHR
+    {"DE C1",             "FADDP $ST1",                    "faddp st(1),st"},
+    {"DE CB",             "FMULP $ST3",                    "fmulp st(3),st"},
+    {"DE E9",             "FSUBP $ST1",                    "fsubp st(1),st"},
+    {"DE E2",             "FSUBRP $ST2",                   "fsubrp st(2),st"},
+    {"DE F9",             "FDIVP $ST1",                    "fdivp st(1),st"},
+    {"DE F4",             "FDIVRP $ST4",                   "fdivrp st(4),st"},
+    {"D9 CA",             "FXCH $ST2",                     "fxch st(2)"},
+    {"DF F1",             "FCOMIP $ST1",                   "fcomip st,st(1)"},
+    {"DE D9",             "FCOMPP",                        "fcompp"},
+    {"D8 EA",             "FSUBR $ST2",                    "fsubr st,st(2)"},
+    {"D8 FB",             "FDIVR $ST3",                    "fdivr st,st(3)"},
+    {"DC 2D G+24",        "FSUBR g001",                    "fsubr QWORD PTR ds:G+24"},
+    {"DC 3D G+24",        "FDIVR g001",                    "fdivr QWORD PTR ds:G+24"},
+    {"F7 EB",             "IMUL $EBX",                     "imul ebx"},
+    {"F7 2D G+24",        "IMUL g001",                     "imul DWORD PTR ds:G+24"},
+    {"C1 EA 1F",          "SHR $EDX c31",                  "shr edx,0x1f"},
+    {"D3 E8",             "SHR $EAX $CL",                  "shr eax,cl"},
+    // 32-bit memory through a base register ("M["), no EAX short form; and absolute
+    {"8B 85 10 02 00 00", "MOV $EAX M[$EBP+528]",          "mov eax,DWORD PTR [ebp+0x210]"},
+    {"89 83 10 00 00 00", "MOV M[$EBX+16] $EAX",           "mov DWORD PTR [ebx+0x10],eax"},
+    {"8B 0D G+24",        "MOV $ECX M[G+24]",              "mov ecx,DWORD PTR ds:G+24"},
+    {"03 8A 08 00 00 00", "ADD $ECX M[$EDX+8]",            "add ecx,DWORD PTR [edx+0x8]"},
+    {"3B 86 00 00 00 00", "CMP $EAX M[$ESI+0]",            "cmp eax,DWORD PTR [esi+0x0]"},
+    {"0F AF 9D 20 00 00 00", "IMUL $EBX M[$EBP+32]",       "imul ebx,DWORD PTR [ebp+0x20]"},
+    {"F7 AD 18 00 00 00", "IMUL M[$EBP+24]",               "imul DWORD PTR [ebp+0x18]"},
+    {"F7 BE 04 00 00 00", "IDIV M[$ESI+4]",                "idiv DWORD PTR [esi+0x4]"},
+    {"DB 85 08 00 00 00", "FILD M[$EBP+8]",                "fild DWORD PTR [ebp+0x8]"},
     // encFnstsw
     {"DF E0",             "FNSTSW $AX",                    "fnstsw ax"},
     // encAlign: 13 bytes, then NOPs to 16; a zero, a non-number and 1 pad nothing
@@ -274,22 +300,21 @@ TEST(Encoders, AlignUsesTheAbsoluteAddress) {
 // FSTP's register form D9 D8+i stores ST0 into STi and pops; objdump calls it bad, so it is
 // checked by what a processor does with it: 1.0 must land in ST1 and then in memory.
 TEST(Encoders, FstpRegisterFormRuns) {
-  void* mem = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  ASSERT_NE(mem, MAP_FAILED);
-  char* buf = static_cast<char*>(mem);
+  char* buf = execBuffer(4096);
+  ASSERT_NE(buf, nullptr);
   BackEndState st = freshState();
   const char* text = "FLDZ\nFLD1\nFSTP $ST1\nFSTP g000\nRET\n";
   int size = assemble(text, buf, buf + 4096, &st);
   ASSERT_EQ(size, 2 + 2 + 2 + 6 + 1);
   EXPECT_EQ(hexOf(std::string(buf + 4, 2)), "D9 D9");
-  ASSERT_EQ(mprotect(mem, 4096, PROT_READ | PROT_EXEC), 0);
+  ASSERT_TRUE(sealExec(buf, 4096));
   double before = -7.0;
   memcpy(data + 8, &before, sizeof before);
   reinterpret_cast<void (*)()>(buf)();
   double after;
   memcpy(&after, data + 8, sizeof after);
   EXPECT_EQ(after, 1.0);
-  munmap(mem, 4096);
+  freeExec(buf, 4096);
 }
 
 }  // namespace

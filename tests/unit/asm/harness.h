@@ -7,7 +7,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/mman.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +22,7 @@
 #include "asm/format.h"
 #include "driver/backend.h"
 #include "text/text.h"
+#include "../driver/run_util.h"
 
 namespace asmtest {
 
@@ -118,36 +123,65 @@ inline std::string hexOf(const std::string& bytes) {
 // The instructions GNU objdump decodes from bytes placed at vma, joined by " ; ", each with
 // its runs of blanks folded to one space.
 inline std::string objdump(const std::string& bytes, uint32_t vma) {
-  char path[] = "/tmp/asmtest-XXXXXX";
-  int fd = mkstemp(path);
-  if (fd < 0) return "mkstemp failed";
-  if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) return "write failed";
-  close(fd);
+  static int counter = 0;
+  std::string path = writeTempFile("asm" + std::to_string(counter++) + ".bin", bytes);
   char cmd[256];
-  snprintf(cmd, sizeof cmd, "objdump -D -b binary -m i386 -M intel --adjust-vma=0x%x %s", vma, path);
-  FILE* p = popen(cmd, "r");
+  snprintf(cmd, sizeof cmd, "objdump -D -b binary -m i386 -M intel --adjust-vma=0x%x %s", vma, path.c_str());
+  RunResult run = runCommand(cmd);
+  if (run.status != 0) return "objdump failed: " + run.err;
   std::string out;
-  char line[512];
-  while (p && fgets(line, sizeof line, p)) {
+  for (size_t start = 0; start < run.out.size();) {
+    size_t end = run.out.find('\n', start);
+    if (end == std::string::npos) end = run.out.size();
+    std::string line = run.out.substr(start, end - start);
+    start = end + 1;
     // "  addr:\tbytes\tinstruction": continuation lines of long byte runs have no third field.
-    char* tab1 = strchr(line, '\t');
-    char* tab2 = tab1 ? strchr(tab1 + 1, '\t') : nullptr;
-    if (!tab2) continue;
+    size_t tab1 = line.find('\t');
+    size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
+    if (tab2 == std::string::npos) continue;
     std::string ins;
-    for (char* c = tab2 + 1; *c && *c != '\n'; c++) {
-      if (*c == ' ' || *c == '\t') {
+    for (size_t i = tab2 + 1; i < line.size(); i++) {
+      char c = line[i];
+      if (c == ' ' || c == '\t') {
         if (!ins.empty() && ins.back() != ' ') ins += ' ';
       } else {
-        ins += *c;
+        ins += c;
       }
     }
     while (!ins.empty() && ins.back() == ' ') ins.pop_back();
     if (!out.empty()) out += " ; ";
     out += ins;
   }
-  if (p) pclose(p);
-  unlink(path);
   return out;
+}
+
+// size bytes of fresh read-write memory, page-aligned, for code that a test runs; null on
+// refusal. sealExec makes it read-execute, freeExec gives it back.
+inline char* execBuffer(size_t size) {
+#ifdef _WIN32
+  return static_cast<char*>(VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+#else
+  void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return p == MAP_FAILED ? nullptr : static_cast<char*>(p);
+#endif
+}
+
+inline bool sealExec(char* p, size_t size) {
+#ifdef _WIN32
+  DWORD old;
+  return VirtualProtect(p, size, PAGE_EXECUTE_READ, &old) != 0;
+#else
+  return mprotect(p, size, PROT_READ | PROT_EXEC) == 0;
+#endif
+}
+
+inline void freeExec(char* p, size_t size) {
+#ifdef _WIN32
+  (void)size;
+  VirtualFree(p, 0, MEM_RELEASE);
+#else
+  munmap(p, size);
+#endif
 }
 
 }  // namespace asmtest

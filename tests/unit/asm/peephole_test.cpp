@@ -9,19 +9,9 @@
 #include "asm/asm.h"
 #include "driver/backend.h"
 #include "text/text.h"
+#include "check.h"
 
 namespace {
-
-// Blanks and line ends made visible, so a mismatch in padding shows.
-std::string visible(const std::string& s) {
-  std::string v;
-  for (char c : s) {
-    if (c == ' ') v += '.';
-    else if (c == '\n') v += "\\n\n";
-    else v += c;
-  }
-  return v;
-}
 
 struct PassResult {
   int code;

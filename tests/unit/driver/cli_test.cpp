@@ -157,7 +157,7 @@ TEST(CommandLine, SourceAndOutputFailures) {
        nulLater + ":2:14: error: NUL byte at offset 19; a source must be text\n"},
       {"cat " + nulLater + " | %LJ% -", 1, "source error: NUL byte at offset 19\n",
        "<stdin>:2:14: error: NUL byte at offset 19; a source must be text\n"},
-      {"%LJ% -q " + nulPastCut, 0, "5", ""},   // past the cut nothing is read
+      {"%LJ% -q -w " + nulPastCut, 0, "5", ""},   // past the cut nothing is read
       // Standard output that does not take what is written: every mode, and the usage.
       {"%LJ% " + prog + " >/dev/full", 1, "", full},
       {"%LJ% -q " + chatty + " >/dev/full", 1, "", full},   // lost while the program runs
@@ -189,7 +189,7 @@ TEST(CommandLine, RunsByHandWithoutSanitizerOptions) {
   r = runCommand("env -u ASAN_OPTIONS " + kExe + " " + bad);
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(r.out.rfind("pelta error : i=-7", 0), 0u) << r.out;
-  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(onlyLocatedMessages(r.err, true)) << r.err;
 }
 
 TEST(CommandLine, ClosedStandardDescriptorsAreNeverReused) {

@@ -56,6 +56,9 @@ TEST(Driver, RefusedMemoryEndsCleanly) {
   // Under a shrinking address-space limit linejit either cannot start, or prints its one line
   // and exits 1, or runs; it never dies on a signal. Sanitized builds need more room than any
   // limit here and only ever fail to start, which skips the check of the message.
+#ifdef _WIN32
+  GTEST_SKIP() << "Wine reserves the 32-bit address space at start-up: any limit ends Wine before linejit runs";
+#endif
   std::string src = writeTempFile("memory.src", "x = 1 ;\n");
   bool sawMessage = false;
   for (int kib = 2000; kib <= 24000; kib += 250) {

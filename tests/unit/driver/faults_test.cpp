@@ -45,7 +45,7 @@ TEST(RunFaults, FaultsPrintTheirRunErrorLine) {
     RunResult r = runLinejit(sourceFile(c.source));
     EXPECT_EQ(r.status, 1) << c.name << ": " << r.out << r.err;
     EXPECT_EQ(r.out, c.expected) << c.name;
-    EXPECT_EQ(r.err, "") << c.name;
+    EXPECT_TRUE(onlyLocatedMessages(r.err, true)) << c.name << ":\n" << r.err;
   }
 }
 

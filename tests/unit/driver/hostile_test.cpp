@@ -65,7 +65,7 @@ TEST(Hostile, CompileTimeRefusalsAndReadings) {
     RunResult r = runLinejit(sourceFile(c.source));
     EXPECT_EQ(r.status, c.status) << c.name << ": " << r.out.substr(0, 200);
     EXPECT_EQ(r.out.substr(0, c.out.size()), c.out) << c.name;
-    EXPECT_EQ(r.err, "") << c.name;
+    EXPECT_TRUE(onlyLocatedMessages(r.err, c.status != 0)) << c.name << ":\n" << r.err;
   }
 }
 
@@ -140,7 +140,7 @@ TEST(Hostile, TrapsAndBrokenThreadRegisterEndInARunError) {
     EXPECT_EQ(programOutput(r.out), c.out) << c.name;
     // A process ended by a signal has the shell name it on standard error.
     if (c.status < 128) {
-      EXPECT_EQ(r.err, "") << c.name;
+      EXPECT_TRUE(onlyLocatedMessages(r.err, c.status != 0)) << c.name << ":\n" << r.err;
     }
   }
 }

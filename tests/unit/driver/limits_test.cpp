@@ -1,7 +1,8 @@
 // Every fixed capacity, at its limit and one past it. The past case must end with its code or
 // message and exit status 1, never with a crash or a write past a buffer (the sanitizer build
-// runs these too). Programs are generated here; limits inside the back end that no source
-// reaches exactly are driven through the pass itself, with buffers sized to the byte.
+// runs these too). Programs are generated here; the op text and the code blocks, which no
+// source fills to the byte, are driven through the driver's own routines. The limits inside a
+// back-end pass are tested beside it (tests/unit/codegen and tests/unit/asm limits_test.cpp).
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -10,10 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "asm/asm.h"
-#include "codegen/codegen.h"
 #include "driver/backend.h"
 #include "driver/setup.h"
+#include "check.h"
 #include "run_util.h"
 #include "text/text.h"
 
@@ -47,7 +47,8 @@ void checkCases(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     RunResult r = runCase(c);
     EXPECT_EQ(r.status, c.status) << c.name << ": " << r.out.substr(0, 200) << r.err;
-    EXPECT_EQ(r.err, "") << c.name;   // a sanitizer report or a crash would show here
+    // A sanitizer report or a crash would show here; a failure has its located error.
+    EXPECT_TRUE(onlyLocatedMessages(r.err, c.status != 0)) << c.name << ":\n" << r.err;
     if (c.status != 0) {
       EXPECT_EQ(r.out.substr(0, c.expect.size()), c.expect) << c.name;
     } else if (c.mode.empty()) {
@@ -217,26 +218,6 @@ TEST(Limits, NameTable) {
   });
 }
 
-// A heap buffer of exactly `size` bytes followed by a guard that must stay untouched, so
-// that a write past the end shows in the plain build as well as under the sanitizer.
-struct GuardedBuffer {
-  static constexpr int kGuard = 64;
-  static constexpr char kGuardByte = 0x5A;
-  explicit GuardedBuffer(long size) : size(size), bytes(static_cast<char*>(malloc(size + kGuard))) {
-    memset(bytes, 0, size);
-    memset(bytes + size, kGuardByte, kGuard);
-  }
-  ~GuardedBuffer() { free(bytes); }
-  bool guardIntact() const {
-    for (int i = 0; i < kGuard; i++)
-      if (bytes[size + i] != kGuardByte) return false;
-    return true;
-  }
-  char* end() const { return bytes + size; }
-  long size;
-  char* bytes;
-};
-
 TEST(Limits, OpTextToTheByte) {
   // The front end's output ends where its buffer does: with room for the text and its NUL it
   // succeeds, one byte less fails -1. No source fills the 4 MiB op text itself (the name table
@@ -372,169 +353,6 @@ TEST(Limits, LongOperandsOfVerbatimLines) {
   });
 }
 
-// ---------------------------------------------------------------------------------------
-// Back end, pass by pass, with buffers sized to the byte
-
-// The driver's RuntimeContext address: eight decimal digits in the call sequence.
-constexpr uintptr_t kDriverRuntime = 0x01010000;
-
-struct GenRun {
-  int result;
-  std::string text;
-  bool guardIntact;
-};
-
-GenRun generate(const std::string& ops, long room, uintptr_t runtime = kDriverRuntime) {
-  static StoreTable table;
-  BackEndState st{};
-  st.runtime = reinterpret_cast<RuntimeContext*>(runtime);
-  st.storeTable = &table;
-  st.dataAreaSize = kDataAreaSize;
-  GuardedBuffer out(room);
-  GenRun r;
-  r.result = genCode_ph2(ops.c_str(), out.bytes, out.end(), &st);
-  r.text = std::string(out.bytes, strnlen(out.bytes, room));
-  r.guardIntact = out.guardIntact();
-  return r;
-}
-
-TEST(Limits, BuiltinCallNearTheMargin) {
-  // With an eight-digit context address the sequence (254 bytes and its NUL) fits the line
-  // margin; with nine digits it is 266 bytes and the handler tests its own room.
-  const std::string call = "n1call_ext c0x00401234\n";
-  struct Row {
-    const char* name;
-    uintptr_t runtime;
-    int extra;       // bytes over the sequence and its NUL; negative: short by that much
-    int result;      // 0: success
-  } rows[] = {
-      {"eight digits, margin left", kDriverRuntime, 2, 0},
-      {"eight digits, margin reached", kDriverRuntime, 1, kErrMargin},
-      {"nine digits, room for it", 0x10000000, 0, 0},
-      {"nine digits, one byte short", 0x10000000, -1, kErrMargin},
-  };
-  for (const Row& row : rows) {
-    int length = static_cast<int>(generate(call, kCodeBlockSize, row.runtime).text.size()) - 1;
-    ASSERT_GE(length, 250) << row.name;
-    GenRun r = generate(call, 1 + length + 1 + row.extra, row.runtime);
-    if (row.result == 0) {
-      EXPECT_EQ(r.result, 1 + length) << row.name;
-    } else {
-      EXPECT_EQ(r.result, row.result) << row.name;
-    }
-    EXPECT_TRUE(r.guardIntact) << row.name;
-  }
-}
-
-TEST(Limits, EveryOpWithLongOperandsStaysInItsBuffer) {
-  // Each op line with operands of about 300 bytes, given just the room the pass asks for
-  // and one byte less: the first translates, the second fails -1; neither writes past.
-  const std::string z(300, '0');
-  const std::string g = "g" + z + "32", h = "g" + z + "33", k = "c" + z + "5", f = "g" + z + "40";
-  const std::string label = "L" + z + "1";
-  const std::vector<std::string> lines = {
-      "s2cp_s20 " + g + " " + h,
-      "s3add_s20 " + g + " " + h + " " + k,
-      "s3sub_s20 i000 " + h + " " + g,
-      "s3shl_s20 " + g + " " + h + " " + g,
-      "s3div_s20 " + g + " " + h + " " + k,
-      "s3mod_s20 " + g + " " + h + " " + g,
-      "n1align " + k,
-      "n1label " + label,
-      "n1jmp " + label,
-      "s4cjmp_s20 " + g + " " + k + " 2 " + label,
-      "s4cset_s20_s20 " + g + " " + h + " " + k + " 4",
-      "s2cnv_f40_s20 " + f + " " + g,
-      "s3add_f40 " + f + " " + f + " " + f,
-      "s2cp_f40 " + f + " " + f,
-      "s4cjmp_f40 " + f + " " + f + " 3 " + label,
-      "s4cset_s20_f40 " + g + " " + f + " " + f + " 1",
-  };
-  for (const std::string& line : lines) {
-    std::string ops = line + "\n";
-    std::string name = line.substr(0, line.find(' '));
-    // Room asked for: the margin and the long operands, on top of the leading newline.
-    long operands = 0;
-    for (size_t p = line.find(' '); p != std::string::npos; p = line.find(' ', p + 1)) {
-      size_t e = line.find(' ', p + 1);
-      long len = static_cast<long>((e == std::string::npos ? line.size() : e) - p - 1);
-      if (len > 24) operands += len;
-    }
-    long room = 1 + kLineMargin + operands + 1;
-    GenRun fits = generate(ops, room);
-    EXPECT_GT(fits.result, 1) << name;
-    EXPECT_TRUE(fits.guardIntact) << name;
-    GenRun tight = generate(ops, room - 1);
-    EXPECT_EQ(tight.result, kErrMargin) << name;
-    EXPECT_TRUE(tight.guardIntact) << name;
-  }
-}
-
-TEST(Limits, StoreTableOf1000Entries) {
-  // 999 names fit with the end marker. A store to a name the table holds makes the earlier
-  // store dead; a name that found the table full is never recorded, so both its stores stay.
-  auto ops = [](int others) {
-    std::string s = "n0sysEnt\n";
-    char line[64];
-    for (int i = 0; i < others; i++) {
-      snprintf(line, sizeof line, "s2cp_s20 g001:%06d c##s20#00000001$\n", i);
-      s += line;
-    }
-    return s + "s2cp_s20 g033 c##s20#00000001$\ns2cp_s20 g033 c##s20#00000002$\n";
-  };
-  struct Row {
-    int others;
-    int deadStores;   // of g033
-  } rows[] = {{998, 1}, {999, 0}, {1200, 0}};
-  for (const Row& row : rows) {
-    GenRun r = generate(ops(row.others), kCodeBlockSize);
-    ASSERT_GT(r.result, 0) << row.others;
-    int dead = 0;
-    for (size_t p = r.text.find("/OV g033 $EAX"); p != std::string::npos;
-         p = r.text.find("/OV g033 $EAX", p + 1))
-      dead++;
-    EXPECT_EQ(dead, row.deadStores) << row.others;
-    EXPECT_EQ(r.text.find("/OV g001:"), std::string::npos) << row.others;   // all distinct
-  }
-}
-
-alignas(kCodeBlockSize) char code[kCodeBlockSize];
-alignas(16) char data[kDataAreaSize];
-uint32_t labels[kLabelCount];
-
-BackEndState assemblerState() {
-  BackEndState st{};
-  st.dataArea = data;
-  st.dataAreaSize = kDataAreaSize;
-  st.labelCount = kLabelCount;
-  st.labels = labels;
-  return st;
-}
-
-TEST(Limits, CodeMarginAndConstantPool) {
-  // The code buffer starts on a 64 KiB boundary, so "align 256" pads to absolute multiples.
-  // 254 groups reach 65,024; one-byte CDQ lines step from there. An instruction still starts
-  // with 257 bytes left (at 65,279), not with 256. Pool constants count in that test: behind
-  // 65,024 bytes, FLD c (6 bytes, 8 of pool) fits 19 times; the 20th would leave 398 bytes
-  // for 256 of margin and 152 of pool.
-  const std::string groups = repeat("CDQ\nalign 256\n", 254);
-  struct Row {
-    const char* name;
-    std::string text;
-    int size;   // or the error code
-  } rows[] = {
-      {"instruction at 65,279", groups + repeat("CDQ\n", 256), 65280},
-      {"instruction at 65,280", groups + repeat("CDQ\n", 257), kErrMargin},
-      {"19 pool constants", groups + repeat("FLD c1.5\n", 19), 65024 + 19 * 6 + 6 + 19 * 8},
-      {"20 pool constants", groups + repeat("FLD c1.5\n", 20), kErrMargin},
-      {"pool constants alone", repeat("FLD c1.5\n", 5000), kErrMargin},
-  };
-  for (const Row& row : rows) {
-    BackEndState st = assemblerState();
-    EXPECT_EQ(assemble(row.text.c_str(), code, code + sizeof code, &st), row.size) << row.name;
-  }
-}
-
 TEST(Limits, CodeBlocks) {
   // assembleCode: code that fits the first block goes there; code that outgrows it goes to
   // the large block, whose end fails -1 like the first's. A five-byte MOV may start while
@@ -564,43 +382,6 @@ TEST(Limits, CodeBlocks) {
     EXPECT_EQ(assembleCode(&c), row.size) << row.name;
     EXPECT_EQ(c.entry, row.large ? c.mem.largeCode : c.mem.code) << row.name;
     c.be.optBuf = asmText;
-  }
-}
-
-TEST(Limits, SixteenTokensOnAnAsmLine) {
-  // The peephole pass and the assembler split every line, dead ones included; operands past
-  // those a mnemonic uses are ignored.
-  auto line = [](const char* first, int tokens) { return first + repeat(" $EBX", tokens - 1) + "\n"; };
-  struct Row {
-    const char* name;
-    std::string text;
-    int peephole;    // 0: success
-    int assembler;   // 0: success
-  } rows[] = {
-      {"16 tokens", line("INC", 16), 0, 0},
-      {"17 tokens", line("INC", 17), kErrTokens, kErrTokens},
-      {"dead line of 16", line("/NC", 16), 0, 0},
-      {"dead line of 17", line("/NC", 17), kErrTokens, kErrTokens},
-  };
-  for (const Row& row : rows) {
-    std::string text = "\n" + row.text + "RET\n";
-    BackEndState st = assemblerState();
-    GuardedBuffer opt(kCodeBlockSize);
-    int r = peepholePass(text.c_str(), opt.bytes, opt.end(), &st);
-    if (row.peephole == 0) {
-      EXPECT_EQ(r, static_cast<int>(text.size())) << row.name;
-    } else {
-      EXPECT_EQ(r, row.peephole) << row.name;
-      EXPECT_EQ(std::string(st.errorPos, 4), row.text.substr(0, 4)) << row.name;
-    }
-    st = assemblerState();
-    int size = assemble(text.c_str(), code, code + sizeof code, &st);
-    if (row.assembler == 0) {
-      EXPECT_GT(size, 0) << row.name;
-    } else {
-      EXPECT_EQ(size, row.assembler) << row.name;
-      EXPECT_EQ(std::string(st.errorPos, 4), row.text.substr(0, 4)) << row.name;
-    }
   }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "run_util.h"
+#include "check.h"
 
 namespace {
 
@@ -38,13 +39,6 @@ std::string runMode(const std::string& source, const char* mode, int* status = n
   }
   masked += out.substr(last);
   return std::regex_replace(masked, std::regex("(CALL |n1call_ext )c0x[0-9a-fA-F]{8}"), "$1c0x########");
-}
-
-// Shows blanks and line ends, so that the padding of rewritten lines is visible on a mismatch.
-std::string visible(const std::string& s) {
-  std::string v;
-  for (char c : s) v += c == '\n' ? std::string("$\n") : c == ' ' ? std::string("·") : std::string(1, c);
-  return v;
 }
 
 const char* const kEntry = "\nPUSHAD\nFLDZ\nFLDZ\nFLDZ\nFLDZ\nFLDZ\nFLDZ\n";

@@ -39,7 +39,8 @@ TEST_P(Program, PrintsWhatItsOracleSays) {
   std::string expected;
   if (fs::exists(twin)) {
     std::string exe = writeTempFile(name + ".twin", "");
-    RunResult cc = runCommand("gcc -m32 -O0 -msse2 -mfpmath=sse -fwrapv -frounding-math -o " + exe + " " + twin.string() + " -lm", 60);
+    // Generic paths: they go to the host shell, which the Windows build's tests use too.
+    RunResult cc = runCommand("gcc -m32 -O0 -msse2 -mfpmath=sse -fwrapv -frounding-math -o " + exe + " " + twin.generic_string() + " -lm", 60);
     ASSERT_EQ(cc.status, 0) << cc.err;
     RunResult ref = runCommand(exe);
     ASSERT_EQ(ref.status, 0);
@@ -49,10 +50,14 @@ TEST_P(Program, PrintsWhatItsOracleSays) {
     ASSERT_TRUE(fs::exists(out)) << name << " has neither a C twin nor an .out file";
     expected = readFile(out);
   }
-  RunResult r = runLinejit(src.string());
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(programOutput(r.out), expected);
-  EXPECT_NE(r.out.find("time: jitc="), std::string::npos);
+  // Both tiers: the default one and the optimizing one (-O).
+  for (const char* tier : {"", "-O "}) {
+    SCOPED_TRACE(tier);
+    RunResult r = runLinejit(tier + src.generic_string());
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(programOutput(r.out), expected);
+    EXPECT_NE(r.out.find("time: jitc="), std::string::npos);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(All, Program, testing::ValuesIn(programNames()),

@@ -20,3 +20,8 @@ std::string writeTempFile(const std::string& name, const std::string& text);
 
 // The program's own output: everything before the "time: ..." and "size: ..." report.
 std::string programOutput(const std::string& out);
+
+// Whether err holds nothing but located messages ("FILE:LINE:COL: kind: words", the source
+// line and a caret line each) and, when wantError, at least one error among them; with
+// wantError false, no error.
+bool onlyLocatedMessages(const std::string& err, bool wantError);

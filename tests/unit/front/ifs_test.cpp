@@ -7,14 +7,9 @@
 
 #include "front/front.h"
 #include "text/text.h"
+#include "check.h"
 
 namespace {
-
-std::string visible(const std::string& s) {
-  std::string v = s;
-  for (char& c : v) if (c == ' ') c = '_';
-  return v;
-}
 
 struct Case {
   const char* in;

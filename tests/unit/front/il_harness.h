@@ -12,6 +12,7 @@
 #include "front/il.h"
 #include "runtime/runtime.h"
 #include "text/text.h"
+#include "check.h"
 
 constexpr int kHarnessBuffer = 64 * 1024;
 
@@ -59,13 +60,6 @@ inline std::string callLine(const char* name) {
   snprintf(buf, sizeof buf, "asm \"n1call_ext c0x%08x\"",
            static_cast<unsigned>(reinterpret_cast<uintptr_t>(b->entry)));
   return buf;
-}
-
-// Text with blanks and line ends made visible, for mismatch reports.
-inline std::string visible(const std::string& s) {
-  std::string v;
-  for (char c : s) v += c == '\n' ? std::string("\\n\n") : c == ' ' ? std::string("\xc2\xb7") : std::string(1, c);
-  return v;
 }
 
 struct IlCase {

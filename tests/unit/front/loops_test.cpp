@@ -6,17 +6,11 @@
 
 #include "front/front.h"
 #include "text/text.h"
+#include "check.h"
 
 namespace {
 
 using Pass = int (*)(const char*, char*, char*, FrontEndState*);
-
-// Blanks shown as "_", so a mismatch shows where the widths differ.
-std::string visible(const std::string& s) {
-  std::string v = s;
-  for (char& c : v) if (c == ' ') c = '_';
-  return v;
-}
 
 struct PassRun {
   int result;

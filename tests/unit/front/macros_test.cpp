@@ -8,14 +8,9 @@
 
 #include "front/front.h"
 #include "text/text.h"
+#include "check.h"
 
 namespace {
-
-std::string visible(const std::string& s) {
-  std::string v = s;
-  for (char& c : v) if (c == ' ') c = '_';
-  return v;
-}
 
 // The state as the driver hands it over: scratch and tempNames set.
 struct Fixture {

@@ -26,14 +26,6 @@ TEST(Text, SkipAndCopy) {
   EXPECT_STREQ(name, "abcdefghijklmno");
 }
 
-TEST(Text, PreviousLineStart) {
-  // The byte in front stands for the rest of a longer text: the rule may look one byte back.
-  const char* buf = "\n\nA\nB";
-  const char* t = buf + 1;
-  EXPECT_EQ(previousLineStart(t + 3), t + 1);  // at B: the line of A
-  EXPECT_EQ(previousLineStart(t + 1), t);      // at A: the empty line before it
-}
-
 TEST(Text, SplitLine) {
   const char* tok[kMaxTokens];
   const char* end;

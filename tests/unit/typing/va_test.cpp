@@ -2,37 +2,24 @@
 // statement, typing and final-pass rules. Built-in addresses are masked.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <regex>
 #include <string>
 
+#include "../driver/run_util.h"
+
 namespace {
 
-struct RunResult {
+struct VaRun {
   std::string out;
   int status;
 };
 
 // Runs linejit on source in the given mode and returns its standard output and exit status.
-RunResult runLinejit(const std::string& source, const char* mode) {
-  char path[] = "/tmp/linejit-va-XXXXXX";
-  int fd = mkstemp(path);
-  EXPECT_GE(fd, 0);
-  EXPECT_EQ(write(fd, source.data(), source.size()), static_cast<ssize_t>(source.size()));
-  close(fd);
-  std::string cmd = std::string(LINEJIT_EXE) + " " + path + " " + mode;
-  FILE* p = popen(cmd.c_str(), "r");
-  RunResult r{"", -1};
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  unlink(path);
+VaRun runMode(const std::string& source, const char* mode) {
+  static int counter = 0;
+  std::string path = writeTempFile("va" + std::to_string(counter++) + ".src", source);
+  RunResult run = runLinejit(path + " " + mode);
+  VaRun r{run.out, run.status};
   r.out = std::regex_replace(r.out, std::regex("c0x[0-9a-f]{8}"), "c0x########");
   return r;
 }
@@ -182,7 +169,7 @@ const VaCase kVaCases[] = {
 TEST(VaMode, WholePrograms) {
   for (const VaCase& c : kVaCases) {
     SCOPED_TRACE(std::string(c.what) + "\nsource:\n" + c.source);
-    RunResult r = runLinejit(c.source, "va");
+    VaRun r = runMode(c.source, "va");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, std::string("\n") + c.ops + "\n");
   }
@@ -204,7 +191,7 @@ const VaFailure kVaFailures[] = {
 TEST(VaMode, TypingFailures) {
   for (const VaFailure& c : kVaFailures) {
     SCOPED_TRACE(std::string(c.what) + "\nsource:\n" + c.source);
-    RunResult r = runLinejit(c.source, "va");
+    VaRun r = runMode(c.source, "va");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, c.out);
   }

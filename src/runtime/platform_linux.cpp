@@ -1,5 +1,5 @@
-// The platform layer: the fixed low mapping, the clock, sleeping, and the guarded call of the
-// compiled code.
+// The platform layer on Linux: the fixed low mapping, the clock, sleeping, and the guarded call
+// of the compiled code. platform_win.cpp is its Win32 twin behind the same header.
 #include <csetjmp>
 #include <csignal>
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <ucontext.h>
 #include <unistd.h>
 
 #include "driver/backend.h"
@@ -145,8 +146,11 @@ void restoreThreadSegments() {
   asm volatile("movw %0, %%fs\n\tmovw %1, %%gs" : : "m"(savedFs), "m"(savedGs));
 }
 
+RunFaultHook runFaultHook = nullptr;
+
 static sigjmp_buf runFault;
 static volatile sig_atomic_t faultSignal;
+static volatile unsigned long faultAddress;
 
 static constexpr int kFaultSignals[] = {SIGFPE, SIGSEGV, SIGILL, SIGBUS, SIGTRAP};
 static constexpr int kFaultSignalCount = static_cast<int>(std::size(kFaultSignals));
@@ -154,7 +158,7 @@ static constexpr int kFaultSignalCount = static_cast<int>(std::size(kFaultSignal
 // A fault of the compiled code jumps back into runCompiled, which reports it. A second fault,
 // before the jump or while the report is printed, must not jump back into the same report:
 // it ends the process at once by its signal.
-static void onFault(int sig) {
+static void onFault(int sig, siginfo_t*, void* context) {
   // Code that cleared GS would make the C library fault again in siglongjmp.
   restoreThreadSegments();
   if (faultSignal != 0) {
@@ -163,6 +167,7 @@ static void onFault(int sig) {
     return;
   }
   faultSignal = sig;
+  faultAddress = static_cast<unsigned long>(static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_EIP]);
   siglongjmp(runFault, 1);
 }
 
@@ -184,9 +189,9 @@ alignas(16) static char faultStack[kFaultStackSize];
 
 void runCompiled(const char* code) {
   struct sigaction sa {}, old[kFaultSignalCount];
-  sa.sa_handler = onFault;
+  sa.sa_sigaction = onFault;
   sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_NODEFER | SA_ONSTACK;
+  sa.sa_flags = SA_NODEFER | SA_ONSTACK | SA_SIGINFO;
   stack_t altStack{}, oldAltStack{};
   altStack.ss_sp = faultStack;
   altStack.ss_size = sizeof faultStack;
@@ -216,5 +221,6 @@ void runCompiled(const char* code) {
   fflush(stdout);
   printf("run error: %s\n", faultName(faultSignal));
   fflush(stdout);
+  if (runFaultHook) runFaultHook(faultSignal, faultAddress);
   exit(1);
 }

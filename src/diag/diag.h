@@ -1,0 +1,37 @@
+// Diagnostics: located messages on standard error, in the form compilers use.
+//
+//   prog.src:LINE:COL: error: WORDS        one for each failure, after the stage's own line
+//   prog.src:LINE:COL: warning: WORDS      the silent traps, before the program runs
+//   prog.src:LINE:COL: note: WORDS         a second place that belongs to the message before
+//
+// each followed by the source line and a caret under the column. Nothing here writes to
+// standard output, and nothing changes what the passes compile: a failure is mapped back to
+// the source after the fact, from the stage that failed, its code, its error position and the
+// texts, by running the front end's passes again over the source with macroTokenHook set.
+#pragma once
+
+#include <cstddef>
+
+struct FrontEndState;
+struct BackEndState;
+
+// Remembers the program for the messages that follow and takes over the fatal messages' hook,
+// so that a fatal message of any pass is followed by its located error. The records are the
+// driver's, read only when a message is due. warnings: whether warnings are printed; cut: the
+// file went on past the bytes that were read.
+void diagBegin(const char* path, const char* source, FrontEndState* fe, BackEndState* be, bool warnings, bool cut);
+// The located error of a front end that returned the negative code.
+void diagFrontFailure(int code);
+// The located error of a back-end stage (code generator, peephole pass, assembler) that
+// returned the negative code, with be->errorPos at the line concerned.
+void diagBackFailure(int code);
+// The located error of a fatal message; the driver's fatal hook (set by diagBegin) calls it.
+void diagFatal();
+// The warnings of the source scan, for a program that the front end compiled. A failing
+// program gets the warnings that need no pass before its error.
+void diagWarnings();
+
+// For a harness: quiet messages are written to /dev/null instead of standard error (every
+// step but the output itself still runs); the number of messages since diagBegin.
+void diagSetQuiet(bool quiet);
+int diagCount();

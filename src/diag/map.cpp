@@ -1,0 +1,378 @@
+// The map back to the source: the front end's passes run again over the program with
+// macroTokenHook set, so that every token of the macro pass's output knows the source token it
+// came from, and the printing of one located message.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "diag/map.h"
+#include "front/il.h"
+#include "runtime/runtime.h"
+#include "text/text.h"
+#include "typing/typing.h"
+
+DiagProgram diagProgram;
+
+namespace {
+
+constexpr int kShowMax = 40;    // bytes of a token shown in a message
+constexpr int kLineShown = 120; // bytes of a long source line shown around the column
+
+// The segments of the macro pass's output: segment i starts at outOffset[i] and came from the
+// source token at source[i]. There is at most one a source token, and a source token takes at
+// least one byte.
+struct Segments {
+  long* outOffset;
+  const char** source;
+  int count;
+  int capacity;
+};
+Segments segments;
+
+void noteSegment(long outOffset, const char* sourceToken) {
+  if (segments.count < segments.capacity) {
+    segments.outOffset[segments.count] = outOffset;
+    segments.source[segments.count] = sourceToken;
+    segments.count++;
+  }
+}
+
+DiagRun run;
+int runUpTo = -1;  // last pass run, -1 before the first run
+FrontEndState runState;
+char* runBuffers = nullptr;
+
+DiagTokens expanded = {nullptr, 0};
+bool expandedDone = false;
+DiagTokens sourceList = {nullptr, 0};
+bool sourceDone = false;
+
+// Fills a token list from text; src of each entry from offsetOf.
+DiagTokens tokenize(const char* text, int (*offsetOf)(const char*)) {
+  int n = 0;
+  int len;
+  for (const char* p = nextToken(text, &len); len > 0; p = nextToken(p + len, &len)) n++;
+  DiagTokens list = {static_cast<DiagToken*>(calloc(n + 1, sizeof(DiagToken))), 0};
+  if (!list.at) return list;
+  for (const char* p = nextToken(text, &len); len > 0; p = nextToken(p + len, &len)) {
+    list.at[list.count++] = {p, len, offsetOf(p)};
+  }
+  return list;
+}
+
+int ownOffset(const char* p) { return static_cast<int>(p - diagProgram.source); }
+
+// A fatal message inside a pass run again ends that pass, not the process: its hook jumps
+// back, and standard output is /dev/null meanwhile, so the message is not printed twice.
+jmp_buf rerunEscape;
+void rerunFatal() { longjmp(rerunEscape, 1); }
+
+struct Silenced {
+  int savedOut;
+  FatalHook savedHook;
+};
+
+Silenced silence() {
+  fflush(stdout);
+  Silenced s = {dup(1), setFatalHook(rerunFatal)};
+  int null = open("/dev/null", O_WRONLY);
+  if (null >= 0) {
+    dup2(null, 1);
+    close(null);
+  }
+  return s;
+}
+
+void restore(const Silenced& s) {
+  fflush(stdout);
+  if (s.savedOut >= 0) {
+    dup2(s.savedOut, 1);
+    close(s.savedOut);
+  }
+  setFatalHook(s.savedHook);
+}
+
+// One pass of the front end over the texts of the run; a negative code when it fails.
+int runPass(int pass, char* out, char* outEnd, FrontEndState* st) {
+  switch (pass) {
+    case kPassMacro: return macroPass(diagProgram.source, out, outEnd, st);
+    case kPassWhile: return whilePass(run.text[kPassMacro], out, outEnd, st);
+    case kPassDo: return doPass(run.text[kPassWhile], out, outEnd, st);
+    case kPassIf: return ifPass(run.text[kPassDo], out, outEnd, st);
+    case kPassStatement: return statementPass(run.text[kPassIf], out, outEnd, st);
+    case kPassTyping: return norik_ph0(run.text[kPassStatement], out, outEnd, st);
+    case kPassFold: return foldConstJumps(run.text[kPassTyping], out, outEnd);
+  }
+  return kErrForm;
+}
+
+// runPass, with a fatal message turned into a failure.
+int guardedPass(int pass, char* out, char* outEnd, FrontEndState* st) {
+  if (setjmp(rerunEscape) != 0) return kErrForm;
+  return runPass(pass, out, outEnd, st);
+}
+
+}  // namespace
+
+const DiagRun* runPasses(int last) {
+  if (last >= diagProgram.runnable) last = diagProgram.runnable - 1;
+  if (last < 0) return &run;
+  if (runUpTo >= last || (runUpTo >= 0 && run.failedPass < kPassCount)) return &run;
+  size_t size = static_cast<size_t>(kOpTextSize) * kWorkFactor;
+  // Taken once and kept: the segments' table for the longest source, one entry a byte.
+  if (!runBuffers) runBuffers = static_cast<char*>(calloc(kPassCount, size));
+  if (!runState.tempNames) runState.tempNames = static_cast<char*>(calloc(1, kTempNamesSize));
+  if (!runState.scratch) runState.scratch = static_cast<char*>(calloc(1, kScratchSize));
+  runState.scratchEnd = runState.scratch ? runState.scratch + kScratchSize : nullptr;
+  if (!segments.outOffset || !segments.source) {
+    int capacity = (diagProgram.length > kSourceBufferSize ? diagProgram.length : kSourceBufferSize) + 1;
+    free(segments.outOffset);
+    free(segments.source);
+    segments.outOffset = static_cast<long*>(calloc(capacity, sizeof(long)));
+    segments.source = static_cast<const char**>(calloc(capacity, sizeof(const char*)));
+    segments.capacity = capacity;
+  }
+  if (!runBuffers || !runState.tempNames || !runState.scratch || !segments.outOffset || !segments.source) {
+    run.failedPass = kPassMacro;
+    run.code = kErrMargin;
+    run.errPos = diagProgram.source;
+    run.unavailable = true;
+    runUpTo = kPassCount;
+    return &run;
+  }
+  for (int i = 0; i < kPassCount; i++) run.text[i] = runBuffers + i * size;
+  if (runUpTo < 0) {
+    run.unavailable = false;
+    run.failedPass = kPassCount;
+    runState.nextLabel = scanLabels(diagProgram.source);
+  }
+  FrontEndState* st = &runState;
+  Silenced saved = silence();
+  // Sizes as in frontEnd: the work buffers are kWorkFactor times the op text's buffer, and the
+  // last pass writes into a buffer of the op text's size, so every margin fails where it did.
+  for (int pass = runUpTo + 1; pass <= last; pass++) {
+    char* out = run.text[pass];
+    char* outEnd = out + (pass == kPassFold ? kOpTextSize : size);
+    if (pass == kPassMacro) {
+      segments.count = 0;
+      macroTokenHook = noteSegment;
+    }
+    int r = guardedPass(pass, out, outEnd, st);
+    macroTokenHook = nullptr;
+    runUpTo = pass;
+    if (r < 0) {
+      run.failedPass = pass;
+      run.code = r;
+      run.errPos = st->errPos;
+      break;
+    }
+  }
+  restore(saved);
+  return &run;
+}
+
+void diagResetRun() {
+  runUpTo = -1;
+  free(expanded.at);
+  free(sourceList.at);
+  expanded = {nullptr, 0};
+  sourceList = {nullptr, 0};
+  expandedDone = false;
+  sourceDone = false;
+  // The segments hold one entry a source byte at most: a longer source needs a larger table.
+  if (segments.capacity < diagProgram.length + 1) {
+    free(segments.outOffset);
+    free(segments.source);
+    segments = {nullptr, nullptr, 0, 0};
+  }
+}
+
+int diagExpOffset(int i) {
+  DiagTokens e = expandedTokens();
+  return i >= 0 && i < e.count ? e.at[i].src : 0;
+}
+
+int runStateLabels() { return runState.nextLabel; }
+
+DiagTokens sourceTokens() {
+  if (!sourceDone) {
+    sourceDone = true;
+    sourceList = tokenize(diagProgram.source, ownOffset);
+  }
+  return sourceList;
+}
+
+int sourceOffsetOfExpanded(const char* p) {
+  const char* text = run.text[kPassMacro];
+  if (!text || segments.count == 0 || p < text) return -1;
+  long off = p - text;
+  int lo = 0, hi = segments.count - 1;
+  if (off < segments.outOffset[0]) return ownOffset(segments.source[0]);
+  while (lo < hi) {  // the last segment starting at or before off
+    int mid = (lo + hi + 1) / 2;
+    if (segments.outOffset[mid] <= off) lo = mid;
+    else hi = mid - 1;
+  }
+  return ownOffset(segments.source[lo]);
+}
+
+DiagTokens expandedTokens() {
+  if (!expandedDone) {
+    expandedDone = true;
+    const DiagRun* r = runPasses(kPassMacro);
+    if (runUpTo < kPassMacro || r->failedPass == kPassMacro) return expanded;
+    expanded = tokenize(r->text[kPassMacro], sourceOffsetOfExpanded);
+  }
+  return expanded;
+}
+
+void diagReport(const char* kind, int offset, const char* format, ...) {
+  DiagProgram& d = diagProgram;
+  diagProgram.printed++;
+  if (offset < 0) offset = 0;
+  if (offset > d.length) offset = d.length;
+  int line = 1;
+  int lineStart = 0;
+  for (int i = 0; i < offset; i++) {
+    if (d.source[i] == '\n') {
+      line++;
+      lineStart = i + 1;
+    }
+  }
+  int lineEnd = lineStart;
+  while (lineEnd < d.length && d.source[lineEnd] != '\n') lineEnd++;
+  if (lineEnd > lineStart && d.source[lineEnd - 1] == '\r') lineEnd--;
+  if (offset > lineEnd) offset = lineEnd;
+  FILE* to = d.quiet ? d.sink : stderr;
+  if (!to) return;
+  fflush(stdout);
+  fprintf(to, "%s:%d:%d: %s: ", d.path, line, offset - lineStart + 1, kind);
+  va_list args;
+  va_start(args, format);
+  vfprintf(to, format, args);
+  va_end(args);
+  // A long line is shown as a window of it around the column.
+  int from = lineStart, until = lineEnd;
+  const char* before = "";
+  if (lineEnd - lineStart > kLineShown) {
+    from = offset - kLineShown / 2 > lineStart ? offset - kLineShown / 2 : lineStart;
+    until = from + kLineShown < lineEnd ? from + kLineShown : lineEnd;
+    if (from > lineStart) before = "...";
+  }
+  fprintf(to, "\n%s%.*s%s\n", before, until - from, d.source + from, until < lineEnd ? "..." : "");
+  // The caret keeps the line's tabs, so it stands under the column in any tab width.
+  fputs(before[0] ? "   " : "", to);
+  for (int i = from; i < offset; i++) fputc(d.source[i] == '\t' ? '\t' : ' ', to);
+  fputs("^\n", to);
+  // A place inside a macro's expansion is shown at the macro's use; a note shows its body.
+  if (kind[0] != 'n') {
+    sourceTokens();
+    int i = diagIndexAt(sourceList, d.source + offset);
+    if (i < 0 || sourceList.at[i].src != offset || (i + 1 < sourceList.count && diagTokIs(sourceList.at[i + 1], ":=="))) return;
+    for (int j = 0; j + 2 < i; j++) {
+      if (diagSame(sourceList.at[j], sourceList.at[i]) && diagTokIs(sourceList.at[j + 1], ":==")) {
+        char name[64];
+        diagReport("note", sourceList.at[j + 2].src, "`%s` is a macro: its body is this", diagShow(sourceList.at[i].p, sourceList.at[i].len, name, sizeof name));
+        break;
+      }
+    }
+  }
+}
+
+bool diagTokIs(const DiagToken& t, const char* word) { return tokenIs(t.p, t.len, word); }
+
+bool diagSame(const DiagToken& a, const DiagToken& b) { return a.len == b.len && memcmp(a.p, b.p, a.len) == 0; }
+
+int diagFind(const DiagTokens& list, int from, const char* word) {
+  for (int i = from < 0 ? 0 : from; i < list.count; i++)
+    if (diagTokIs(list.at[i], word)) return i;
+  return -1;
+}
+
+int diagClosing(const DiagTokens& list, int open, const char* opener, const char* closer) {
+  int depth = 0;
+  for (int i = open; i >= 0 && i < list.count; i++) {
+    if (diagTokIs(list.at[i], opener)) depth++;
+    else if (diagTokIs(list.at[i], closer) && --depth <= 0) return depth == 0 ? i : -1;
+  }
+  return -1;
+}
+
+int diagIndexAt(const DiagTokens& list, const char* p) {
+  int lo = 0, hi = list.count;
+  while (lo < hi) {
+    int mid = (lo + hi) / 2;
+    if (list.at[mid].p < p) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo < list.count ? lo : -1;
+}
+
+// Tokens of the passes' own making, which no source holds.
+static bool generated(const char* p, int len) {
+  return (len >= 2 && p[0] == '$' && (p[1] == 'L' || (p[1] >= '0' && p[1] <= '9'))) ||
+         tokenIs(p, len, "$whil");
+}
+
+int diagFindExcerpt(const DiagTokens& list, const char* text) {
+  constexpr int kWant = 6;
+  const char* want[kWant];
+  int wantLen[kWant];
+  int n = 0;
+  int len;
+  for (const char* p = nextToken(text, &len); len > 0 && n < kWant; p = nextToken(p + len, &len)) {
+    if (generated(p, len)) {
+      if (n > 0) break;
+      continue;
+    }
+    want[n] = p;
+    wantLen[n++] = len;
+  }
+  // The longest run of the excerpt's tokens, from any of its first three, in the list; the
+  // first such place wins.
+  int best = -1, bestRun = 0;
+  for (int skip = 0; skip < 3 && skip < n; skip++) {
+    for (int i = 0; i < list.count; i++) {
+      int k = 0;
+      while (skip + k < n && i + k < list.count && list.at[i + k].len == wantLen[skip + k] &&
+             memcmp(list.at[i + k].p, want[skip + k], wantLen[skip + k]) == 0)
+        k++;
+      if (k > bestRun) {
+        bestRun = k;
+        best = i;
+      }
+    }
+    if (bestRun == n - skip) break;
+  }
+  return best;
+}
+
+const char* diagBuiltinName(const DiagToken& t) {
+  const BuiltinEntry* b = findBuiltin(t.p, t.len);
+  return b ? b->name : nullptr;
+}
+
+bool diagIsKeyword(const DiagToken& t) {
+  static const char* const kWords[] = {"while", "do", "if", "goto", "break", "asm", "double", nullptr};
+  for (const char* const* w = kWords; *w; w++)
+    if (diagTokIs(t, *w)) return true;
+  if (diagBuiltinName(t)) return true;
+  return t.len == 4 && t.p[0] == '$' && (t.p[1] == 'i' || t.p[1] == 'f') && t.p[2] == '0' && t.p[3] >= '0' &&
+         t.p[3] <= '5';
+}
+
+const char* diagShow(const char* p, int len, char* buf, int size) {
+  int n = len < kShowMax ? len : kShowMax;
+  if (n > size - 1) n = size - 1;
+  int w = 0;
+  for (int i = 0; i < n; i++) {
+    unsigned char c = static_cast<unsigned char>(p[i]);
+    buf[w++] = c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
+  }
+  buf[w] = 0;
+  return buf;
+}

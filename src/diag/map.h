@@ -1,0 +1,122 @@
+// What the diagnostics share: the program, its token lists with source positions, the texts of
+// the front end's passes run again, and the printing of one located message.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+
+#include "driver/backend.h"
+#include "front/front.h"
+
+// One token of a token list: where it is, how long, and the source offset of the token it
+// comes from (a token of a macro's expansion has the offset of the macro's use).
+struct DiagToken {
+  const char* p;
+  int len;
+  int src;
+};
+
+struct DiagTokens {
+  DiagToken* at;
+  int count;
+};
+
+// The front end's passes over the program again, in the diagnostics' own buffers.
+enum DiagPass { kPassMacro, kPassWhile, kPassDo, kPassIf, kPassStatement, kPassTyping, kPassFold, kPassCount };
+
+struct DiagRun {
+  char* text[kPassCount];  // output of each pass that ran
+  int failedPass;          // first pass that failed, kPassCount when none did
+  int code;                // its code
+  const char* errPos;      // its error position, in one of text[] or the source
+  bool unavailable;        // the buffers could not be had: nothing ran
+};
+
+struct DiagProgram {
+  const char* path;
+  const char* source;
+  int length;                // bytes of source
+  FrontEndState* fe;
+  BackEndState* be;
+  bool warnings;             // warnings are wanted
+  bool cut;                  // the file is longer than the source
+  bool sourceWarned;         // the warnings of the source tokens are out
+  int runnable;              // passes that may be run again: those that did not end fatally
+  bool quiet;                // messages go to sink instead of standard error
+  FILE* sink;
+  int printed;
+};
+
+extern DiagProgram diagProgram;
+
+// The tokens of the source as written (comments skipped), with their own offsets.
+DiagTokens sourceTokens();
+// The tokens of macroPass's output with the source offsets they come from; empty when the
+// macro pass cannot run. The run's text[kPassMacro] is their text.
+DiagTokens expandedTokens();
+// Forgets the previous program's runs and token lists.
+void diagResetRun();
+// Runs the passes up to and including pass last (or until one fails); the texts stay until
+// the next call. A pass that ended with a fatal message in the real run must not be run again.
+const DiagRun* runPasses(int last);
+
+// The next label number of the run again (the do pass takes 3 a loop).
+int runStateLabels();
+// Source offset of a position inside the macro pass's output text, or -1.
+int sourceOffsetOfExpanded(const char* p);
+
+// The warnings that need no pass (the source's tokens and size), once.
+void diagSourceWarnings();
+
+// Prints "path:LINE:COL: kind: message", the source line and a caret at the source offset.
+void diagReport(const char* kind, int offset, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+// Token tests.
+bool diagTokIs(const DiagToken& t, const char* word);
+bool diagSame(const DiagToken& a, const DiagToken& b);
+// First index at or after from whose token is word, or -1.
+int diagFind(const DiagTokens& list, int from, const char* word);
+// Index of the token that closes the opener at index open (same nesting of opener/closer),
+// or -1.
+int diagClosing(const DiagTokens& list, int open, const char* opener, const char* closer);
+// Index of the token list's entry that starts at p (or the first one after it), or -1.
+int diagIndexAt(const DiagTokens& list, const char* p);
+// The first place in the list where the tokens of text (at most a few, generated labels and
+// the structural passes' own words skipped) occur; -1 when none of them does.
+int diagFindExcerpt(const DiagTokens& list, const char* text);
+// True for the name of a built-in function, a statement keyword or a register variable.
+bool diagIsKeyword(const DiagToken& t);
+const char* diagBuiltinName(const DiagToken& t);
+
+// Source offset of the expanded token at index i (0 for none).
+int diagExpOffset(int i);
+// Whether the "do" or "while" at index k starts a loop (a "while" after a do block ends one).
+bool diagIsLoopStart(const DiagTokens& e, int k);
+
+// Types (types.cpp), from inference over the IL of the passes run again: whether they are
+// known, the name table's entries, IL operand classes, the expanded index that stands for an
+// IL line's operator and operands (the ordinal-th of equally good places), the built-in that
+// the first call line at or after p calls, and the located error of a type error's IL line.
+void diagResetTypes();
+bool diagTypesReady();
+int diagNameCount();
+const char* diagName(int i);
+int diagNameType(int i);
+bool diagIsNamed(const char* tok);
+bool diagIsRegister(const char* tok);
+int diagLocateOp(const char* const* ops, const char* const* operands, int n, int ordinal);
+const struct BuiltinEntry* diagCalledBuiltin(const char* p);
+void diagReportTypeLine(const char* line);
+// The located error of a fatal message of the back end.
+void diagBackFatal();
+
+// Run faults: the back-end hooks that record where each op line's code lies, set while a
+// program compiles; the located error of the IL line at fault (the ordinal-th of equal lines),
+// false when it cannot be placed; and the error naming every statement that can fault.
+void diagBackEndHooks();
+bool diagReportFaultLine(const char* line, int ordinal, int sig);
+void diagReportFaultSites(int sig);
+
+// Shows a token as `text`, cut to 40 bytes, in buf.
+const char* diagShow(const char* p, int len, char* buf, int size);

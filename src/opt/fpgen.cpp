@@ -1,0 +1,300 @@
+// Double handlers of the optimizing tier. The x87 stack holds, from the bottom, the resident
+// values (register variables in use and the chosen cells, slot 0 nearest the top) and above
+// them the intermediate values of the statement being computed. An operation works where its
+// operands are: in place on a resident (FADDP $STi), on the value on top (FMUL $STi, FSUBR
+// g040), and loads a value (FLD) only when neither operand is on top.
+//
+//   s3add_f40 g035 g035 g002:5        FADDP $ST2          (g035 resident, g002:5 on top)
+//   s3div_f40 g002:5 c4.0 g001:4      FDIVR c##f40#4010000000000000$
+#include "opt/optgen.h"
+
+namespace opt {
+
+namespace {
+
+constexpr int kX87Registers = 8;
+constexpr char kFpCond[6][3] = {"E", "NE", "B", "AE", "BE", "A"};
+constexpr char kFpInverse[6][3] = {"NE", "E", "AE", "B", "A", "BE"};
+constexpr int kCondSwap[6] = {0, 1, 5, 4, 3, 2};
+constexpr const char* kSt[kX87Registers] = {"$ST0", "$ST1", "$ST2", "$ST3",
+                                            "$ST4", "$ST5", "$ST6", "$ST7"};
+constexpr const char* kZero = "c##f40#0000000000000000$";
+constexpr const char* kOne = "c##f40#3FF0000000000000$";
+constexpr const char* kTwo = "c##f40#4000000000000000$";
+
+// Where a double token is: 'T' an intermediate value, 'R' a resident (st its x87 register),
+// or 'M' memory or a constant.
+struct FpLoc {
+  char kind;
+  int st;
+};
+
+// The resident x87 slot of a double token, or -1.
+int residentSlot(const Gen* g, const char* tok) {
+  int v = regVarNumber(tok, 'f');
+  if (v >= 0) return g->plan->regVarSlot[v];
+  int cell = gCell(tok);
+  return cell >= 0 ? g->plan->fpSlot[cell] : -1;
+}
+
+// Where tok's value is now; the topmost intermediate value of that name counts.
+FpLoc fpLoc(const Gen* g, const char* tok) {
+  int slot = residentSlot(g, tok);
+  if (slot >= 0) return {'R', g->fpCount + slot};
+  for (int i = g->fpCount - 1; i >= 0; i--)
+    if (g->fp[i].tok && tokenEquals(g->fp[i].tok, tok)) return {'T', g->fpCount - 1 - i};
+  return {'M', 0};
+}
+
+// True when both tokens name the same value: the same token or the same resident.
+bool sameValue(const Gen* g, const char* x, const char* y) {
+  int s = residentSlot(g, x);
+  return tokenEquals(x, y) || (s >= 0 && s == residentSlot(g, y));
+}
+
+// True when tok is the value on top and no later line reads it.
+bool topDies(const Gen* g, const char* tok) {
+  FpLoc l = fpLoc(g, tok);
+  return l.kind == 'T' && l.st == 0 && !liveAfter(g, tok);
+}
+
+// Stores the intermediate values when the x87 stack has no free register left.
+void makeRoom(Gen* g) {
+  if (g->fpCount + g->plan->fpResidents >= kX87Registers) flushFpTemps(g, true);
+}
+
+// Pushes a copy of tok's value; the new top is named by no token yet.
+void pushFp(Gen* g, const char* tok) {
+  makeRoom(g);
+  FpLoc l = fpLoc(g, tok);
+  if (l.kind != 'M') {
+    emit(g, "FLD %s\n", kSt[l.st]);
+  } else if (tokenEquals(tok, kZero)) {
+    emit(g, "FLDZ\n");
+  } else if (tokenEquals(tok, kOne)) {
+    emit(g, "FLD1\n");
+  } else {
+    emit(g, "FLD %s\n", memText(g, tok, true));
+  }
+  g->fp[g->fpCount++].tok = nullptr;
+}
+
+// The value on top is gone (a popping instruction was written).
+void popFp(Gen* g) { g->fpCount--; }
+
+// Any intermediate value already named tok is stale: tok is written.
+void forgetFp(Gen* g, const char* tok) {
+  for (int i = 0; i < g->fpCount; i++)
+    if (g->fp[i].tok && tokenEquals(g->fp[i].tok, tok)) g->fp[i].tok = nullptr;
+}
+
+// The value on top becomes d's: into its resident register, named as an intermediate value
+// that may stay, or stored into its cell.
+void storeTop(Gen* g, const char* d) {
+  int slot = residentSlot(g, d);
+  if (slot >= 0) {
+    // FXCH renames registers at no cost, so the value moves into place off the path of the
+    // computation; FSTP $STk would copy it.
+    emit(g, "FXCH %s\nFSTP $ST0\n", kSt[g->fpCount + slot]);
+    popFp(g);
+    return;
+  }
+  forgetFp(g, d);
+  if (definedHere(g, d)) {
+    g->fp[g->fpCount - 1].tok = d;
+    return;
+  }
+  emit(g, "FSTP %s\n", memText(g, d, true));
+  cellWritten(g, d);
+  popFp(g);
+}
+
+struct FpMnemonics {
+  const char* plain;     // ST0 = ST0 op src
+  const char* reversed;  // ST0 = src op ST0
+  const char* pop;       // STi = STi op ST0, pop
+  const char* popRev;    // STi = ST0 op STi, pop
+};
+
+// The four forms of the op word's instruction.
+FpMnemonics mnemonicsOf(char word) {
+  switch (word) {
+    case 'A': return {"FADD", "FADD", "FADDP", "FADDP"};
+    case 's': return {"FSUB", "FSUBR", "FSUBP", "FSUBRP"};
+    case 'm': return {"FMUL", "FMUL", "FMULP", "FMULP"};
+    default: return {"FDIV", "FDIVR", "FDIVP", "FDIVRP"};
+  }
+}
+
+// ST0 = ST0 op src for the source token b (memory, constant, or any x87 register).
+void applyTo(Gen* g, const char* mnemonic, const char* b) {
+  FpLoc l = fpLoc(g, b);
+  if (l.kind == 'M') {
+    emit(g, "%s %s\n", mnemonic, memText(g, b, true));
+  } else {
+    emit(g, "%s %s\n", mnemonic, kSt[l.st]);
+  }
+}
+
+// Compares a with b as the default tier does (the same operand order, so that a NaN gives
+// the same outcome), consuming the operands that die; returns the condition code.
+int fpCompare(Gen* g, const char* a, const char* b, int k) {
+  bool swap = (isConst(a) && !isConst(b)) ||
+              (!isConst(b) && g->fp0Shadow && tokenEquals(g->fp0Shadow, b));
+  if (swap) {
+    const char* t = a;
+    a = b;
+    b = t;
+    k = kCondSwap[k];
+  }
+  bool same = sameValue(g, a, b);
+  if (same || !topDies(g, a)) pushFp(g, a);
+  FpLoc y = fpLoc(g, b);
+  if (y.kind == 'M' && g->fpCount + g->plan->fpResidents < kX87Registers) {
+    // load b under a: FCOMIP reads only x87 registers, and leaves AX alone
+    pushFp(g, b);
+    emit(g, "FXCH $ST1\nFCOMIP $ST1\nFSTP $ST0\n");
+    popFp(g);
+    popFp(g);
+  } else if (y.kind == 'M') {
+    saveEax(g, false);
+    g->eaxTok = nullptr;
+    emit(g, "FCOMP %s\nFNSTSW $AX\nSAHF\n", memText(g, b, true));
+    popFp(g);
+  } else if (!same && y.kind == 'T' && y.st == 1 && !liveAfter(g, b)) {
+    emit(g, "FCOMIP $ST1\nFSTP $ST0\n");
+    popFp(g);
+    popFp(g);
+  } else {
+    emit(g, "FCOMIP %s\n", kSt[y.st]);
+    popFp(g);
+  }
+  return k;
+}
+
+}  // namespace
+
+void flushFpTemps(Gen* g, bool keepCurrentLine) {
+  for (int i = g->fpCount - 1; i >= 0; i--) {
+    const char* tok = g->fp[i].tok;
+    bool live = tok && (keepCurrentLine ? usedFrom(g, tok) : liveAfter(g, tok));
+    if (live) {
+      emit(g, "FSTP %s\n", memText(g, tok, true));
+      cellWritten(g, tok);
+    } else {
+      emit(g, "FSTP $ST0\n");
+    }
+  }
+  g->fpCount = 0;
+}
+
+// s2cnv_f40_s20 d a: FILD reads memory, so a register is parked in the spare argument cell.
+void genConvert(Gen* g, const Line& l) {
+  const char* a = l.tok[2];
+  makeRoom(g);
+  const char* A = intSource(g, a);
+  if (tokenEquals(A, "$EAX") && !g->eaxDirty) A = homeSource(g, a);
+  if (A[0] == '$') {
+    emit(g, "MOV i255 %s\n", A);
+    cellWritten(g, "i255");
+    A = "i255";
+  }
+  emit(g, "FILD %s\n", A);
+  g->fp[g->fpCount++].tok = nullptr;
+  storeTop(g, l.tok[1]);
+}
+
+// s3{add,sub,mul,div}_f40 d a b.
+void genArithFp(Gen* g, const Line& l) {
+  const char* d = l.tok[1];
+  const char* a = l.tok[2];
+  const char* b = l.tok[3];
+  char word = l.word;
+  // 2.0 * x is x + x, exactly, NaN and infinities included
+  if (word == 'm' && tokenEquals(a, kTwo)) a = b, word = 'A';
+  if (word == 'm' && tokenEquals(b, kTwo)) b = a, word = 'A';
+  FpMnemonics m = mnemonicsOf(word);
+  int dSlot = residentSlot(g, d);
+  if (dSlot >= 0 && residentSlot(g, a) == dSlot) {
+    // d = d op b, in place
+    if (!topDies(g, b) || sameValue(g, a, b)) pushFp(g, b);
+    emit(g, "%s %s\n", m.pop, kSt[g->fpCount + dSlot]);
+    popFp(g);
+    return;
+  }
+  if (dSlot >= 0 && residentSlot(g, b) == dSlot) {
+    // d = a op d, in place
+    if (!topDies(g, a)) pushFp(g, a);
+    emit(g, "%s %s\n", m.popRev, kSt[g->fpCount + dSlot]);
+    popFp(g);
+    return;
+  }
+  bool same = sameValue(g, a, b);
+  if (!same && topDies(g, a)) {
+    FpLoc y = fpLoc(g, b);
+    if (y.kind == 'T' && y.st == 1 && !liveAfter(g, b)) {
+      emit(g, "%s $ST1\n", m.popRev);
+      popFp(g);
+    } else {
+      applyTo(g, m.plain, b);
+    }
+  } else if (!same && topDies(g, b)) {
+    FpLoc x = fpLoc(g, a);
+    if (x.kind == 'T' && x.st == 1 && !liveAfter(g, a)) {
+      emit(g, "%s $ST1\n", m.pop);
+      popFp(g);
+    } else {
+      applyTo(g, m.reversed, a);
+    }
+  } else if (same && topDies(g, a)) {
+    emit(g, "%s $ST0\n", m.plain);
+  } else {
+    pushFp(g, a);
+    if (same) {
+      emit(g, "%s $ST0\n", m.plain);
+    } else {
+      applyTo(g, m.plain, b);
+    }
+  }
+  g->fp[g->fpCount - 1].tok = nullptr;
+  storeTop(g, d);
+}
+
+// s2cp_f40 d a.
+void genCopyFp(Gen* g, const Line& l) {
+  const char* d = l.tok[1];
+  const char* a = l.tok[2];
+  int dSlot = residentSlot(g, d);
+  if (dSlot >= 0 && residentSlot(g, a) == dSlot) return;
+  if (!topDies(g, a)) pushFp(g, a);
+  g->fp[g->fpCount - 1].tok = nullptr;
+  storeTop(g, d);
+}
+
+// s4cjmp_f40 a b k L.
+void genJumpFp(Gen* g, const Line& l) {
+  int k = 0;
+  parseNumber(l.tok[3], &k);
+  k = fpCompare(g, l.tok[1], l.tok[2], k);
+  flushAll(g);
+  writeJump(g, l, kFpCond[k], kFpInverse[k]);
+}
+
+// s4cset_s20_f40 d a b k.
+void genSetFp(Gen* g, const Line& l) {
+  int k = 0;
+  parseNumber(l.tok[4], &k);
+  k = fpCompare(g, l.tok[2], l.tok[3], k);
+  saveEax(g, false);
+  g->eaxTok = nullptr;
+  emit(g, "SET%s $AL\n", kFpCond[k]);
+  int r = intHome(g, l.tok[1]);
+  if (r != kNoReg) {
+    emit(g, "MOVZX %s $AL\n", kRegNames[r]);
+    return;
+  }
+  emit(g, "MOVZX $EAX $AL\n");
+  resultInEax(g, l.tok[1]);
+}
+
+}  // namespace opt

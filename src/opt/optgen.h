@@ -1,0 +1,178 @@
+// Internals of the optimizing tier shared by its passes: the plan (plan.cpp) that reads the
+// whole op text once, and the generator state that the handlers (generate.cpp, intgen.cpp,
+// fpgen.cpp) keep while they write asm text.
+//
+// Operands and where their values live under -O:
+//   i000..i005, f000..f005    the register variables, as in the default tier (f: on the x87
+//                             stack, below the intermediate values)
+//   g<n>[:<version>]          data cell n; a cell the plan chose lives in a register (int) or
+//                             an x87 register (double) for the whole run, loaded at entry
+//   i<n>, f<n> with n >= 240  argument cells, always in memory
+//   c...                      constants
+// A token with a version (g001:000007) is an intermediate result of one statement: it may stay
+// in EAX or on the x87 stack and reach its cell only when a later line needs it there.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "codegen/ph2.h"
+#include "driver/backend.h"
+#include "opt/opt.h"
+#include "text/text.h"
+
+namespace opt {
+
+struct Gen;
+
+// What an op line does, from its name (plan.cpp's table).
+enum class OpKind : uint8_t {
+  SysEnt, SysRet, CopyInt, ArithInt, Shift, DivMod, Align, Label, JumpInt, Jump, Call,
+  SetInt, Convert, ArithFp, CopyFp, JumpFp, SetFp,
+};
+
+// One op line: its tokens (pointers into the op text), its kind and its loop depth.
+struct Line {
+  const char* tok[kMaxTokens];
+  int count;
+  OpKind kind;
+  char word;      // ArithInt/ArithFp/Shift/DivMod: 'o'r 'x'or 'a'nd 'A'dd 's'ub 'm'ul, 'l'/'r'
+                  // shift, 'd'iv 'M'od
+  const char* operands;   // the operand letters of its op (plan.cpp's table)
+  int depth;      // number of loops around the line
+  bool loopHead;  // a label that a later line jumps back to
+};
+
+constexpr int kNoReg = -1;
+constexpr int kMaxOperand = 48;   // longest operand token the tier takes (the front end's: 24)
+constexpr int kRegEax = 0, kRegEcx = 1, kRegEdx = 2, kRegEbx = 3;
+extern const char* const kRegNames[8];   // "$EAX" .. "$EDI" by x86 number
+// x86 number of register variable i000..i005: EBX ESI EDI EBP ECX EDX (ph2RegNames).
+constexpr int kRegVarX86[kRegVars] = {3, 6, 7, 5, 1, 2};
+
+// Last and first line index of every operand token, by its text.
+struct TokenUses {
+  std::vector<const char*> key;
+  std::vector<int> first;
+  std::vector<int> last;
+  uint32_t mask = 0;
+};
+
+struct Plan {
+  std::vector<Line> lines;
+  TokenUses uses;
+  int cells = 0;                  // data cells of the area
+  std::vector<int8_t> intReg;     // per cell: x86 register number, or kNoReg
+  std::vector<int8_t> fpSlot;     // per cell: resident x87 slot, or -1
+  std::vector<uint8_t> loadAtEntry;  // per cell: its value is read before the program sets it
+  int fpResidents = 0;            // resident x87 values: slot 0 nearest the top
+  int residentRegVar[8];          // per slot: f register variable number, or -1 for a cell
+  int residentCell[8];            // per slot: cell number, or -1
+  int regVarSlot[6];              // per f register variable: its slot, or -1
+  bool usesIntRegVar[6];          // i000..i005 appear
+  int spareReg = kNoReg;          // a register no value lives in, free for scratch use
+  int baseReg = kNoReg;           // a register holding the data area's address + 8, so that
+                                  // cell n is M[$reg+16n] (Q[...] for doubles), or kNoReg
+  bool magicDivision = false;     // constant divisors may be multiplied (EDX free for it)
+};
+
+// Reads the op text into plan; false when the tier declines the program.
+bool makePlan(const char* opText, const BackEndState* st, Plan* plan);
+
+// Index of the token in uses, or -1.
+int findUse(const TokenUses& uses, const char* tok);
+
+// The cell a "g" token names (digits, optionally ":" and digits), or -1 for any other token.
+int gCell(const char* tok);
+// The cell of an "i"/"f" argument token (n >= 240, cell n - 224), or -1.
+int argCell(const char* tok);
+// True for a token with a version: an intermediate result.
+bool isVersioned(const char* tok);
+// True for a versioned token first met on the current line: its value may wait for its store.
+bool definedHere(const Gen* g, const char* tok);
+
+// One value on the x87 stack above the residents: the token it holds (null: dead).
+struct FpTemp {
+  const char* tok;
+};
+
+// The generator's state between two op lines.
+struct Gen {
+  Plan* plan;
+  BackEndState* st;
+  char* out;
+  int line;                  // index of the line being translated
+  bool failed;               // a handler declined
+  // EAX: the token whose value it holds, and whether that value is in no other place yet.
+  const char* eaxTok;
+  bool eaxDirty;
+  // The spare register (plan->spareReg): the intermediate result it holds, or null.
+  const char* spareTok;
+  // x87 values above the residents, bottom first.
+  FpTemp fp[8];
+  int fpCount;
+  // The name the default tier's last double store would leave in its cache: it decides
+  // which way that tier orders a compare, which a NaN operand can tell apart.
+  const char* fp0Shadow;
+  bool skipNext;             // the next line (a jump) was folded into this one's
+  // Texts of based memory operands (memText), used round robin: each lives until eight
+  // more are made, longer than any handler keeps one.
+  mutable char based[8][32];
+  mutable int basedNext;
+};
+
+// The text of a memory operand for tok: a data cell through the base register where the plan
+// has one ("M[$EBP+528]", or "Q[$EBP+528]" for an x87 instruction), any other token as it is.
+const char* memText(const Gen* g, const char* tok, bool x87);
+
+// The jump of a compare-and-jump line: "J" cond label, or, where the next line jumps away and
+// the one after it is this jump's own target, the opposite condition to the far label (and the
+// next line is skipped). inverse is the condition that holds exactly when cond does not.
+void writeJump(Gen* g, const Line& l, const char* cond, const char* inverse);
+
+// ---- shared helpers (generate.cpp) ----
+void emit(Gen* g, const char* format, ...);
+inline void decline(Gen* g) { g->failed = true; }
+bool liveAfter(const Gen* g, const char* tok);    // used on a line after the current one
+bool usedFrom(const Gen* g, const char* tok);     // used on the current line or a later one
+bool isConst(const char* tok);
+// Registers: the register an int token lives in (register variable or chosen cell), or kNoReg.
+int intHome(const Gen* g, const char* tok);
+// Cell of a memory token (g, i, f argument), or -1.
+int memCell(const char* tok);
+// Forgets EAX's token when it names the cell; called for every write into a cell that
+// does not come from EAX.
+void cellWritten(Gen* g, const char* tok);
+// True when the spare register exists and holds nothing the current or a later line reads.
+bool spareFree(const Gen* g);
+// Stores EAX's value into the spare register or its cell if nothing else holds it and a later
+// line reads it.
+void saveEax(Gen* g, bool keepCurrentLine);
+// Leaves nothing in EAX or on the x87 temporaries that a later line needs from its home:
+// the state every label, jump and call needs.
+void flushAll(Gen* g);
+
+// ---- int handlers (intgen.cpp) ----
+// Where to read an int token: "$EAX", a register name, a memory token or a constant token.
+const char* intSource(const Gen* g, const char* tok);
+// Where to read it other than EAX: a register, the spare register, its cell, a constant.
+const char* homeSource(const Gen* g, const char* tok);
+void genCopyInt(Gen* g, const Line& l);
+void genArithInt(Gen* g, const Line& l);
+void genShift(Gen* g, const Line& l);
+void genDivMod(Gen* g, const Line& l);
+void genJumpInt(Gen* g, const Line& l);
+void genSetInt(Gen* g, const Line& l);
+// The int result in EAX becomes d's value (a register move, a store, or a dirty EAX).
+void resultInEax(Gen* g, const char* d);
+
+// ---- double handlers (fpgen.cpp) ----
+void genConvert(Gen* g, const Line& l);
+void genArithFp(Gen* g, const Line& l);
+void genCopyFp(Gen* g, const Line& l);
+void genJumpFp(Gen* g, const Line& l);
+void genSetFp(Gen* g, const Line& l);
+// Stores every x87 temporary a later line needs into its cell and pops the rest.
+void flushFpTemps(Gen* g, bool keepCurrentLine);
+
+}  // namespace opt

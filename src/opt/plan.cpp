@@ -1,0 +1,382 @@
+// The plan of the optimizing tier: one read of the whole op text before any asm is written.
+// It checks every line against the forms the tier knows (declining the program otherwise),
+// records where each token is used first and last, finds the loops (a jump back to a label
+// above it), and chooses the cells that live in registers: the most used, a use inside a loop
+// weighing 8 times one outside it.
+#include <algorithm>
+#include <cstring>
+
+#include "codegen/codegen.h"
+#include "codegen/ph2.h"
+#include "opt/optgen.h"
+
+namespace opt {
+
+namespace {
+
+// Operand letters: i int source, I int destination, f double source, F double destination,
+// k condition code (below the row's limit), L label, n anything, a call address.
+struct OpRow {
+  const char* name;
+  OpKind kind;
+  char word;
+  const char* operands;
+  int condLimit;
+};
+
+// clang-format off
+constexpr OpRow kOps[] = {
+  { "n0sysEnt",       OpKind::SysEnt,   0,   "",     0 },
+  { "n0sysRet",       OpKind::SysRet,   0,   "",     0 },
+  { "s2cp_s20",       OpKind::CopyInt,  0,   "Ii",   0 },
+  { "s3or_s20",       OpKind::ArithInt, 'o', "Iii",  0 },
+  { "s3xor_s20",      OpKind::ArithInt, 'x', "Iii",  0 },
+  { "s3and_s20",      OpKind::ArithInt, 'a', "Iii",  0 },
+  { "s3add_s20",      OpKind::ArithInt, 'A', "Iii",  0 },
+  { "s3sub_s20",      OpKind::ArithInt, 's', "Iii",  0 },
+  { "s3mul_s20",      OpKind::ArithInt, 'm', "Iii",  0 },
+  { "s3shl_s20",      OpKind::Shift,    'l', "Iii",  0 },
+  { "s3shr_s20",      OpKind::Shift,    'r', "Iii",  0 },
+  { "s3div_s20",      OpKind::DivMod,   'd', "Iii",  0 },
+  { "s3mod_s20",      OpKind::DivMod,   'M', "Iii",  0 },
+  { "n1align",        OpKind::Align,    0,   "n",    0 },
+  { "n1label",        OpKind::Label,    0,   "L",    0 },
+  { "s4cjmp_s20",     OpKind::JumpInt,  0,   "iikL", 8 },
+  { "n1jmp",          OpKind::Jump,     0,   "L",    0 },
+  { "n1call_ext",     OpKind::Call,     0,   "a",    0 },
+  { "s4cset_s20_s20", OpKind::SetInt,   0,   "Iiik", 6 },
+  { "s2cnv_f40_s20",  OpKind::Convert,  0,   "Fi",   0 },
+  { "s3add_f40",      OpKind::ArithFp,  'A', "Fff",  0 },
+  { "s3sub_f40",      OpKind::ArithFp,  's', "Fff",  0 },
+  { "s3mul_f40",      OpKind::ArithFp,  'm', "Fff",  0 },
+  { "s3div_f40",      OpKind::ArithFp,  'd', "Fff",  0 },
+  { "s2cp_f40",       OpKind::CopyFp,   0,   "Ff",   0 },
+  { "s4cjmp_f40",     OpKind::JumpFp,   0,   "ffkL", 6 },
+  { "s4cset_s20_f40", OpKind::SetFp,    0,   "Iffk", 6 },
+};
+// clang-format on
+
+constexpr int kOpCount = static_cast<int>(sizeof kOps / sizeof kOps[0]);
+constexpr int kOpIndexSize = 64;
+static_assert(kOpIndexSize > 2 * kOpCount);
+
+// The row whose name is exactly the token at tok, or null; every line looks its op up.
+const OpRow* findOp(const char* tok) {
+  static const RowIndex<kOpIndexSize> index = buildRowIndex<kOpIndexSize>(kOps, kOpCount);
+  return findRow(index, kOps, tok);
+}
+
+constexpr int kArgCellFirst = 16;   // cells 16..31 hold the built-ins' arguments
+constexpr int kArgCellEnd = 32;
+constexpr int kMaxFpResidents = 6;  // two x87 registers stay for intermediate values
+constexpr int kLoopWeightShift = 3; // a loop multiplies a use's weight by 8
+constexpr int kMaxWeightDepth = 4;
+
+// Reads the decimal digits at p into *n (saturating); returns the position after them.
+const char* readDigits(const char* p, int64_t* n) {
+  int64_t v = 0;
+  while (*p >= '0' && *p <= '9') {
+    if (v < (int64_t{1} << 40)) v = v * 10 + (*p - '0');
+    p++;
+  }
+  *n = v;
+  return p;
+}
+
+// True at the byte after a token.
+inline bool tokenEnd(const char* p) { return static_cast<unsigned char>(*p) <= 0x20; }
+
+// "c##f40#" with sixteen hexadecimal digits and "$": the one double constant form of the op text.
+bool isDoubleConst(const char* tok) {
+  if (strncmp(tok, "c##f40#", 7) != 0) return false;
+  for (int i = 7; i < 23; i++) {
+    char c = tok[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return tok[23] == '$' && tokenEnd(tok + 24);
+}
+
+// An int constant: "c" and a literal parseNumber reads.
+bool isIntConst(const char* tok) { return tok[0] == 'c' && parseNumber(tok + 1, nullptr); }
+
+// Where the search for tok in the uses table starts.
+uint32_t tokenSlot(const TokenUses& u, const char* tok) { return tokenHash(tok) & u.mask; }
+
+// Records a use of tok on line: its first use once, its last use every time.
+void addUse(TokenUses* u, const char* tok, int line) {
+  uint32_t s = tokenSlot(*u, tok);
+  while (u->key[s] && !tokenEquals(u->key[s], tok)) s = (s + 1) & u->mask;
+  if (!u->key[s]) {
+    u->key[s] = tok;
+    u->first[s] = line;
+  }
+  u->last[s] = line;
+}
+
+// The label number of an "L" token, or -1.
+int labelOf(const char* tok) {
+  int32_t n;
+  if (tok[0] != 'L' || !parseNumber(tok + 1, &n) || n < 0) return -1;
+  return n;
+}
+
+}  // namespace
+
+const char* const kRegNames[8] = {"$EAX", "$ECX", "$EDX", "$EBX", "$ESP", "$EBP", "$ESI", "$EDI"};
+
+int gCell(const char* tok) {
+  if (tok[0] != 'g' || tok[1] < '0' || tok[1] > '9') return -1;
+  int64_t n;
+  const char* p = readDigits(tok + 1, &n);
+  if (*p == ':') {
+    int64_t version;
+    const char* q = readDigits(p + 1, &version);
+    if (q == p + 1) return -1;
+    p = q;
+  }
+  if (!tokenEnd(p) || n > (int64_t{1} << 30)) return -1;
+  return static_cast<int>(n);
+}
+
+int argCell(const char* tok) {
+  if ((tok[0] != 'i' && tok[0] != 'f') || tok[1] < '0' || tok[1] > '9') return -1;
+  int64_t n;
+  const char* p = readDigits(tok + 1, &n);
+  if (!tokenEnd(p) || n < 240 || n > (int64_t{1} << 30)) return -1;
+  return static_cast<int>(n - 224);
+}
+
+bool isVersioned(const char* tok) {
+  if (tok[0] != 'g') return false;
+  for (const char* p = tok; !tokenEnd(p); p++)
+    if (*p == ':') return true;
+  return false;
+}
+
+int findUse(const TokenUses& u, const char* tok) {
+  if (u.key.empty()) return -1;
+  for (uint32_t s = tokenSlot(u, tok); u.key[s]; s = (s + 1) & u.mask)
+    if (tokenEquals(u.key[s], tok)) return static_cast<int>(s);
+  return -1;
+}
+
+bool makePlan(const char* opText, const BackEndState* st, Plan* plan) {
+  plan->cells = st->dataAreaSize / 16;
+  std::vector<Line>& lines = plan->lines;
+  lines.clear();
+  lines.reserve(4096);
+  int operandCount = 0;
+  for (const char* p = opText; *p;) {
+    Line l{};
+    const char* end;
+    l.count = splitLine(p, l.tok, &end);
+    if (l.count < 0) return false;
+    if (l.count > 0 && l.tok[0][0] != '/') {
+      const OpRow* row = findOp(l.tok[0]);
+      if (!row || static_cast<int>(strlen(row->operands)) != l.count - 1) return false;
+      l.kind = row->kind;
+      l.word = row->word;
+      l.operands = row->operands;
+      for (int i = 1; i < l.count; i++) {
+        const char* t = l.tok[i];
+        char want = row->operands[i - 1];
+        bool ok = false;
+        int cell = -1;
+        switch (want) {
+          case 'i':
+          case 'I':
+            ok = (want == 'i' && isIntConst(t)) || isIntRegVar(t) ||
+                 (cell = gCell(t)) >= 0 || (cell = argCell(t)) >= 0;
+            break;
+          case 'f':
+          case 'F':
+            ok = (want == 'f' && isDoubleConst(t)) || isFpRegVar(t) ||
+                 (cell = gCell(t)) >= 0 || (t[0] == 'f' && (cell = argCell(t)) >= 0);
+            break;
+          case 'k': {
+            int32_t k;
+            ok = parseNumber(t, &k) && k >= 0 && k < row->condLimit;
+            break;
+          }
+          case 'L':
+            ok = labelOf(t) >= 0;
+            break;
+          case 'a':
+            ok = isIntConst(t);
+            break;
+          default:
+            ok = true;
+        }
+        if (!ok || cell >= plan->cells || tokenLength(t) > kMaxOperand) return false;
+      }
+      operandCount += l.count - 1;
+      lines.push_back(l);
+    }
+    if (*end == 0) break;
+    p = end + 1;
+  }
+  // One entry first, one return last, as the front end writes them.
+  if (lines.size() < 2 || lines.front().kind != OpKind::SysEnt || lines.back().kind != OpKind::SysRet)
+    return false;
+  for (size_t i = 1; i + 1 < lines.size(); i++)
+    if (lines[i].kind == OpKind::SysEnt || lines[i].kind == OpKind::SysRet) return false;
+
+  // Token uses.
+  TokenUses& u = plan->uses;
+  uint32_t size = 16;
+  while (size < 2u * static_cast<uint32_t>(operandCount) + 16) size *= 2;
+  u.key.assign(size, nullptr);
+  u.first.assign(size, 0);
+  u.last.assign(size, 0);
+  u.mask = size - 1;
+  int n = static_cast<int>(lines.size());
+  for (int i = 0; i < n; i++)
+    for (int k = 1; k < lines[i].count; k++) addUse(&u, lines[i].tok[k], i);
+
+  // Loops: every line from a label to a later jump back to it is one loop deeper.
+  std::vector<std::pair<int, int>> labelLines;   // label number, line
+  for (int i = 0; i < n; i++)
+    if (lines[i].kind == OpKind::Label) labelLines.push_back({labelOf(lines[i].tok[1]), i});
+  for (int j = 0; j < n; j++) {
+    OpKind k = lines[j].kind;
+    if (k != OpKind::Jump && k != OpKind::JumpInt && k != OpKind::JumpFp) continue;
+    int target = labelOf(lines[j].tok[lines[j].count - 1]);
+    for (auto& [label, at] : labelLines) {
+      if (label != target || at >= j) continue;
+      for (int x = at; x <= j; x++) lines[x].depth++;
+      lines[at].loopHead = true;
+      break;
+    }
+  }
+
+  // What the program uses: register variables, variable shifts, divisions; cell weights.
+  std::vector<int64_t> intScore(plan->cells, 0), fpScore(plan->cells, 0);
+  std::vector<uint8_t> intUse(plan->cells, 0), fpUse(plan->cells, 0);
+  std::vector<uint8_t> named(plan->cells, 0);   // the cell is also used without a version
+  std::vector<uint8_t> loopWritten(plan->cells, 0);
+  bool intTemps = false;
+  bool usesFpRegVar[kRegVars] = {};
+  for (bool& b : plan->usesIntRegVar) b = false;
+  bool varShift = false, divMod = false;
+  for (const Line& l : lines) {
+    const char* types = l.operands;
+    int64_t w = int64_t{1} << (kLoopWeightShift * std::min(l.depth, kMaxWeightDepth));
+    for (int i = 1; i < l.count; i++) {
+      const char* t = l.tok[i];
+      char want = types[i - 1];
+      bool intOperand = want == 'i' || want == 'I';
+      bool fpOperand = want == 'f' || want == 'F';
+      if (intOperand && isIntRegVar(t)) plan->usesIntRegVar[regVarNumber(t, 'i')] = true;
+      if (fpOperand && isFpRegVar(t)) usesFpRegVar[regVarNumber(t, 'f')] = true;
+      int cell = gCell(t);
+      if (cell < 0) continue;
+      int64_t weight = (want == 'I' || want == 'F') ? 2 * w : w;
+      // An intermediate result mostly passes straight to the next line through EAX.
+      if (isVersioned(t)) weight = std::max<int64_t>(1, weight / 2);
+      else named[cell] = 1;
+      if (intOperand) intUse[cell] = 1, intScore[cell] += weight;
+      if (want == 'I' && isVersioned(t)) intTemps = true;
+      if ((want == 'I' || want == 'F') && l.depth > 0) loopWritten[cell] = 1;
+      if (fpOperand) fpUse[cell] = 1, fpScore[cell] += weight;
+    }
+    if (l.kind == OpKind::Shift && !isConst(l.tok[3])) varShift = true;
+    if (l.kind == OpKind::DivMod) divMod = true;
+  }
+
+  // A cell whose first mention, before any label, is the destination of a plain line needs no
+  // load at entry: nothing can read its old value.
+  plan->loadAtEntry.assign(plan->cells, 1);
+  {
+    std::vector<uint8_t> seen(plan->cells, 0);
+    for (const Line& l : lines) {
+      if (l.kind == OpKind::Label || l.kind == OpKind::Jump || l.kind == OpKind::JumpInt ||
+          l.kind == OpKind::JumpFp || l.kind == OpKind::Call) {
+        break;
+      }
+      bool dest = l.kind != OpKind::SysEnt && l.kind != OpKind::Align && l.count > 1;
+      for (int i = 1; i < l.count; i++) {
+        int cell = gCell(l.tok[i]);
+        if (cell < 0 || seen[cell]) continue;
+        bool readHere = false;
+        for (int k = 2; k < l.count; k++) readHere |= gCell(l.tok[k]) == cell;
+        if (dest && i == 1 && !readHere) plan->loadAtEntry[cell] = 0;
+        seen[cell] = 1;
+      }
+    }
+  }
+
+  // Int registers: those of the register variables the program leaves unused (in their
+  // order EBX ESI EDI EBP ECX EDX), but ECX not where a shift needs CL, EDX not where a
+  // division needs it.
+  plan->intReg.assign(plan->cells, kNoReg);
+  plan->fpSlot.assign(plan->cells, -1);
+  std::vector<int> freeRegs;
+  for (int v = 0; v < kRegVars; v++) {
+    int r = kRegVarX86[v];
+    if (plan->usesIntRegVar[v]) continue;
+    if (r == kRegEcx && varShift) continue;
+    if (r == kRegEdx && divMod) continue;
+    freeRegs.push_back(r);
+  }
+  plan->magicDivision = divMod && !plan->usesIntRegVar[5];
+  auto choose = [&](const std::vector<int64_t>& score, const std::vector<uint8_t>& use,
+                    const std::vector<uint8_t>& other, int64_t minimum) {
+    std::vector<int> cells;
+    for (int c = 0; c < plan->cells; c++) {
+      if (!use[c] || other[c] || (c >= kArgCellFirst && c < kArgCellEnd)) continue;
+      if (score[c] >= minimum) cells.push_back(c);
+    }
+    std::stable_sort(cells.begin(), cells.end(), [&](int a, int b) { return score[a] > score[b]; });
+    return cells;
+  };
+  // Intermediate results are best left in EAX, the spare register and on the x87 stack above
+  // the residents: the cells only they use get no register of their own.
+  for (int c = 0; c < plan->cells; c++)
+    if (!named[c]) intScore[c] = fpScore[c] = 0;
+  std::vector<int> intCells = choose(intScore, intUse, fpUse, 1);
+  // More cells written in loops than registers (or x87 places) for them: one register holds
+  // the data area's address, so that the cells left in memory are reached through it (a
+  // store through an absolute address is not forwarded to the next load on some processors).
+  std::vector<int> fpCandidates = choose(fpScore, fpUse, intUse, int64_t{1} << kLoopWeightShift);
+  int hotInt = 0, hotFp = 0, fpRoom = kMaxFpResidents;
+  for (int c : intCells) hotInt += loopWritten[c];
+  for (int c : fpCandidates) hotFp += loopWritten[c];
+  for (int v = 0; v < kRegVars; v++) fpRoom -= usesFpRegVar[v];
+  plan->baseReg = kNoReg;
+  if ((hotInt > static_cast<int>(freeRegs.size()) || hotFp > fpRoom) && !freeRegs.empty()) {
+    plan->baseReg = freeRegs.back();
+    freeRegs.pop_back();
+  }
+  // The last free register goes to a cell that loops only read (which costs little in
+  // memory) only where no intermediate result could use it as the spare register instead.
+  size_t given = 0;
+  for (int c : intCells) {
+    if (given == freeRegs.size()) break;
+    if (given + 1 == freeRegs.size() && intTemps && !loopWritten[c]) continue;
+    plan->intReg[c] = static_cast<int8_t>(freeRegs[given++]);
+  }
+  plan->spareReg = given < freeRegs.size() ? freeRegs[given] : kNoReg;
+
+  // x87 residents: the register variables in use, then the busiest double cells of loops.
+  plan->fpResidents = 0;
+  for (int v = 0; v < kRegVars; v++) {
+    plan->regVarSlot[v] = -1;
+    if (!usesFpRegVar[v]) continue;
+    plan->regVarSlot[v] = plan->fpResidents;
+    plan->residentRegVar[plan->fpResidents] = v;
+    plan->residentCell[plan->fpResidents] = -1;
+    plan->fpResidents++;
+  }
+
+  std::vector<int> fpCells = choose(fpScore, fpUse, intUse, int64_t{1} << kLoopWeightShift);
+  for (size_t i = 0; i < fpCells.size() && plan->fpResidents < kMaxFpResidents; i++) {
+    int c = fpCells[i];
+    plan->fpSlot[c] = static_cast<int8_t>(plan->fpResidents);
+    plan->residentRegVar[plan->fpResidents] = -1;
+    plan->residentCell[plan->fpResidents] = c;
+    plan->fpResidents++;
+  }
+  return true;
+}
+
+}  // namespace opt

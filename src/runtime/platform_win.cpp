@@ -1,0 +1,250 @@
+// The platform layer on Win32: the fixed low mapping, the clock, sleeping, the guarded call of
+// the compiled code, and binary standard streams. platform_linux.cpp is its Linux twin behind
+// the same header; the build picks one.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include "driver/backend.h"
+#include "runtime/runtime.h"
+
+// Binary mode on every standard stream and for every file opened later: a program's "\n" stays
+// one byte, and a source file reads as the same bytes as on Linux (no CR removed, no stop at ^Z).
+static const bool binaryStreams = [] {
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  _fmode = _O_BINARY;
+  return true;
+}();
+
+static int64_t counterNow() {
+  LARGE_INTEGER t;
+  QueryPerformanceCounter(&t);
+  return t.QuadPart;
+}
+
+static const int64_t processStart = counterNow();
+
+uint32_t clockMs() {
+  LARGE_INTEGER f;
+  QueryPerformanceFrequency(&f);
+  int64_t ticks = counterNow() - processStart;
+  // Whole seconds and the rest apart, so that the product cannot overflow.
+  int64_t ms = ticks / f.QuadPart * 1000 + ticks % f.QuadPart * 1000 / f.QuadPart;
+  return static_cast<uint32_t>(ms);
+}
+
+void sleepMs(int ms) {
+  if (ms == -1) {
+    for (;;) Sleep(10000);
+  }
+  if (ms <= 0) return;
+  Sleep(static_cast<DWORD>(ms));
+}
+
+// Calls fn on a thread whose stack reserves the bytes asked for: the main thread's stack is
+// fixed when the executable is linked, so the size is asked for whatever it is.
+struct StackCall {
+  void (*fn)(void*);
+  void* arg;
+};
+
+static DWORD WINAPI stackCallThread(void* call) {
+  StackCall* c = static_cast<StackCall*>(call);
+  c->fn(c->arg);
+  return 0;
+}
+
+void callWithStack(size_t bytes, void (*fn)(void*), void* arg) {
+  StackCall call{fn, arg};
+  HANDLE thread = CreateThread(nullptr, bytes, stackCallThread, &call, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  if (!thread) {
+    fn(arg);
+    return;
+  }
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+}
+
+// The selectors of a Win32 thread are the system's; there is nothing to put back.
+void restoreThreadSegments() {}
+
+// The built-ins' output goes through stdio here: a console's Ctrl-C ends the process without
+// a handler of ours, so no buffer of our own is needed for it.
+void outputBytes(const char* text, int n) { fwrite(text, 1, static_cast<size_t>(n), stdout); }
+void outputFlush() { fflush(stdout); }
+int outputWriteError() { return 0; }
+void watchEndSignals() {}
+void holdEndSignals(bool) {}
+
+// The first code block (it changes protection on its own), then the context and the data area,
+// and the large code block on pages of its own, at the address the Linux build uses, so that
+// "va"/"na" texts differ only in the built-in addresses.
+static constexpr uintptr_t kLowBase = 0x01000000;
+static constexpr size_t kPage = 4096;
+static constexpr size_t kContextSize = 64;
+static constexpr size_t kLargeCodeOffset =
+    (kCodeBlockSize + kContextSize + kDataAreaSize + kPage - 1) / kPage * kPage;
+static constexpr size_t kRunMemorySize = kLargeCodeOffset + kLargeCodeSize;
+static_assert(sizeof(RuntimeContext) <= kContextSize && kCodeBlockSize % kPage == 0);
+
+// Reserved before main runs: the heap grows upwards through low addresses on Windows, and the
+// driver's buffers, taken before the mapping, would otherwise reach the fixed address first.
+static void* const lowReservation =
+    VirtualAlloc(reinterpret_cast<void*>(kLowBase), kRunMemorySize, MEM_RESERVE, PAGE_NOACCESS);
+
+bool mapRunMemory(RunMemory* mem) {
+  size_t size = kRunMemorySize;
+  void* p = lowReservation ? VirtualAlloc(lowReservation, size, MEM_COMMIT, PAGE_READWRITE) : nullptr;
+  if (!p) p = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  if (!p) {
+    printf("VirtualAlloc error: cannot map the code block\n");
+    return false;
+  }
+  char* base = static_cast<char*>(p);
+  mem->code = base;
+  mem->runtime = reinterpret_cast<RuntimeContext*>(base + kCodeBlockSize);
+  mem->dataArea = base + kCodeBlockSize + kContextSize;
+  mem->largeCode = base + kLargeCodeOffset;
+  return true;
+}
+
+bool sealCode(RunMemory* mem) {
+  DWORD old;
+  if (!VirtualProtect(mem->code, kCodeBlockSize, PAGE_EXECUTE_READ, &old) ||
+      !VirtualProtect(mem->largeCode, kLargeCodeSize, PAGE_EXECUTE_READ, &old)) {
+    printf("VirtualProtect error: cannot make the code block executable\n");
+    return false;
+  }
+  return true;
+}
+
+// The fault line of an exception code, or null for codes that are no fault of the program's
+// (debugger notices, C++ exceptions): those go on to the next handler. Each line is the one
+// the Linux build prints for the signal the same fault raises there.
+static const char* faultName(DWORD code) {
+  switch (code) {
+    case EXCEPTION_INT_DIVIDE_BY_ZERO:
+    case EXCEPTION_INT_OVERFLOW:
+    case EXCEPTION_FLT_DIVIDE_BY_ZERO:
+    case EXCEPTION_FLT_INVALID_OPERATION:
+    case EXCEPTION_FLT_OVERFLOW:
+    case EXCEPTION_FLT_UNDERFLOW:
+    case EXCEPTION_FLT_INEXACT_RESULT:
+    case EXCEPTION_FLT_DENORMAL_OPERAND:
+    case EXCEPTION_FLT_STACK_CHECK:
+      return "arithmetic fault (division by zero or overflow)";
+    // Linux raises SIGSEGV for privileged instructions and BOUND as well.
+    case EXCEPTION_ACCESS_VIOLATION:
+    case EXCEPTION_STACK_OVERFLOW:
+    case EXCEPTION_PRIV_INSTRUCTION:
+    case EXCEPTION_ARRAY_BOUNDS_EXCEEDED:
+      return "bad memory access";
+    case EXCEPTION_IN_PAGE_ERROR:
+    case EXCEPTION_DATATYPE_MISALIGNMENT:
+      return "bus error";
+    case EXCEPTION_ILLEGAL_INSTRUCTION:
+      return "illegal instruction";
+    case EXCEPTION_BREAKPOINT:
+    case EXCEPTION_SINGLE_STEP:
+      return "trap";
+  }
+  return nullptr;
+}
+
+// The signal the Linux build gets for the same fault, for the run-fault hook; 0 where the
+// C library names none.
+static int faultSignal(DWORD code) {
+  const char* line = faultName(code);
+  if (!line) return 0;
+  if (line[0] == 'a') return SIGFPE;
+  if (line[0] == 'i') return SIGILL;
+  if (line[0] == 'b' && line[1] == 'a') return SIGSEGV;
+  return 0;
+}
+
+RunFaultHook runFaultHook = nullptr;
+
+static volatile LONG runActive;       // 1 while compiled code runs
+static const char* volatile faultLine;
+static volatile int faultSignalNumber;
+static volatile unsigned long faultAddress;
+static uint16_t savedControlWord;
+
+// The landing resumes on a stack of its own: a program that overflowed the stack (an asm line
+// can call back into the code) leaves none on the one it ran on.
+static constexpr size_t kFaultStackSize = 64 * 1024;
+alignas(16) static char faultStack[kFaultStackSize];
+
+// Where a faulting thread resumes: reports the fault as the Linux build does and ends the run.
+[[noreturn]] __attribute__((force_align_arg_pointer)) static void faultLanding() {
+  asm volatile("fninit\n\tfldcw %0" : : "m"(savedControlWord));
+  fflush(stdout);
+  printf("run error: %s\n", faultLine);
+  fflush(stdout);
+  if (runFaultHook) runFaultHook(faultSignalNumber, faultAddress);
+  exit(1);
+}
+
+// Moves a faulting thread to the landing, on the fault stack. Only the first fault reports;
+// another thread faulting meanwhile waits for the exit.
+static LONG land(EXCEPTION_POINTERS* e, const char* line) {
+  if (InterlockedExchange(&runActive, 0) == 0) {
+    for (;;) Sleep(10000);
+  }
+  faultLine = line;
+  faultSignalNumber = faultSignal(e->ExceptionRecord->ExceptionCode);
+  faultAddress = reinterpret_cast<unsigned long>(e->ExceptionRecord->ExceptionAddress);
+  // A return address's worth below a 16-byte boundary, as after a call.
+  e->ContextRecord->Esp = reinterpret_cast<DWORD>(faultStack + kFaultStackSize - 16);
+  e->ContextRecord->Eip = reinterpret_cast<DWORD>(&faultLanding);
+  return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+// True when address lies in a loaded executable or library, whose code may handle its own
+// faults.
+static bool insideImage(const void* address) {
+  MEMORY_BASIC_INFORMATION m;
+  return VirtualQuery(address, &m, sizeof m) == sizeof m && m.Type == MEM_IMAGE;
+}
+
+// First in line for every exception: a fault of the compiled code (outside any image: the code
+// block, the data area, an unmapped address) or a stack overflow lands at once, before the
+// system walks a stack that may be broken. Faults inside images go on to their own handlers.
+static LONG CALLBACK onException(EXCEPTION_POINTERS* e) {
+  const EXCEPTION_RECORD* r = e->ExceptionRecord;
+  const char* line = faultName(r->ExceptionCode);
+  if (!runActive || !line) return EXCEPTION_CONTINUE_SEARCH;
+  if (r->ExceptionCode != EXCEPTION_STACK_OVERFLOW && insideImage(r->ExceptionAddress)) return EXCEPTION_CONTINUE_SEARCH;
+  return land(e, line);
+}
+
+static LPTOP_LEVEL_EXCEPTION_FILTER previousFilter;
+
+// Last in line: a fault during the run that no handler took, wherever it happened, lands too.
+static LONG WINAPI onUnhandled(EXCEPTION_POINTERS* e) {
+  const char* line = faultName(e->ExceptionRecord->ExceptionCode);
+  if (runActive && line) return land(e, line);
+  return previousFilter ? previousFilter(e) : EXCEPTION_CONTINUE_SEARCH;
+}
+
+void runCompiled(const char* code) {
+  static const bool handlers = [] {
+    AddVectoredExceptionHandler(1, onException);
+    previousFilter = SetUnhandledExceptionFilter(onUnhandled);
+    return true;
+  }();
+  (void)handlers;
+  // Double precision, every exception masked: IEEE double rounding as C programs get.
+  uint16_t runWord = 0x027F;
+  asm volatile("fnstcw %0" : "=m"(savedControlWord));
+  InterlockedExchange(&runActive, 1);
+  asm volatile("fldcw %0" : : "m"(runWord));
+  reinterpret_cast<void (*)()>(const_cast<char*>(code))();
+  asm volatile("fldcw %0" : : "m"(savedControlWord));
+  InterlockedExchange(&runActive, 0);
+}

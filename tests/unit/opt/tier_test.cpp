@@ -1,0 +1,191 @@
+// The optimizing tier end to end: each program prints the same with -O as without it, over
+// the cases where the tier's choices could change a result; the listing of two small loops;
+// and the programs it hands to the default tier.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "../driver/run_util.h"
+
+namespace {
+
+std::string sourceFile(const std::string& text) {
+  static int counter = 0;
+  return writeTempFile("tier" + std::to_string(counter++) + ".src", text);
+}
+
+// The run's output without the time and size lines, which differ between the tiers.
+std::string printed(const RunResult& r) {
+  return std::regex_replace(r.out, std::regex("time: jitc=[0-9]+, run=[0-9]+\nsize: [0-9]+\n"), "");
+}
+
+struct Case {
+  const char* what;
+  const char* source;
+};
+
+// clang-format off
+const Case kSameOutput[] = {
+  {"variable shift overwrites $i04 with the count",
+   "$i04 = 5 ; a = 1 ; n = 3 ; a = a << n ; printi ( a ) ; printc ( 32 ) ; printi ( $i04 ) ;"},
+  {"variable shift into $i04",
+   "a = 3 ; n = 2 ; $i04 = a << n ; printi ( $i04 ) ; $i04 = $i04 >> n ; printi ( $i04 ) ;"},
+  {"shift count held in a temporary",
+   "a = 1 ; n = 1 ; b = a << ( n + 2 ) ; printi ( b ) ; c = ( a + 7 ) >> ( n * 2 ) ; printi ( c ) ;"},
+  {"division leaves the remainder in $i05",
+   "$i05 = 9 ; a = 17 ; b = a / 5 ; printi ( b ) ; printc ( 32 ) ; printi ( $i05 ) ;"},
+  {"division and remainder into $i05 and by register variables",
+   "$i00 = 47 ; $i01 = 6 ; $i05 = $i00 % $i01 ; printi ( $i05 ) ; $i02 = $i00 / $i01 ; printi ( $i02 ) ;"
+   " $i03 = $i00 / 7 ; printi ( $i03 ) ; $i03 = $i00 % -7 ; printi ( $i03 ) ;"},
+  {"dividend and divisor in temporaries",
+   "a = 100 ; b = 7 ; c = ( a + 1 ) / ( b - 2 ) ; printi ( c ) ; d = ( a * 3 ) % ( b + b ) ; printi ( d ) ;"
+   " e = ( a - 1 ) % 9 + ( a + 1 ) / 9 ; printi ( e ) ;"},
+  {"every int register variable in use",
+   "$i00 = 1 ; $i01 = 2 ; $i02 = 3 ; $i03 = 4 ; $i04 = 5 ; $i05 = 6 ; a = 10 ; b = 20 ;"
+   " a = a * b + $i00 - $i05 ; b = ( a / 3 ) + ( b % 7 ) ; printi ( a ) ; printi ( b ) ;"
+   " printi ( $i00 + $i01 + $i02 + $i03 + $i04 + $i05 ) ;"},
+  {"comparisons with the constant first and NaN operands",
+   "z = 0.0 ; n = z / z ; x = 1.0 ;"
+   " if ( 2.0 < n ) { printc ( 65 ) ; } if ( n < 2.0 ) { printc ( 66 ) ; } if ( n > x ) { printc ( 67 ) ; }"
+   " if ( x <= n ) { printc ( 68 ) ; } t = 1.0 < n ; printi ( t ) ; t = n >= x ; printi ( t ) ;"
+   " y = x + 1.0 ; if ( x < y ) { printc ( 69 ) ; } w = n * x ; if ( n == w ) { printc ( 70 ) ; }"},
+  {"a comparison right after a store of its second operand",
+   "z = 0.0 ; n = z / z ; x = 3.0 ; y = n + x ; if ( x < y ) { printc ( 65 ) ; } if ( x > y ) { printc ( 66 ) ; }"},
+  {"double temporaries live across a built-in call",
+   "a = 1.5 ; b = 2.0 ; c = 0.25 ; printf ( a * b + b * c ) ; printc ( 32 ) ;"
+   " d = ( a + b ) * ( b - c ) / ( a * c + b ) ; printf ( d ) ;"},
+  {"every double register variable and a deep expression",
+   "$f00 = 1.0 ; $f01 = 2.0 ; $f02 = 3.0 ; $f03 = 4.0 ; $f04 = 5.0 ; $f05 = 6.0 ; a = 0.5 ;"
+   " a = ( ( $f00 + $f01 ) * ( $f02 + $f03 ) ) - ( ( $f04 - $f05 ) * ( ( a + $f00 ) * ( $f02 - a ) ) ) ;"
+   " printf ( a ) ; $f03 = $f03 - $f04 ; $f05 = a / $f05 ; $f01 = $f02 - $f01 ; printf ( $f03 + $f05 + $f01 ) ;"},
+  {"in-place double forms with the destination on either side",
+   "s = 1.0 ; t = 3.0 ; i = 0 ; while ( i < 4 ) { s = s - t ; s = t - s ; s = s / t ; s = t / s ; s = s * s ;"
+   " i ++ ; } printf ( s ) ;"},
+  {"a postfix update in a loop condition",
+   "i = 0 ; s = 0 ; while ( i ++ < 5 ) { s = s + i ; } printi ( s ) ; printi ( i ) ;"},
+  {"variables read before they are set",
+   "printi ( a ) ; printf ( x ) ; a = 1 ; x = 2.0 ; i = 0 ; while ( i < 2 ) { b = b + a ; y = y + x ; i ++ ; }"
+   " printi ( b ) ; printf ( y ) ; b = 0 ; y = 0.0 ;"},
+  {"conversions of registers, memory and temporaries",
+   "$i00 = 7 ; a = 5 ; d = double $i00 + double a * double ( a + $i00 ) ; printf ( d ) ;"},
+  {"compare-and-set into registers and memory",
+   "a = 3 ; b = 4 ; $i00 = a < b ; c = a == b ; x = 1.5 ; y = 2.5 ; $i01 = x < y ; e = x >= y ;"
+   " printi ( $i00 ) ; printi ( c ) ; printi ( $i01 ) ; printi ( e ) ;"},
+  {"many variables, more than the free registers",
+   "a = 1 ; b = 2 ; c = 3 ; d = 4 ; e = 5 ; f = 6 ; g = 7 ; h = 8 ; i = 0 ;"
+   " while ( i < 3 ) { a = b + c ; b = c * d ; c = d - e ; d = e + f ; e = f ^ g ; f = g | h ; g = h & a ;"
+   " h = a + b + c + d + e + f + g ; i ++ ; } printi ( h ) ;"},
+  {"more variables written in a loop than registers: the cells through a base register",
+   "a = 1 ; b = 2 ; c = 3 ; d = 4 ; e = 5 ; f = 6 ; g = 7 ; h = 8 ; i = 0 ;"
+   " p = 0.5 ; q = 0.25 ; r = 0.125 ; s = 1.0 ; t = 2.0 ; u = 0.0 ; v = 1.5 ; w = 0.75 ;"
+   " while ( i < 50 ) { a = a + b ; b = b ^ c ; c = c + d / 3 ; d = d - e ; e = e + f % 7 ; f = f & 255 ;"
+   " g = g + h ; h = h + a ; p = p * 0.5 + q ; q = q + r * 0.25 ; r = r * 0.5 + s * 0.125 ;"
+   " s = s * 0.5 + t * 0.25 ; t = t * 0.5 + u ; u = u * 0.5 + v * 0.125 ; v = v * 0.5 + w ;"
+   " w = w * 0.5 + p * 0.25 ; i ++ ; printf ( double a + w ) ; }"
+   " printi ( a + b + c + d + e + f + g + h ) ; printf ( p + q + r + s + t + u + v + w ) ;"},
+  {"a division by zero ends the run the same way",
+   "a = 5 ; b = 0 ; c = a / b ; printi ( c ) ;"},
+  {"a division of the smallest int by -1",
+   "a = 0x80000000 ; c = a / - 1 ; printi ( c ) ;"},
+};
+// clang-format on
+
+TEST(OptTier, PrintsWhatTheDefaultTierPrints) {
+  for (const Case& c : kSameOutput) {
+    SCOPED_TRACE(c.what);
+    std::string path = sourceFile(c.source);
+    RunResult plain = runLinejit(path);
+    RunResult opt = runLinejit("-O " + path);
+    EXPECT_EQ(opt.status, plain.status);
+    EXPECT_EQ(printed(opt), printed(plain));
+    EXPECT_EQ(opt.err, plain.err);
+  }
+}
+
+// Programs the tier hands to the default one, which compiles or refuses them as always: asm
+// lines with operands the front end never writes, a register variable as divisor.
+TEST(OptTier, DeclinedProgramsBehaveAsWithoutIt) {
+  const char* sources[] = {
+      "asm \"s2cp_s20 i006 c##s20#00000001$\"",
+      "asm \"s3add_s20 g032 g032 f001\"",
+      "asm \"s3add_f40 g032 i000 g033\"",
+      "asm \"s3bad_s20 g032 g032 g032\"",
+      "$i05 = 3 ; a = 9 ; a = a / $i05 ; printi ( a ) ;",
+      "asm \"s3add_s20 g032 g0x20 c##s20#00000001$\" printi ( 1 ) ;",
+  };
+  for (const char* src : sources) {
+    SCOPED_TRACE(src);
+    std::string path = sourceFile(src);
+    for (const char* mode : {"", " na"}) {
+      RunResult plain = runLinejit(path + mode);
+      RunResult opt = runLinejit("-O " + path + mode);
+      EXPECT_EQ(opt.status, plain.status);
+      EXPECT_EQ(printed(opt), printed(plain));
+    }
+  }
+}
+
+TEST(OptTier, OpTextIsTheDefaultTiers) {
+  std::string path = sourceFile("x = 1.5 ; i = 3 ; while ( i > 0 ) { x = x * 2.0 ; i -- ; } printf ( x ) ;");
+  RunResult plain = runLinejit(path + " va");
+  RunResult opt = runLinejit("-O " + path + " va");
+  EXPECT_EQ(opt.status, 0);
+  EXPECT_EQ(opt.out, plain.out);
+}
+
+TEST(OptTier, SwitchWithoutAFile) {
+  RunResult r = runCommand(std::string(LINEJIT_EXE) + " -O");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+}
+
+// The listing of two loops: the loop variables in registers and on the x87 stack, the
+// intermediate values in EAX and on top of the stack, the double sum added in place.
+TEST(OptTier, ListingOfTwoLoops) {
+  std::string intLoop = sourceFile("s = 0 ; i = 0 ;\nwhile ( i < 10 ) { s = s + i * 3 ; i ++ ; }\n");
+  RunResult r = runLinejit("-O " + intLoop + " na");
+  EXPECT_EQ(r.out,
+            "\nPUSHAD\n"
+            "MOV $ESI c##s20#00000000$\n"
+            "MOV $EBX c##s20#00000000$\n"
+            "align 16\n"
+            "label L000000001\n"
+            "MOV $EAX $EBX\n"
+            "IMUL $EAX c##s20#00000003$\n"
+            "ADD $ESI $EAX\n"
+            "ADD $EBX c##s20#00000001$\n"
+            "CMP $EBX c##s20#0000000A$\n"
+            "JL L000000001\n"
+            "label L000000002\n"
+            "label L000000000\n"
+            "POPAD\nRET\n\n");
+  std::string fpLoop = sourceFile(
+      "s = 0.0 ; x = 0.5 ; i = 0 ;\n"
+      "while ( i < 10 ) { s = s + 4.0 / ( 1.0 + x * x ) ; x = x * 0.5 ; i ++ ; }\n");
+  r = runLinejit("-O " + fpLoop + " na");
+  EXPECT_EQ(r.out,
+            "\nPUSHAD\n"
+            "FLDZ\nFLDZ\n"
+            "FLDZ\nFXCH $ST2\nFSTP $ST0\n"
+            "FLD c##f40#3FE0000000000000$\nFXCH $ST1\nFSTP $ST0\n"
+            "MOV $EBX c##s20#00000000$\n"
+            "align 16\n"
+            "label L000000001\n"
+            "FLD $ST0\n"
+            "FMUL $ST0\n"
+            "FADD c##f40#3FF0000000000000$\n"
+            "FDIVR c##f40#4010000000000000$\n"
+            "FADDP $ST2\n"
+            "FLD c##f40#3FE0000000000000$\n"
+            "FMULP $ST1\n"
+            "ADD $EBX c##s20#00000001$\n"
+            "CMP $EBX c##s20#0000000A$\n"
+            "JL L000000001\n"
+            "label L000000002\n"
+            "label L000000000\n"
+            "FSTP $ST0\nFSTP $ST0\n"
+            "POPAD\nRET\n\n");
+}
+
+}  // namespace
