@@ -21,6 +21,7 @@
 // constant, m a slot g/i/f, c a pool constant, L a label; anything else fails -999):
 //
 //   PUSHAD POPAD FLDZ FLD1 CDQ RET SAHF    no operands (any given are ignored)
+//   FCHS FABS FSQRT FSIN FCOS FPATAN FRNDINT
 //   MOV                                    r r | r k | r m | m r
 //   ADD OR AND SUB XOR CMP                 r k | r r | r m
 //   INC DEC POP                            r
@@ -37,7 +38,8 @@
 //   CALL                                   k, a non-negative absolute address
 //   FLD FST FSTP FADD FSUB FMUL FDIV FCOMP $STi | m | c double | Q[addr] | Q[$r+disp]
 //   FSUBR FDIVR                            as FSUB FDIV, operands exchanged: ST0 = src op ST0
-//   FILD                                   m | c | Q[addr] | Q[$r+disp]
+//   FILD FLDCW                             m | c | Q[addr] | Q[$r+disp]
+//   FISTP FNSTCW                           m | Q[addr] | Q[$r+disp]
 //   FADDP FMULP FSUBP FSUBRP FDIVP FDIVRP  $STi: STi = STi op ST0 (R: ST0 op STi), then pop
 //   FXCH FCOMIP                            $STi
 //   FCOMPP                                 no operands
@@ -113,6 +115,17 @@ const AsmOpEntry asmOpTable[kAsmOpRows + 1] = {
     {"FCOMP",  encX87,       "D8 D8 DC 3"},
     {"FNSTSW", encFnstsw,    ""},
     {"SAHF",   encBytes,     "9E"},
+    // x87 without operands, and the integer store and control word forms (memory only)
+    {"FCHS",   encBytes,     "D9 E0"},
+    {"FABS",   encBytes,     "D9 E1"},
+    {"FSQRT",  encBytes,     "D9 FA"},
+    {"FSIN",   encBytes,     "D9 FE"},
+    {"FCOS",   encBytes,     "D9 FF"},
+    {"FPATAN", encBytes,     "D9 F3"},
+    {"FRNDINT", encBytes,    "D9 FC"},
+    {"FISTP",  encX87,       "00 00 DB 3"},
+    {"FNSTCW", encX87,       "00 00 D9 7"},
+    {"FLDCW",  encX87,       "00 00 D9 5"},
     {"align",  encAlign,     ""},
     // forms the optimizing tier writes
     {"SHR",    encShift,     "5"},

@@ -44,8 +44,8 @@ constexpr uint8_t kOpTestEaxImm = 0xA9, kOpTestRm = 0x85;
 constexpr uint8_t kOpShiftCl = 0xD3, kOpShiftOne = 0xD1, kOpShiftImm8 = 0xC1;
 constexpr uint8_t kOpFnstswAx1 = 0xDF, kOpFnstswAx2 = 0xE0;
 constexpr uint8_t kOpNop = 0x90;
-constexpr uint8_t kOpX87Double = 0xDD;
-constexpr int kExtFst = 2, kExtFstp = 3;
+constexpr uint8_t kOpX87Double = 0xDD, kOpX87Int = 0xDB, kOpX87Control = 0xD9;
+constexpr int kExtFst = 2, kExtFstp = 3, kExtFnstcw = 7;
 constexpr int kExtIdiv = 7, kExtTestImm = 0;
 
 inline uint32_t addressOf(const void* p) {
@@ -152,6 +152,33 @@ uint32_t newPoolEntry(BackEndState* st, int size, uint64_t value) {
   return at;
 }
 
+// A quoted text's constant "c##str#" (pairs of hexadecimal digits, then "$"), whose value is
+// the address of a pool entry holding its bytes and a NUL. The entry is aligned to 8 and
+// padded to a multiple of 8, like a double: both passes then lay the pool out alike. False
+// with errorCode -4 for a malformed text.
+bool stringConstant(const char* hex, int32_t* k, BackEndState* st) {
+  int n = 0;
+  while (hexValue(hex[2 * n]) >= 0 && hexValue(hex[2 * n + 1]) >= 0) n++;
+  if (hex[2 * n] != '$' || static_cast<unsigned char>(hex[2 * n + 1]) > 0x20) {
+    st->errorCode = kErrOperand;
+    return false;
+  }
+  while (st->poolPtr % kPoolDoubleSize != 0) {
+    if (st->pass == 1) *pointerAt(st->poolPtr) = 0;
+    st->poolPtr++;
+  }
+  uint32_t at = st->poolPtr;
+  int size = (n + kPoolDoubleSize) / kPoolDoubleSize * kPoolDoubleSize;   // the NUL and padding
+  if (st->pass == 1) {
+    char* p = pointerAt(at);
+    for (int i = 0; i < n; i++) p[i] = static_cast<char>(encByte(hex, 2 * i));
+    memset(p + n, 0, size - n);
+  }
+  st->poolPtr += size;
+  *k = static_cast<int32_t>(at);
+  return true;
+}
+
 // The IEEE bits of a double constant spelled after the "c": "##f40#" with sixteen hexadecimal
 // digits (high word first, an optional "$" after them), or a decimal floating-point text.
 bool readDouble(const char* text, uint64_t* bits) {
@@ -216,6 +243,7 @@ inline bool constantValue(const char* t, int32_t* k) { return parseNumber(t + 1,
 // take, and -4 for a text that is no number.
 inline bool immediateValue(const char* t, int32_t* k, BackEndState* st) {
   if (constantValue(t, k)) return true;
+  if (strncmp(t + 1, "##str#", 6) == 0) return stringConstant(t + 7, k, st);
   st->errorCode = strncmp(t + 1, "##f40#", 6) == 0 ? kErrForm : kErrOperand;
   return false;
 }
@@ -602,7 +630,9 @@ char* encX87(const char* enc, const char* const tokens[], char* out, BackEndStat
   // A store into the constant pool would write to the sealed code block; MOV refuses its
   // constant destination the same way.
   int ext = encDigit(enc, 9);
-  bool store = encByte(enc, 6) == kOpX87Double && (ext == kExtFst || ext == kExtFstp);
+  int op = encByte(enc, 6);
+  bool store = (op == kOpX87Double && (ext == kExtFst || ext == kExtFstp)) ||
+               (op == kOpX87Int && ext == kExtFstp) || (op == kOpX87Control && ext == kExtFnstcw);
   if (store && isConstant(t)) return fail(st, kErrForm, out);
   bool x87 = !(a == 0 && isConstant(t));
   char* end = encodeOperand(ext, t, put8(out, encByte(enc, 6)), st, x87);

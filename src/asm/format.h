@@ -10,6 +10,8 @@
 //             | "$ST" digit                                         x87 stack register 0..7
 //             | "c" number                                          immediate, or pool constant
 //             | "c" double                                          pool double (x87 only)
+//             | "c##str#" { hex2 } "$"                              address of the bytes and a NUL
+//                                                                   in the pool (an immediate)
 //             | "g" number [ ":" version ]                          data cell n (0..99)
 //             | ( "i" | "f" ) decimal                               argument cell n - 224 (n >= 240)
 //             | "Q[" decimal "]" | "Q[" reg32 "+" decimal "]"       64-bit memory (x87 only)
@@ -79,7 +81,7 @@ struct AsmOpEntry {
 };
 
 // keep in step with asmOpTable in assembler.cpp (a static_assert there checks it)
-constexpr int kAsmOpRows = 73;   // rows of asmOpTable before the end row
+constexpr int kAsmOpRows = 83;   // rows of asmOpTable before the end row
 extern const AsmOpEntry asmOpTable[kAsmOpRows + 1];
 
 // Bytes of one pool entry and the worst extra padding the second pass may need against the

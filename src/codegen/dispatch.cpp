@@ -44,6 +44,15 @@ constexpr Ph2Op ph2OpTable[kPh2OpCount + 1] = {
   { "s2cp_f40",       genCopyFp_ph2,     ""  },
   { "s4cjmp_f40",     genCmpJumpFp_ph2,  ""  },
   { "s4cset_s20_f40", genCmpSetFp_ph2,   ""  },
+  // negation, math built-ins and the conversion to int (fpmath.cpp)
+  { "s2neg_f40",      genUnaryFp_ph2,    "FCHS"  },
+  { "s2sqrt_f40",     genUnaryFp_ph2,    "FSQRT" },
+  { "s2sin_f40",      genUnaryFp_ph2,    "FSIN"  },
+  { "s2cos_f40",      genUnaryFp_ph2,    "FCOS"  },
+  { "s2fabs_f40",     genUnaryFp_ph2,    "FABS"  },
+  { "s2floor_f40",    genFloor_ph2,      ""  },
+  { "s3atan2_f40",    genAtan2_ph2,      ""  },
+  { "s2cnv_s20_f40",  genTruncate_ph2,   ""  },
   { "",               nullptr,           ""  },
 };
 // clang-format on
@@ -57,7 +66,7 @@ static_assert(countOps() == kPh2OpCount, "ph2OpTable: every row before the end r
 
 // Every op line looks its name up, so the rows are also reached through a name index
 // (RowIndex, text/text.h) built on first use.
-constexpr int kOpIndexSize = 64;
+constexpr int kOpIndexSize = 128;
 static_assert(kOpIndexSize > 2 * kPh2OpCount);
 
 // The row whose name equals the NUL-terminated name, or the end row.

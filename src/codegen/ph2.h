@@ -7,6 +7,7 @@
 //   f000..f005         double register variables $ST<n>, or $ST<n+1> above one pushed value
 //   g032  g001:000007  i240  f241   memory slots, written as they are
 //   c##s20#0000002A$   c0x00401234  int constants;  c##f40#3FF0000000000000$ double constant
+//   c##str#48690A$     a string constant, whose int value the assembler makes its pool address
 //   L000000003         labels;  a digit 0..7 a condition code
 // EAX is the accumulator and holds no variable; ESP is never named.
 // keep in step with kRegNames in dispatch.cpp (the register of each i000..i005)
@@ -27,10 +28,11 @@ constexpr int kOpFlagSize = 12;
 struct Ph2Op {
   char name[kOpNameSize];   // op name; its second byte is the operand count
   OpHandler handler;
-  char flag[kOpFlagSize];   // "s": the handler may exchange the two sources
+  char flag[kOpFlagSize];   // "s": the handler may exchange the two sources; an x87 mnemonic
+                            // for genUnaryFp_ph2
 };
 
-constexpr int kPh2OpCount = 27;
+constexpr int kPh2OpCount = 35;
 extern const Ph2Op ph2OpTable[kPh2OpCount + 1];
 
 constexpr int kRegVars = 6;   // i000..i005 and f000..f005
@@ -123,3 +125,8 @@ char* genArithFp_ph2(const char* flag, const char* const* tokens, char* out, Bac
 char* genCopyFp_ph2(const char* flag, const char* const* tokens, char* out, BackEndState* st);
 char* genCmpJumpFp_ph2(const char* flag, const char* const* tokens, char* out, BackEndState* st);
 char* genCmpSetFp_ph2(const char* flag, const char* const* tokens, char* out, BackEndState* st);
+// fpmath.cpp
+char* genUnaryFp_ph2(const char* flag, const char* const* tokens, char* out, BackEndState* st);
+char* genFloor_ph2(const char* flag, const char* const* tokens, char* out, BackEndState* st);
+char* genAtan2_ph2(const char* flag, const char* const* tokens, char* out, BackEndState* st);
+char* genTruncate_ph2(const char* flag, const char* const* tokens, char* out, BackEndState* st);

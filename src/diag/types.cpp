@@ -421,6 +421,8 @@ void reportTypeLine(const char* line) {
       diagReport("error", diagExpOffset(at), "unary `+` is taken only before a constant, not before %s", describe(tok[3], s1));
     else if (tokenEquals(tok[1], "-"))
       diagReport("error", diagExpOffset(at), "unary `-` works on ints and double constants only, not on %s: write `0.0 - x`", describe(tok[3], s1));
+    else if (findBuiltin(tok[1], tokenLength(tok[1])))
+      diagReport("error", diagExpOffset(at), "`%s` takes a double, and %s is given: convert it with `double`", op, describe(tok[3], s1));
     else
       diagReport("error", diagExpOffset(at), "`%s` works on ints only, and %s is given", op, describe(tok[3], s1));
     return;
@@ -442,7 +444,9 @@ void reportTypeLine(const char* line) {
   if (n >= 5 && tokenEquals(tok[0], "=3")) {
     int a = typeOf(tok[3]), b = typeOf(tok[4]);
     int at = locateOp(ops, operands, m);
-    if (a != b) {
+    if (findBuiltin(tok[1], tokenLength(tok[1]))) {
+      diagReport("error", diagExpOffset(at), "`%s` takes two doubles, and %s and %s are given", op, describe(tok[3], s1), describe(tok[4], s2));
+    } else if (a != b) {
       const char* intSide = a == TYPE_S20 ? tok[3] : tok[4];
       const char* fix = isNamed(intSide) ? showTok(intSide, s3) : "...";
       diagReport("error", diagExpOffset(at), "int and double mixed in `%s`: %s and %s; convert the int with `double %s`", op, describe(tok[3], s1),

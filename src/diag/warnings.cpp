@@ -32,15 +32,24 @@ bool knownOperator(const char* p, int len) {
 bool isOperatorToken(const DiagToken& t) { return strchr("!%&-=^~|+*:.<>/", t.p[0]) != nullptr; }
 bool isNumberToken(const DiagToken& t) { return t.p[0] >= '0' && t.p[0] <= '9'; }
 
-// The source tokens outside asm statements' quoted texts.
+// Whether the token ends a quoted text: a last '"' that no backslash escapes.
+bool closesQuote(const DiagToken& t, int from) {
+  if (t.len <= from || t.p[t.len - 1] != '"') return false;
+  int slashes = 0;
+  for (int k = t.len - 2; k >= from && t.p[k] == '\\'; k--) slashes++;
+  return slashes % 2 == 0;
+}
+
+// The source tokens outside the quoted texts of asm statements and of prints.
 bool inAsmText(const DiagTokens& s, int i, bool* open) {
   const DiagToken& t = s.at[i];
   if (*open) {
-    if (t.p[t.len - 1] == '"') *open = false;
+    if (closesQuote(t, 0)) *open = false;
     return true;
   }
-  if (t.p[0] == '"' && i > 0 && diagTokIs(s.at[i - 1], "asm")) {
-    *open = !(t.len > 1 && t.p[t.len - 1] == '"');
+  bool printed = i > 1 && diagTokIs(s.at[i - 1], "(") && diagTokIs(s.at[i - 2], "prints");
+  if (t.p[0] == '"' && i > 0 && (diagTokIs(s.at[i - 1], "asm") || printed)) {
+    *open = !closesQuote(t, 1);
     return true;
   }
   return false;
@@ -109,7 +118,7 @@ void checkTokens(const DiagTokens& s) {
       }
       continue;
     }
-    if (i + 1 < s.count && diagTokIs(s.at[i + 1], "(") && !diagIsKeyword(t) && !isOperatorToken(t) &&
+    if (i + 1 < s.count && diagTokIs(s.at[i + 1], "(") && !diagIsKeyword(t) && !isOperatorToken(t) && !diagTokIs(t, "int") &&
         !strchr("{}()[],;", t.p[0]) && !(t.p[0] == '#' && t.len > 1 && t.p[1] == '#') && t.p[0] != '"') {
       const char* like = nullptr;
       for (const BuiltinEntry* e = builtinTable; e->name; e++)
@@ -271,14 +280,15 @@ void checkConditions(const DiagTokens& e) {
 }
 
 // Blocks that do not do what they look like: an if without a block or goto (its statement
-// always runs), a block after "else" (there is none: "else" is a name), a break outside every
+// always runs), a block after an "else" that follows no if block (that "else" is a name), a break outside every
 // loop (it does nothing).
 void checkBlocks(const DiagTokens& e) {
   // The kind of each open brace: 1 for a loop body, 0 for any other block.
   constexpr int kDepthMax = 256;
   char kinds[kDepthMax];
+  char ifBlocks[kDepthMax];   // 1 for the block of an if, which an else may follow
   int depth = 0, loops = 0;
-  bool nextIsLoop = false;
+  bool nextIsLoop = false, nextIsIf = false, closedIf = false;
   for (int i = 0; i < e.count; i++) {
     const DiagToken& t = e.at[i];
     if (diagTokIs(t, "if") || diagTokIs(t, "while")) {
@@ -291,6 +301,7 @@ void checkBlocks(const DiagTokens& e) {
         diagReport("warning", t.src, "this `if` has neither a block nor a `goto`: what follows its condition always runs; write "
                                      "`if ( c ) { ... }`");
       if (isWhile && block) nextIsLoop = true;
+      if (diagTokIs(t, "if") && block) nextIsIf = true;
       i = close;
       continue;
     }
@@ -298,18 +309,20 @@ void checkBlocks(const DiagTokens& e) {
       nextIsLoop = true;
       continue;
     }
-    if (diagTokIs(t, "else") && i + 1 < e.count && diagTokIs(e.at[i + 1], "{")) {
+    bool afterIf = closedIf && i > 0 && diagTokIs(e.at[i - 1], "}");
+    closedIf = false;
+    if (diagTokIs(t, "else") && i + 1 < e.count && diagTokIs(e.at[i + 1], "{") && !afterIf) {
       diagReport("warning", t.src, "there is no `else`: `else` is read as a name, and the block after it always runs; write "
                                    "`if ! ( c ) { ... }`");
       continue;
     }
     if (diagTokIs(t, "{")) {
-      if (depth < kDepthMax) kinds[depth] = nextIsLoop;
+      if (depth < kDepthMax) kinds[depth] = nextIsLoop, ifBlocks[depth] = nextIsIf;
       loops += nextIsLoop;
       depth++;
-      nextIsLoop = false;
+      nextIsLoop = nextIsIf = false;
     } else if (diagTokIs(t, "}")) {
-      if (depth > 0 && --depth < kDepthMax) loops -= kinds[depth];
+      if (depth > 0 && --depth < kDepthMax) loops -= kinds[depth], closedIf = ifBlocks[depth];
     } else if (diagTokIs(t, "break") && loops == 0) {
       diagReport("warning", t.src, "this `break` is outside every loop: it does nothing");
     }

@@ -4,7 +4,15 @@
 //   rgb ( r , g , b )   ->  =2 = $if0 r
 //                           =2 = $if1 g
 //                           =2 = $if2 b
-//                           asm "n1call_ext c0x%08x"        value "$if0", or "$nul" for no result
+//                           asm "n1call_ext c0x%08x"        value "$if0" (an int result), "$ff0"
+//                                                           (a double result) or "$nul" (none)
+//   prints ( "a" )      ->  =2 = $if0 ##str#61$               the text's address in an int slot
+//
+// A built-in that the code generator computes inline (result kind "F") writes no slots and no
+// call, but one line with its name as the operator:
+//
+//   sqrt ( d )          ->  =2 sqrt $00000000 d              value the temporary
+//   atan2 ( y , x )     ->  =3 atan2 $00000000 y x
 //
 // A call inside a later argument writes the same slots, so when one follows, the arguments are
 // first held in temporaries and moved into their slots only after the last one is computed:
@@ -13,6 +21,7 @@
 //       ->  =2 = $00000000 x    =2 = $00001001 y    (the rgb call)    =2 = $00002002 $if0
 //           =2 = $if0 $00000000    =2 = $if1 $00001001    =2 = $if2 $00002002    (the setPix call)
 #include <cstdint>
+#include <cstring>
 
 #include "front/il.h"
 #include "text/text.h"
@@ -29,7 +38,9 @@ bool laterArgumentCalls(const char* text, const char* opener, const char* closer
     if (len == 0) return false;
     if (tokenIs(tok, len, opener)) depth++;
     else if (tokenIs(tok, len, closer) && --depth == 0) return false;
-    else if (findBuiltin(tok, len)) return true;
+    else if (const BuiltinEntry* b = findBuiltin(tok, len);
+             b && b->resultKind[0] != 'F' && builtinCallAt(b, tok + len))
+      return true;
     text = tok + len;
   }
 }
@@ -39,12 +50,16 @@ bool laterArgumentCalls(const char* text, const char* opener, const char* closer
 // is first copied into a temporary. An expression with one call keeps the plain form.
 void saveEarlierResults(FrontEndState* st) {
   for (int i = 0; i < st->operandCount; i++) {
-    if (!tokenEquals(st->operands[i], "$if0")) continue;
+    bool intResult = tokenEquals(st->operands[i], "$if0");
+    if (!intResult && !tokenEquals(st->operands[i], "$ff0")) continue;
     const char* t = newTemporary(st);
-    appendIL(st, "=2 = %s $if0\n", t);
+    appendIL(st, "=2 = %s %s\n", t, intResult ? "$if0" : "$ff0");
     st->operands[i] = t;
   }
 }
+
+// The slot letter of an argument type: a string passes its address in an int slot.
+char slotLetter(char type) { return type == 's' ? 'i' : type; }
 
 // The value of argument i in a temporary that no later argument can change; temporaries are
 // never written twice, so one stays as it is.
@@ -58,13 +73,54 @@ void holdInTemporary(FrontEndState* st) {
   top = t;
 }
 
+// The call of a built-in computed inline ("F"): its arguments as operands and one IL line
+// "=2 name t a" or "=3 name t a b" with the name as the operator, value the temporary t.
+void compileInlineCall(FrontEndState* st, int nameLen, const char* closer, const char* signature) {
+  const char* name = st->src;
+  int len;
+  const char* tok = nextToken(st->src + nameLen, &len);
+  st->src = const_cast<char*>(tok + len);
+  int base = st->operandCount;
+  int count = 0;
+  for (; signature[count]; count++) {
+    if (count > 0) {
+      tok = nextToken(st->src, &len);
+      if (tokenIs(tok, len, ",")) st->src = const_cast<char*>(tok + len);
+    }
+    compileExpr(0, st);
+    if (st->operandCount != base + count + 1) syntaxError(st);  // the text ended
+  }
+  tok = nextToken(st->src, &len);
+  if (!tokenIs(tok, len, closer)) syntaxError(st);
+  st->src = const_cast<char*>(tok + len);
+  char buf[2][kConstTextSize];
+  const char* a = normalizeConstant(st->operands[base], buf[0]);
+  const char* t = newTemporary(st);
+  if (count == 1) {
+    appendIL(st, "=2 %.*s %s %.*s\n", nameLen, name, t, operandLength(a), a);
+  } else {
+    const char* b = normalizeConstant(st->operands[base + 1], buf[1]);
+    appendIL(st, "=3 %.*s %s %.*s %.*s\n", nameLen, name, t, operandLength(a), a, operandLength(b), b);
+  }
+  st->operandCount = base;
+  pushOperand(st, t);
+}
+
 }  // namespace
+
+bool builtinCallAt(const BuiltinEntry* b, const char* after) {
+  if (b->resultKind[0] == 0 || b->resultKind[1] != '(') return true;
+  int len;
+  const char* tok = nextToken(after, &len);
+  return tokenIs(tok, len, "(");
+}
 
 void norik_params(FrontEndState* st, int nameLen, const char* opener, const char* closer,
                   const char* signature, BuiltinFn entry, const char* resultKind) {
   int len;
   const char* tok = nextToken(st->src + nameLen, &len);
   if (!tokenIs(tok, len, opener)) syntaxError(st);
+  if (resultKind[0] == 'F') return compileInlineCall(st, nameLen, closer, signature);
   st->src = const_cast<char*>(tok + len);
   saveEarlierResults(st);
 
@@ -84,7 +140,10 @@ void norik_params(FrontEndState* st, int nameLen, const char* opener, const char
     }
     char buf[kConstTextSize];
     const char* x = normalizeConstant(st->operands[--st->operandCount], buf);
-    appendIL(st, "=2 = $%c%02x %.*s\n", signature[i], kArgSlotFirst + i, operandLength(x), x);
+    // A string argument is a quoted text (macroPass made it a "##str#" literal), passed by its
+    // address in an int slot.
+    if (signature[i] == 's' && strncmp(x, "##str#", 6) != 0) syntaxError(st);
+    appendIL(st, "=2 = $%c%02x %.*s\n", slotLetter(signature[i]), kArgSlotFirst + i, operandLength(x), x);
   }
   tok = nextToken(st->src, &len);
   if (!tokenIs(tok, len, closer)) syntaxError(st);
@@ -93,7 +152,7 @@ void norik_params(FrontEndState* st, int nameLen, const char* opener, const char
   if (held) {
     for (int i = 0; signature[i]; i++) {
       const char* t = st->operands[base + i];
-      appendIL(st, "=2 = $%c%02x %.*s\n", signature[i], kArgSlotFirst + i, operandLength(t), t);
+      appendIL(st, "=2 = $%c%02x %.*s\n", slotLetter(signature[i]), kArgSlotFirst + i, operandLength(t), t);
     }
     st->operandCount = base;
   }
@@ -101,5 +160,6 @@ void norik_params(FrontEndState* st, int nameLen, const char* opener, const char
            static_cast<uint32_t>(reinterpret_cast<uintptr_t>(entry)));
   if (resultKind[0] == 'n') pushOperand(st, "$nul ");
   else if (resultKind[0] == 'i') pushOperand(st, "$if0 ");
+  else if (resultKind[0] == 'f') pushOperand(st, "$ff0 ");
   else fatalf("norik_params: error: q='%c'\n", resultKind[0]);
 }

@@ -68,6 +68,10 @@ constexpr OperatorEntry operatorTable[] = {
 };
 static_assert(sizeof operatorTable / sizeof operatorTable[0] == 36, "35 operators and the end row");
 
+// Prefix "int" truncates a double toward zero. It is no row of the table, since "int" is also a
+// name a program may use: it is the operator only where an operand follows it (startsOperand).
+constexpr OperatorEntry kIntPrefix = {"int", 14, 0, 1};
+
 constexpr int kAssignPrecedence = 1;
 constexpr int kLiteralMax = 512;  // double literals this long and longer are copied to the heap
 
@@ -511,8 +515,12 @@ bool foldUnary(const char* op, FrontEndState* st) {
     else if (strcmp(op, "-") == 0) folded = scratchInt(st, static_cast<int32_t>(0u - u));
     else if (strcmp(op, "~") == 0 || strcmp(op, "!") == 0) folded = scratchInt(st, ~v);
     else if (strcmp(op, "double") == 0) folded = scratchDouble(st, v);
+    else if (strcmp(op, "int") == 0) folded = scratchInt(st, v);
   } else if (parseDoubleLiteral(top, &d)) {
     if (strcmp(op, "+") == 0) folded = scratchDouble(st, d);
+    // Folded only where C's cast is defined; the run time gives the rest what the FPU gives.
+    else if (strcmp(op, "int") == 0 && d > -2147483649.0 && d < 2147483648.0)
+      folded = scratchInt(st, static_cast<int32_t>(d));
     else if (strcmp(op, "-") == 0) folded = scratchDouble(st, bitsDouble(doubleBits(d) ^ (uint64_t{1} << 63)));
   }
   if (!folded) return false;
@@ -531,6 +539,15 @@ struct NestingLevel {
   ~NestingLevel() { st->nesting--; }
 };
 
+// True when the token at text can begin an operand: "(", a name, a number or a literal.
+bool startsOperand(const char* text) {
+  int len;
+  const char* tok = nextToken(text, &len);
+  if (len == 0) return false;
+  if (tokenIs(tok, len, "(")) return true;
+  return !strchr("{}()[],;!%&-=^~|+*:.<>/", *tok);
+}
+
 void compileOperand(FrontEndState* st) {
   NestingLevel level(st);
   int len;
@@ -545,11 +562,13 @@ void compileOperand(FrontEndState* st) {
     st->src = const_cast<char*>(close + len);
     return;
   }
-  if (const BuiltinEntry* b = findBuiltin(tok, len)) {
+  if (const BuiltinEntry* b = findBuiltin(tok, len); b && builtinCallAt(b, tok + len)) {
     norik_params(st, len, "(", ")", b->signature, b->entry, b->resultKind);
     return;
   }
-  if (const OperatorEntry* row = findOperator(tok, len, OperatorUse::Prefix)) {
+  const OperatorEntry* row = findOperator(tok, len, OperatorUse::Prefix);
+  if (!row && tokenIs(tok, len, "int") && startsOperand(tok + len)) row = &kIntPrefix;
+  if (row) {
     st->src = const_cast<char*>(tok + len);
     int before = st->operandCount;
     compileOperand(st);

@@ -2,9 +2,16 @@
 //
 //   if ( c ) { S }      ->  if !( c ) goto $L<L>  S  $L<L>::
 //   if ! ( c ) { S }    ->  if   ( c ) goto $L<L>  S  $L<L>::
+//   if ( c ) { S } else { T }
+//                       ->  if !( c ) goto $L<L>  S  goto $L<L+1> $L<L>::  T  $L<L+1>::
+//   if ( c ) { S } else if ( d ) { T } ...
+//                       ->  if !( c ) goto $L<L>  S  goto $L<L+1> $L<L>::  if ( d ) { T } ...
+//                           $L<L+1>::          (the inner if is lowered when the scan meets it)
 //
 // The statement pass then sees only conditional jumps and labels. An "if" that is not followed
-// by a block (the conditional jump "if ( c ) goto X") is left as it stands. The pass copies its
+// by a block (the conditional jump "if ( c ) goto X") is left as it stands. "else" counts only
+// right after an if block's "}" and before a block or an "if ( c ) {": anywhere else it stays
+// the name it always was. The pass copies its
 // input into the output and edits it there; each block takes one label number L = nextLabel, and
 // blocks inside a block, met later in the text, take higher numbers.
 #include <cstddef>
@@ -18,6 +25,7 @@ namespace {
 
 constexpr int kJumpWidth = 16;   // "goto $L%08x " in place of "{"
 constexpr int kLabelWidth = 14;  // " $L%08x:: " in place of "}"
+constexpr int kElseWidth = 30;   // " goto $L%08x $L%08x:: " in place of "}" before an else
 
 char* next(char* p, int* len) { return const_cast<char*>(nextToken(p, len)); }
 char* closing(char* p, const char* opener, const char* closer, int depth) {
@@ -32,10 +40,41 @@ bool widen(char** end, char* limit, char* p, int n) {
   return true;
 }
 
+// The "}" of the if block starting at the "if" token's end p (condition and block), or null.
+char* blockClose(char* p) {
+  int len;
+  char* condEnd = closing(p, "(", ")", 0);
+  if (!condEnd) return nullptr;
+  char* brace = next(condEnd + 1, &len);
+  if (!tokenIs(brace, len, "{")) return nullptr;
+  return closing(brace + 1, "{", "}", 1);
+}
+
+// The last "}" of the else part that starts after the if block's "}" at close: the else block,
+// or the last block of an "else if" chain; null when no "else" with a block follows.
+char* elseEnd(char* close) {
+  char* last = nullptr;
+  for (;;) {
+    int len;
+    char* e = next(close + 1, &len);
+    if (!tokenIs(e, len, "else")) return last;
+    char* t = next(e + len, &len);
+    if (tokenIs(t, len, "{")) {
+      char* c = closing(t + 1, "{", "}", 1);
+      return c ? c : last;
+    }
+    if (!tokenIs(t, len, "if")) return last;
+    char* c = blockClose(t + len);
+    if (!c) return last;
+    last = close = c;
+  }
+}
+
 }  // namespace
 
 // Rewrites every if block into a negated conditional jump over its statements and a label after
-// them; nextLabel grows by one a block. Returns the output length; kErrForm for an "if" without
+// them, and an else part into a jump over it and one more label; nextLabel grows by one a block
+// and one more for an else. Returns the output length; kErrForm for an "if" without
 // a balanced condition or a block without its "}", kErrMargin when the text would outgrow the
 // output; errPos right before the "if".
 int ifPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
@@ -44,7 +83,7 @@ int ifPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
   if (static_cast<ptrdiff_t>(n) >= outEnd - out) return kErrMargin;
   memcpy(out, in, n + 1);
   char* end = out + n;
-  char text[kJumpWidth + 1];
+  char text[kElseWidth + 1];
   char* p = out;
   for (;;) {
     st->errPos = p;
@@ -66,6 +105,23 @@ int ifPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
     // The block is checked before the text changes, so errPos shows it as written.
     char* close = closing(brace + 1, "{", "}", 1);
     if (!close) return kErrForm;
+    // The else part is edited first: it lies behind everything else this block changes.
+    uint32_t l = static_cast<uint32_t>(st->nextLabel);
+    char* last = elseEnd(close);
+    if (last) {
+      char* e = next(close + 1, &len);
+      char* t = next(e + len, &len);
+      snprintf(text, sizeof text, " $L%08x:: ", l + 1);
+      if (tokenIs(t, len, "{")) {
+        if (!widen(&end, outEnd, last + 1, kLabelWidth - 1)) return kErrMargin;
+        memcpy(last, text, kLabelWidth);
+        *t = ' ';
+      } else {
+        if (!widen(&end, outEnd, last + 1, kLabelWidth)) return kErrMargin;
+        memcpy(last + 1, text, kLabelWidth);
+      }
+      memset(e, ' ', 4);
+    }
     char* f = next(a, &len);
     if (tokenIs(f, len, "!")) {
       *f = ' ';  // the condition was negated already
@@ -75,15 +131,20 @@ int ifPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
       brace++;
       close++;
     }
-    uint32_t l = static_cast<uint32_t>(st->nextLabel);
     if (!widen(&end, outEnd, brace + 1, kJumpWidth - 1)) return kErrMargin;
     snprintf(text, sizeof text, "goto $L%08x ", l);
     memcpy(brace, text, kJumpWidth);
     close += kJumpWidth - 1;
-    if (!widen(&end, outEnd, close + 1, kLabelWidth - 1)) return kErrMargin;
-    snprintf(text, sizeof text, " $L%08x:: ", l);
-    memcpy(close, text, kLabelWidth);
-    st->nextLabel = static_cast<int32_t>(l + 1);
+    if (last) {
+      if (!widen(&end, outEnd, close + 1, kElseWidth - 1)) return kErrMargin;
+      snprintf(text, sizeof text, " goto $L%08x $L%08x:: ", l + 1, l);
+      memcpy(close, text, kElseWidth);
+    } else {
+      if (!widen(&end, outEnd, close + 1, kLabelWidth - 1)) return kErrMargin;
+      snprintf(text, sizeof text, " $L%08x:: ", l);
+      memcpy(close, text, kLabelWidth);
+    }
+    st->nextLabel = static_cast<int32_t>(l + (last ? 2 : 1));
     p = f;
   }
 }

@@ -15,17 +15,19 @@
 //              | "asm \"" op-line "\" "                       asm statement: the next line
 //                                                              follows on the same text line
 //   incdec    := "++" | "--"
-//   prefix    := "-" | "~" | "!" | "double" | "+" | "."
+//   prefix    := "-" | "~" | "!" | "double" | "int" | "+" | "." | math
+//   math      := "sqrt" | "sin" | "cos" | "fabs" | "floor"    built-ins computed inline
 //   assign    := "=" | "+=" | "-=" | "*=" | "/=" | "%=" | "&=" | "^=" | "|=" | "<<=" | ">>="
 //   binary    := "|" | "^" | "&" | "==" | "!=" | "<" | ">" | "<=" | ">=" | "<<" | ">>"
-//              | "+" | "-" | "*" | "/" | "%"
+//              | "+" | "-" | "*" | "/" | "%" | "atan2"        "=3 atan2 t y x" is inline too
 //   cc        := "0".."7"   ==  !=  <  >=  <=  >  (a&b)==0  (a&b)!=0; XOR 1 negates
 //                keep in step with kComparePrefixes in condjump.cpp and the codes in typing/ops.h
-//   operand   := var | temp | int-const | double-const | slot | "$nul"
+//   operand   := var | temp | int-const | double-const | string-const | slot | "$nul"
 //   var       := a source token, as written ("x", "count", "1e5")
 //   temp      := "$%08x"               "$" and a digit starts a temporary
 //   int-const := "##s20#%08X$"         32-bit two's complement
 //   double-const := "##f40#%08X%08X$"  the IEEE-754 bits, high word first
+//   string-const := "##str#" { hex2 } "$"  the bytes of a quoted text, escapes resolved
 //   slot      := "$" ("i"|"f") hex2    argument i of a built-in call is 240 + i: "$if0", "$ff0"
 //   label     := "$L%08x" made by the structural passes, or any source token
 //
@@ -93,6 +95,11 @@ bool foldUnary(const char* op, FrontEndState* st);
 // value, "$if0 " or "$nul ". Malformed calls end the process.
 void norik_params(FrontEndState* st, int nameLen, const char* opener, const char* closer,
                   const char* signature, BuiltinFn entry, const char* resultKind);
+
+// True when the built-in's name at a token whose end is after is a call: always for the
+// reserved names, and for a name that stays free for variables (result kind "?(") only when "("
+// follows.
+bool builtinCallAt(const BuiltinEntry* b, const char* after);
 
 // Compiles "if ( c ) goto L" or "if ! ( c ) goto L" at st->src into IL and moves st->src past
 // the label; false, with nothing written and st->src unchanged, for any other statement.

@@ -112,7 +112,9 @@ int whilePass(const char* in, char* out, char* outEnd, FrontEndState* st) {
       if (!shift(&t, end + 1, width)) return kErrMargin;
       put(end + 1, " while ", 7);
       put(end + 8, cond, condLen);
-      put(end + 8 + condLen, " } ", 3);
+      // An "else" after the loop stays the name it always was, not the else of this if.
+      char* after = next(end + 1 + width, &len);
+      put(end + 8 + condLen, tokenIs(after, len, "else") ? " };" : " } ", 3);
     } else {
       p = tok + len;
     }

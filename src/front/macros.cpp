@@ -6,6 +6,7 @@
 //   NAME :== body        (no output; later NAME tokens expand)
 //   NAME                 ->  ( body )     when the body has more than one token
 //   NAME                 ->   body        (with a blank on either side) for a one-token body
+//   prints ( "a\n" )      ->  prints ( ##str#610A$ )   the quoted text as one literal of its bytes
 //
 // A body is measured by compiling it with the expression compiler: it ends where the
 // expression ends (often at ";", which stays in the text). Names and bodies stay in the source,
@@ -75,6 +76,45 @@ const char* bodyEnd(const char* body, const char* stop) {
     end = p + len;
   }
   return end;
+}
+
+// The byte a C escape stands for ("n" "t" "\\" "\""), or -1 for any other.
+int escapeByte(char c) {
+  switch (c) {
+    case 'n': return '\n';
+    case 't': return '\t';
+    case '\\': return '\\';
+    case '"': return '"';
+    default: return -1;
+  }
+}
+
+// Writes the quoted text at q (its opening quote) as the literal " ##str#" hex-bytes "$" at w,
+// the escapes resolved; *stop gets the position after the closing quote. Returns the end of
+// what was written (a NUL there), or null with *code set: kErrForm for a text without its
+// closing quote or with another escape, kErrMargin when it does not fit before outEnd.
+char* writeQuotedText(const char* q, char* w, char* outEnd, const char** stop, int* code) {
+  constexpr const char* kHex = "0123456789ABCDEF";
+  constexpr int kFrame = sizeof " ##str#$";  // its NUL included
+  const char* p = q + 1;
+  if (outEnd - w < kFrame) return *code = kErrMargin, nullptr;
+  memcpy(w, " ##str#", 7);
+  char* o = w + 7;
+  for (; *p != '"'; p++) {
+    int b = static_cast<unsigned char>(*p);
+    if (b == 0) return *code = kErrForm, nullptr;
+    if (b == '\\') {
+      b = escapeByte(*++p);
+      if (b < 0) return *code = kErrForm, nullptr;
+    }
+    if (outEnd - o < 2 + 2) return *code = kErrMargin, nullptr;
+    *o++ = kHex[b >> 4];
+    *o++ = kHex[b & 15];
+  }
+  *o++ = '$';
+  *o = 0;
+  *stop = p + 1;
+  return o;
 }
 
 // Puts the body of mac in place of the token of length tl at k, as "( body )" when it has more
@@ -151,9 +191,25 @@ int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
   const char* p = in;
   int len;
   const char* t = nextToken(p, &len);  // the token at p; each step looks one token ahead
+  // The two source tokens written last: a quoted text right after "prints (" is one literal.
+  const char* before[2] = {"", ""};
+  int beforeLen[2] = {0, 0};
   for (;;) {
     st->errPos = const_cast<char*>(p);
     if (len == 0) return static_cast<int>(end - out);
+    if (*t == '"' && tokenIs(before[0], beforeLen[0], "prints") && tokenIs(before[1], beforeLen[1], "(")) {
+      int code = 0;
+      const char* stop;
+      if (macroTokenHook) macroTokenHook(w - out, t);
+      char* e = writeQuotedText(t, w, outEnd, &stop, &code);
+      if (!e) return code;
+      w = end = e;
+      before[0] = before[1] = "";
+      beforeLen[0] = beforeLen[1] = 0;
+      p = stop;
+      t = nextToken(p, &len);
+      continue;
+    }
     int nextLen;
     const char* after = nextToken(t + len, &nextLen);
     if (tokenIs(after, nextLen, ":==")) {
@@ -169,6 +225,10 @@ int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
     }
 
     if (outEnd - w <= len + 1) return kErrMargin;
+    before[0] = before[1];
+    beforeLen[0] = beforeLen[1];
+    before[1] = t;
+    beforeLen[1] = len;
     if (macroTokenHook) macroTokenHook(w - out, t);
     w[0] = ' ';
     memcpy(w + 1, t, len);

@@ -1,9 +1,11 @@
-// The eight built-ins that compiled code calls, and their table.
+// The built-ins that compiled code calls, and their table.
 //
 // Generated code calls an entry with one stack argument, the RuntimeContext address, on a stack
 // that is not 16-byte aligned: each entry realigns it. Arguments are read from the data area
-// (argument k at byte 264 + 16k), an int result is written at byte 264.
+// (argument k at byte 264 + 16k), an int or double result is written at byte 264.
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "runtime/runtime.h"
@@ -23,6 +25,10 @@ static double doubleArg(RuntimeContext* rc, int k) {
 }
 
 static void setResult(RuntimeContext* rc, int32_t v) { memcpy(rc->dataArea + kArgOffset, &v, sizeof v); }
+
+static void setDoubleResult(RuntimeContext* rc, double v) {
+  memcpy(rc->dataArea + kArgOffset, &v, sizeof v);
+}
 
 // openWin(width, height): one window per run; later calls are ignored. A size that is not
 // positive, or a bitmap that cannot be allocated, leaves the run without a window.
@@ -89,6 +95,75 @@ BUILTIN builtinPrintc(RuntimeContext* rc) {
   outputBytes(&c, 1);
 }
 
+// prints("text"): argument 0 is the address of the text's bytes in the constant pool, ended
+// by a NUL (a quoted text has no NUL of its own).
+BUILTIN builtinPrints(RuntimeContext* rc) {
+  const char* text = reinterpret_cast<const char*>(static_cast<uintptr_t>(static_cast<uint32_t>(intArg(rc, 0))));
+  outputBytes(text, static_cast<int>(strlen(text)));
+}
+
+// On a 32-bit x86 the C library computes exp, log and pow on the x87 and counts on its
+// extended precision, while compiled code runs with the precision set to double: each math
+// body runs under the control word with extended precision, as a C program's calls do.
+class LibraryPrecision {
+ public:
+#if defined(__GNUC__) && defined(__i386__)
+  LibraryPrecision() {
+    __asm__ volatile("fnstcw %0" : "=m"(saved_));
+    uint16_t extended = saved_ | 0x0300;
+    __asm__ volatile("fldcw %0" : : "m"(extended));
+  }
+  ~LibraryPrecision() { __asm__ volatile("fldcw %0" : : "m"(saved_)); }
+
+ private:
+  uint16_t saved_;
+#endif
+};
+
+// The math built-ins, as <cmath> computes them. The x86 code generator computes sqrt, sin,
+// cos, atan2, fabs and floor inline and calls only exp, log, pow and abs.
+BUILTIN builtinSqrt(RuntimeContext* rc) {
+  LibraryPrecision precision;
+  setDoubleResult(rc, std::sqrt(doubleArg(rc, 0)));
+}
+BUILTIN builtinSin(RuntimeContext* rc) {
+  LibraryPrecision precision;
+  setDoubleResult(rc, std::sin(doubleArg(rc, 0)));
+}
+BUILTIN builtinCos(RuntimeContext* rc) {
+  LibraryPrecision precision;
+  setDoubleResult(rc, std::cos(doubleArg(rc, 0)));
+}
+BUILTIN builtinAtan2(RuntimeContext* rc) {
+  LibraryPrecision precision;
+  setDoubleResult(rc, std::atan2(doubleArg(rc, 0), doubleArg(rc, 1)));
+}
+BUILTIN builtinExp(RuntimeContext* rc) {
+  LibraryPrecision precision;
+  setDoubleResult(rc, std::exp(doubleArg(rc, 0)));
+}
+BUILTIN builtinLog(RuntimeContext* rc) {
+  LibraryPrecision precision;
+  setDoubleResult(rc, std::log(doubleArg(rc, 0)));
+}
+BUILTIN builtinPow(RuntimeContext* rc) {
+  LibraryPrecision precision;
+  setDoubleResult(rc, std::pow(doubleArg(rc, 0), doubleArg(rc, 1)));
+}
+BUILTIN builtinFloor(RuntimeContext* rc) {
+  LibraryPrecision precision;
+  setDoubleResult(rc, std::floor(doubleArg(rc, 0)));
+}
+BUILTIN builtinFabs(RuntimeContext* rc) {
+  LibraryPrecision precision;
+  setDoubleResult(rc, std::fabs(doubleArg(rc, 0)));
+}
+// abs(n): the int's magnitude; abs(-2147483648) wraps to itself, as the machine's NEG does.
+BUILTIN builtinAbs(RuntimeContext* rc) {
+  int32_t v = intArg(rc, 0);
+  setResult(rc, v < 0 ? static_cast<int32_t>(0u - static_cast<uint32_t>(v)) : v);
+}
+
 // name          signature  entry                resultKind
 const BuiltinEntry builtinTable[] = {
     {"openWin",      "ii",  builtinOpenWin,      "n"},
@@ -99,6 +174,18 @@ const BuiltinEntry builtinTable[] = {
     {"printi",       "i",   builtinPrinti,       "n"},
     {"printf",       "f",   builtinPrintf,       "n"},
     {"printc",       "i",   builtinPrintc,       "n"},
+    // names a program may also use as variables: calls only before "("
+    {"prints",       "s",   builtinPrints,       "n("},
+    {"sqrt",         "f",   builtinSqrt,         "F("},
+    {"sin",          "f",   builtinSin,          "F("},
+    {"cos",          "f",   builtinCos,          "F("},
+    {"atan2",        "ff",  builtinAtan2,        "F("},
+    {"exp",          "f",   builtinExp,          "f("},
+    {"log",          "f",   builtinLog,          "f("},
+    {"pow",          "ff",  builtinPow,          "f("},
+    {"floor",        "f",   builtinFloor,        "F("},
+    {"fabs",         "f",   builtinFabs,         "F("},
+    {"abs",          "i",   builtinAbs,          "i("},
     {nullptr,        nullptr, nullptr,           nullptr},
 };
 

@@ -21,9 +21,13 @@ using BuiltinFn = void (*)(RuntimeContext*);
 // One row of the built-in table; the table ends with a row whose name is null.
 struct BuiltinEntry {
   const char* name;        // the name source programs call
-  const char* signature;   // one letter per argument: "i" int, "f" double
+  const char* signature;   // one letter per argument: "i" int, "f" double, "s" quoted text
   BuiltinFn entry;         // the implementing function
-  const char* resultKind;  // "n" no value, "i" an int result in argument slot 0
+  // "n" no value, "i" an int result in argument slot 0, "f" a double result in argument slot
+  // 0 (f240), "F" a double result the code generator computes inline (entry is the same
+  // function for a back end that calls it). A second character "(" leaves the name free for
+  // variables: it is a call only where "(" follows it.
+  const char* resultKind;
 };
 
 extern const BuiltinEntry builtinTable[];

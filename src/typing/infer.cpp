@@ -14,14 +14,19 @@
 static constexpr const char* ph0IntResultOps[] = {
     "2 ~ ",  "2 ! ",  "2 %= ", "2 <<= ", "2 >>= ", "2 |= ", "2 ^= ", "2 &= ",
     "3 == ", "3 != ", "3 < ",  "3 >= ",  "3 <= ",  "3 > ",  "3 % ",  "3 << ",
-    "3 >> ", "3 | ",  "3 ^ ",  "3 & ",   "",
+    "3 >> ", "3 | ",  "3 ^ ",  "3 & ",   "2 int ", "",
+};
+// Operators whose result is a double whatever the sources: the conversion and the math
+// built-ins computed inline, compared with the text right after the leading "=".
+static constexpr const char* ph0DoubleResultOps[] = {
+    "2 double ", "2 sqrt ", "2 sin ", "2 cos ", "2 fabs ", "2 floor ", "3 atan2 ", "",
 };
 // Operators of "=2 " lines whose destination takes the source's type.
 static constexpr const char* ph0CopyOps[] = {"=", "+=", "-=", "*=", "/=", "+", "-", ""};
 // Operators of "=3 " lines whose destination takes the sources' common type.
 static constexpr const char* ph0ArithOps[] = {"+", "-", "*", "/", ""};
 
-static_assert(sizeof(ph0IntResultOps) / sizeof(ph0IntResultOps[0]) == 21);
+static_assert(sizeof(ph0IntResultOps) / sizeof(ph0IntResultOps[0]) == 22);
 
 // sweepLine tries the int-result list only on "=2 " and "=3 " lines.
 constexpr bool intResultOpsAreTwoOrThree() {
@@ -145,7 +150,7 @@ static const char* endOfLine(const char* p) {
   return *p ? p + 1 : p;
 }
 
-// Applies the four inference rules to the IL line at p; returns whether a type changed.
+// Applies the inference rules to the IL line at p; returns whether a type changed.
 static bool sweepLine(const char* p, NameTable* t) {
   bool changed = false;
   if (p[0] != '=') return false;
@@ -166,10 +171,23 @@ static bool sweepLine(const char* p, NameTable* t) {
     if (intTest_ph0(a, t)) changed |= setType_ph0(dest, TYPE_S20, t);
     if (doubleTest_ph0(a, t)) changed |= setType_ph0(dest, TYPE_F40, t);
   }
-  if (startsWith(p, "=2 double ")) changed |= setType_ph0(dest, TYPE_F40, t);
+  for (const char* const* e = ph0DoubleResultOps; e[0][0]; e++)
+    if (startsWith(p + 1, e[0])) {
+      changed |= setType_ph0(dest, TYPE_F40, t);
+      break;
+    }
   if (startsWith(p, "=3 ") && tokenInList(op, ph0ArithOps)) {
-    if (intTest_ph0(a, t) && intTest_ph0(b, t)) changed |= setType_ph0(dest, TYPE_S20, t);
-    if (doubleTest_ph0(a, t) && doubleTest_ph0(b, t)) changed |= setType_ph0(dest, TYPE_F40, t);
+    // The tests run in this order and short-circuit as they always did: the first lookup of a
+    // name gives its number. The mixed cases test b only where b was looked up already.
+    bool intA = intTest_ph0(a, t);
+    bool intB = intA && intTest_ph0(b, t);
+    if (intB) changed |= setType_ph0(dest, TYPE_S20, t);
+    bool doubleA = doubleTest_ph0(a, t);
+    bool doubleB = doubleA && doubleTest_ph0(b, t);
+    if (doubleB) changed |= setType_ph0(dest, TYPE_F40, t);
+    // An int meeting a double is converted, as in C: the result is a double.
+    bool mixed = (intA && !intB && doubleTest_ph0(b, t)) || (doubleA && !doubleB && intTest_ph0(b, t));
+    if (mixed) changed |= setType_ph0(dest, TYPE_F40, t);
   }
   return changed;
 }

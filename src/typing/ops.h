@@ -23,6 +23,13 @@
 //   s4cjmp_s20 g032 c##s20#0000000A$ 3 L000000000  to L when a >= b
 //   s4cjmp_f40 g038 g039 0 L000000002              to L when a == b, doubles
 //   s2cnv_f40_s20 g001:000002 g035                 d (double) = a (int)
+//   s2cnv_s20_f40 g036 g038                        d (int) = a (double), truncated toward zero
+//   s2cnv_f40_s20 f252 g035                        an int meeting a double: converted into f252,
+//   s3mul_f40 g038 g038 f252                       which the next line reads
+//   s2neg_f40 g038 g039                            d = - a             (doubles)
+//   s2sqrt_f40 g038 g039                           d = sqrt ( a )      (also sin cos fabs floor)
+//   s3atan2_f40 g038 g039 g040                     d = atan2 ( a , b )
+//   s2cp_s20 i240 c##str#48690A$                   the address of a quoted text's bytes
 //   n1label L000000004                             defines label 4
 //   n1jmp L000000001                               plain goto of the IL
 //   n1jmp      L000000000                          always-taken jump settled by foldConstJumps
@@ -37,6 +44,7 @@
 //                     (text/layout.h)
 //   i240 f241         int and double slots named by the IL ("$if0", "$ff1")
 //   c##s20#0000002A$  int constant; c##f40#3FF0000000000000$ double constant (high word first)
+//   c##str#48690A$    string constant: its bytes in hexadecimal; its value is their address
 //   L000000003        label, numbered by first occurrence in the IL
 //   0 .. 7            condition: == != < >= <= > (a&b)==0 (a&b)!=0; XOR 1 negates
 //                     keep in step with the "cc" of front/il.h and kCondSwap in codegen/ph2.h

@@ -7,6 +7,9 @@
 //   @f  double operand: checked by the double test, written, consumed
 //   @I  @F  the same operand written without check and not consumed, so the next item writes
 //           it again: a compound assignment names its destination twice
+//   @j  int operand met by a double: checked by the int test, written as a double (a constant
+//       converted here, anything else by an "s2cnv_f40_s20 f252" line written before the row's)
+//   @s  string constant "##str#...$": written as it is
 //   @c  condition code: its first character is written
 //   @l  label: written as its number "L%09d"
 //   any other character is copied into the op line (condition digits, fixed constants)
@@ -20,6 +23,7 @@
 // The fixed sources of the unary rows, lower case as the op text shows them.
 #define NEG_ONE "c##s20#ffffffff$"
 #define ONE "c##s20#00000001$"
+#define ONE_D "c##f40#3FF0000000000000$"
 
 const Ph0Pattern ph0Patterns[] = {
     // int copy and binary operations                              row
@@ -88,7 +92,45 @@ const Ph0Pattern ph0Patterns[] = {
     {"=3 > ",      "s4cset_s20_f40", "@i@f@f5"},                // 54
     // plain goto (the IL of goto and break), sharing the label numbering
     {"goto ",      "n1jmp",          "@l"},                     // 55
+    // double negation and increments, the truncating conversion
+    {"=2 - ",      "s2neg_f40",      "@f@f"},                   // 56
+    {"=1 ++ ",     "s3add_f40",      "@F@f" ONE_D},             // 57
+    {"=1 -- ",     "s3sub_f40",      "@F@f" ONE_D},             // 58
+    {"=2 int ",    "s2cnv_s20_f40",  "@i@f"},                   // 59
+    {"=2 int ",    "s2cp_s20",       "@i@i"},                   // 60
+    // an int meeting a double: converted to double first
+    {"=3 + ",      "s3add_f40",      "@f@j@f"},                 // 61
+    {"=3 + ",      "s3add_f40",      "@f@f@j"},                 // 62
+    {"=3 - ",      "s3sub_f40",      "@f@j@f"},                 // 63
+    {"=3 - ",      "s3sub_f40",      "@f@f@j"},                 // 64
+    {"=3 * ",      "s3mul_f40",      "@f@j@f"},                 // 65
+    {"=3 * ",      "s3mul_f40",      "@f@f@j"},                 // 66
+    {"=3 / ",      "s3div_f40",      "@f@j@f"},                 // 67
+    {"=3 / ",      "s3div_f40",      "@f@f@j"},                 // 68
+    {"ifgoto ",    "s4cjmp_f40",     "@j@f@c@l"},               // 69
+    {"ifgoto ",    "s4cjmp_f40",     "@f@j@c@l"},               // 70
+    {"=3 == ",     "s4cset_s20_f40", "@i@j@f0"},                // 71
+    {"=3 == ",     "s4cset_s20_f40", "@i@f@j0"},                // 72
+    {"=3 != ",     "s4cset_s20_f40", "@i@j@f1"},                // 73
+    {"=3 != ",     "s4cset_s20_f40", "@i@f@j1"},                // 74
+    {"=3 < ",      "s4cset_s20_f40", "@i@j@f2"},                // 75
+    {"=3 < ",      "s4cset_s20_f40", "@i@f@j2"},                // 76
+    {"=3 >= ",     "s4cset_s20_f40", "@i@j@f3"},                // 77
+    {"=3 >= ",     "s4cset_s20_f40", "@i@f@j3"},                // 78
+    {"=3 <= ",     "s4cset_s20_f40", "@i@j@f4"},                // 79
+    {"=3 <= ",     "s4cset_s20_f40", "@i@f@j4"},                // 80
+    {"=3 > ",      "s4cset_s20_f40", "@i@j@f5"},                // 81
+    {"=3 > ",      "s4cset_s20_f40", "@i@f@j5"},                // 82
+    // math built-ins computed inline (front/calls.cpp)
+    {"=2 sqrt ",   "s2sqrt_f40",     "@f@f"},                   // 83
+    {"=2 sin ",    "s2sin_f40",      "@f@f"},                   // 84
+    {"=2 cos ",    "s2cos_f40",      "@f@f"},                   // 85
+    {"=2 fabs ",   "s2fabs_f40",     "@f@f"},                   // 86
+    {"=2 floor ",  "s2floor_f40",    "@f@f"},                   // 87
+    {"=3 atan2 ",  "s3atan2_f40",    "@f@f@f"},                 // 88
+    // a string constant's address into a built-in's argument slot
+    {"=2 = ",      "s2cp_s20",       "@i@s"},                   // 89
     {"",           "",               ""},
 };
 
-static_assert(sizeof(ph0Patterns) / sizeof(ph0Patterns[0]) == 57, "55 rows, goto, end row");
+static_assert(sizeof(ph0Patterns) / sizeof(ph0Patterns[0]) == 91, "89 rows, goto, end row");

@@ -129,26 +129,70 @@ static bool rowFits(const char* line, const Ph0Pattern& row, NameTable* names) {
     if (static_cast<unsigned char>(cur[0]) <= 0x20) return false;  // no token: the line ended
     if (item == 'i' && !intTest_ph0(cur, names)) return false;
     if (item == 'f' && !doubleTest_ph0(cur, names)) return false;
+    if (item == 'j' && !intTest_ph0(cur, names)) return false;
+    if (item == 's' && strncmp(cur, "##str#", 6) != 0) return false;
+    // A double jump compares: the bit tests 6 and 7 of a truth test ("if ( d )") are no
+    // condition for a double, and an int constant beside one must not make them one.
+    if (item == 'c' && cur[0] >= '6' && strcmp(row.opName, "s4cjmp_f40") == 0) return false;
     if (item != 'I' && item != 'F') cur = skipToken(cur);
   }
   return true;
+}
+
+// The cell that holds an int operand converted for a double operation (an "@j" item): an
+// argument cell no built-in reaches, read by the op line right after the conversion.
+static constexpr const char* kConvertedCell = "f252";
+
+// The operand of the row's "@j" item, or null when it has none.
+static const char* convertedOperand(const char* r, const Ph0Pattern& row) {
+  for (const char* s = row.signature; *s; s++) {
+    if (s[0] != '@' || s[1] == 0) continue;
+    char item = *++s;
+    if (item == 'j') return r;
+    if (item != 'I' && item != 'F') r = skipToken(r);
+  }
+  return nullptr;
+}
+
+// Writes the "@j" operand at r: an int constant as the double constant of its value, anything
+// else as the cell the conversion line before the op line filled.
+static char* emitConverted(const char* r, char* out) {
+  int32_t v;
+  if (strncmp(r, "##s20#", 6) == 0 && parseIntLiteral(r, &v)) {
+    double d = v;
+    uint64_t bits;
+    memcpy(&bits, &d, sizeof bits);
+    out = formatLine(out, "c##f40#");
+    for (int shift = 60; shift >= 0; shift -= 4) *out++ = "0123456789ABCDEF"[(bits >> shift) & 15];
+    return formatLine(out, "$ ");
+  }
+  return formatLine(out, "%s ", kConvertedCell);
 }
 
 // Writes the op line of the IL line at line by row; returns the end of the line written (a NUL
 // there), or nullptr with *failCode set.
 static char* emitLine(const char* line, const Ph0Pattern& row, char* out, NameTable* names,
                       LabelTable* labels, int* failCode) {
-  out = formatLine(out, "%s ", row.opName);
   const char* r = skipBlanks(line + strlen(row.pattern));
+  const char* converted = convertedOperand(r, row);
+  if (converted && strncmp(converted, "##s20#", 6) != 0) {
+    out = formatLine(out, "s2cnv_f40_s20 %s ", kConvertedCell);
+    out = emitOperand_ph0(converted, out, names, failCode);
+    if (!out) return nullptr;
+    out[-1] = '\n';
+  }
+  out = formatLine(out, "%s ", row.opName);
   for (const char* s = row.signature; *s; s++) {
     if (*s != '@') {
       *out++ = *s;
       continue;
     }
     char item = *++s;
-    if (item == 'i' || item == 'I' || item == 'f' || item == 'F') {
+    if (item == 'i' || item == 'I' || item == 'f' || item == 'F' || item == 's') {
       out = emitOperand_ph0(r, out, names, failCode);
       if (!out) return nullptr;
+    } else if (item == 'j') {
+      out = emitConverted(r, out);
     } else if (item == 'l') {
       int n = findOrAddLabel_ph0(r, labels);
       if (n < 0) {

@@ -14,6 +14,12 @@ generator keeps to the subset whose meaning the two languages share:
     -fwrapv gcc rewrites x / ((e & 7) + 1) into a division by ~(e & 7), which faults on
     INT_MIN); shift counts are constants 0..31;
   - loops run a bounded number of times on counters that their bodies do not assign.
+Programs also use else and else-if chains, ints meeting doubles in arithmetic and comparisons,
+the prefix int (of a bounded value, so that the truncation is defined in C) and the math
+built-ins. The code generator computes sin and cos with the x87's own instructions, whose last
+bit differs from the C library's in about one case in 600: their values are printed at once,
+never carried on into arithmetic that could make that bit visible. Gen(rng, extended=False)
+gives the programs of the first rounds, which tests/perf/same_output.py compares across builds.
 With --size BYTES a program grows to about that many bytes of source: more top-level
 statements, a loop counter of its own for every loop (first assigned where its loop starts),
 doubles set back to small values now and then, and expressions of up to 40 operators, so that statements need more than the 16 cells of
@@ -34,7 +40,7 @@ CMP = ["==", "!=", "<", ">", "<=", ">="]
 MAX_LOOPS = 12
 
 
-OPERATORS = set("+ - * / % & | ^ << >> ~ ! == != < > <= >= double".split())
+OPERATORS = set("+ - * / % & | ^ << >> ~ ! == != < > <= >= double int sqrt fabs floor atan2 exp log pow sin cos abs".split())
 
 
 def temps(text):
@@ -43,8 +49,9 @@ def temps(text):
 
 
 class Gen:
-    def __init__(self, rng, size=0):
+    def __init__(self, rng, size=0, extended=False):
         self.r = rng
+        self.extended = extended
         self.size = size
         self.counters = 0
         self.loop_depth = 0
@@ -84,6 +91,13 @@ class Gen:
         if k < 0.82:
             op = self.r.choice(["-", "~", "!"])
             return "( %s %s )" % (op, a), "(%s%s)" % ("~" if op == "!" else op, ac)
+        if self.extended and k < 0.9:
+            if self.r.random() < 0.5:
+                return "abs ( %s )" % a, "lj_abs(%s)" % ac
+            d, dc = self.dbl_expr(depth - 1)
+            # |d / (d * d + 1)| is at most 0.5: the truncation is defined in C
+            return ("int ( %s / ( %s * %s + 1.0 ) * 1000.0 )" % (d, d, d),
+                    "((int)(%s / (%s * %s + 1.0) * 1000.0))" % (dc, dc, dc))
         v = self.r.choice(INT_VARS)
         op = self.r.choice(CMP)
         b, bc = self.int_expr(depth - 1)
@@ -106,6 +120,11 @@ class Gen:
         k = self.r.random()
         a, ac = self.dbl_expr(depth - 1)
         b, bc = self.dbl_expr(depth - 1)
+        if self.extended and self.r.random() < 0.3:
+            return self.math(a, ac, b, bc)
+        if self.extended and self.r.random() < 0.2:
+            # an int operand meets a double one and is converted, as in C
+            b, bc = self.int_leaf()
         if k < 0.7:
             op = self.r.choice(["+", "-", "*"])
             return "( %s %s %s )" % (a, op, b), "(%s %s %s)" % (ac, op, bc)
@@ -113,6 +132,23 @@ class Gen:
             return ("( %s / ( %s * %s + 1.0 ) )" % (a, b, b), "(%s / (%s * %s + 1.0))" % (ac, bc, bc))
         # there is no double negation op: 0.0 - a is the way to write it
         return "( 0.0 - %s )" % a, "(0.0 - %s)" % ac
+
+    def math(self, a, ac, b, bc):
+        """A math built-in whose result is exact or comes from the same C library in both."""
+        f = self.r.choice(["sqrt", "fabs", "floor", "atan2", "exp", "log", "pow", "neg"])
+        if f == "sqrt":
+            return "sqrt ( fabs ( %s ) )" % a, "lj_sqrt(lj_fabs(%s))" % ac
+        if f in ("fabs", "floor"):
+            return "%s ( %s )" % (f, a), "lj_%s(%s)" % (f, ac)
+        if f == "atan2":
+            return "atan2 ( %s , %s )" % (a, b), "lj_atan2(%s, %s)" % (ac, bc)
+        if f == "exp":
+            return "exp ( %s / ( %s * %s + 1.0 ) )" % (a, a, a), "lj_exp(%s / (%s * %s + 1.0))" % (ac, ac, ac)
+        if f == "log":
+            return "log ( fabs ( %s ) + 1.0 )" % a, "lj_log(lj_fabs(%s) + 1.0)" % ac
+        if f == "pow":
+            return "pow ( fabs ( %s ) + 0.5 , 1.5 )" % a, "lj_pow(lj_fabs(%s) + 0.5, 1.5)" % ac
+        return "( - %s )" % a, "(-%s)" % ac
 
     def small(self, make, limit):
         """An expression with at most limit temporaries: a statement's temporaries share 16 cells,
@@ -129,7 +165,10 @@ class Gen:
             op = self.r.choice(CMP)
             return "%s %s %s" % (v, op, b), "%s %s %s" % (v, op, bc)
         v = self.r.choice(DBL_VARS)
-        b, bc = self.small(lambda: self.dbl_expr(1), 2)
+        if self.extended and self.r.random() < 0.3:
+            b, bc = self.int_leaf()
+        else:
+            b, bc = self.small(lambda: self.dbl_expr(1), 2)
         op = self.r.choice(CMP)
         return "%s %s %s" % (v, op, b), "%s %s %s" % (v, op, bc)
 
@@ -168,10 +207,27 @@ class Gen:
             cout.append("%sif (%s(%s)) {" % (pad, "!" if neg else "", cc))
             for _ in range(self.r.randint(1, 3)):
                 self.stmt(depth - 1, out, cout, ind + 1)
+            while self.extended and self.r.random() < 0.4:
+                if self.r.random() < 0.5:
+                    c, cc = self.cond()
+                    out.append("%s} else if ( %s ) {" % (pad, c))
+                    cout.append("%s} else if (%s) {" % (pad, cc))
+                    self.stmt(depth - 1, out, cout, ind + 1)
+                    continue
+                out.append(pad + "} else {")
+                cout.append(pad + "} else {")
+                for _ in range(self.r.randint(1, 2)):
+                    self.stmt(depth - 1, out, cout, ind + 1)
+                break
             out.append(pad + "}")
             cout.append(pad + "}")
         elif k < 0.88 and depth > 0 and self.loop_depth < 2 and self.counters < self.max_loops:
             self.loop(depth, out, cout, ind)
+        elif self.extended and k < 0.9 and self.r.random() < 0.3:
+            f = self.r.choice(["sin", "cos"])
+            e, ec = self.small(lambda: self.dbl_expr(2), 4)
+            out.append("%sprintf ( %s ( %s / ( %s * %s + 1.0 ) ) ) ; printc ( 10 ) ;" % (pad, f, e, e, e))
+            cout.append('%sprintf("%%f\\n", lj_%s(%s / (%s * %s + 1.0)));' % (pad, f, ec, ec, ec))
         elif k < 0.92 and self.loop_depth > 0:
             c, cc = self.cond()
             out.append("%sif ( %s ) { break ; }" % (pad, c))
@@ -254,7 +310,19 @@ class Gen:
         for v in DBL_VARS:
             out.append("printf ( %s ) ; printc ( 10 ) ;" % v)
             cout.append('printf("%%f\\n", %s);' % v)
-        decls = ["#include <stdio.h>", "static int divisor(int v) { return (v & 7) + 1; }",
+        decls = ["#include <math.h>", "#include <stdio.h>", "#include <stdlib.h>", "static int divisor(int v) { return (v & 7) + 1; }",
+                 # gcc folds math calls on constants exactly, even at -O0; the program calls
+                 # the library at run time: so does the twin, through these
+                 "static double lj_sqrt(double a) { return sqrt(a); }",
+                 "static double lj_fabs(double a) { return fabs(a); }",
+                 "static double lj_floor(double a) { return floor(a); }",
+                 "static double lj_atan2(double a, double b) { return atan2(a, b); }",
+                 "static double lj_exp(double a) { return exp(a); }",
+                 "static double lj_log(double a) { return log(a); }",
+                 "static double lj_pow(double a, double b) { return pow(a, b); }",
+                 "static double lj_sin(double a) { return sin(a); }",
+                 "static double lj_cos(double a) { return cos(a); }",
+                 "static int lj_abs(int a) { return abs(a); }",
                  "int main(void) {",
                  "  int %s;" % ", ".join(INT_VARS + ["n%d" % i for i in range(max(MAX_LOOPS, self.counters))]),
                  "  double %s;" % ", ".join(DBL_VARS)]
@@ -280,11 +348,11 @@ def main():
     failed = 0
     for i in range(args.count):
         seed = args.seed * 1000003 + i
-        src, c = Gen(random.Random(seed), args.size).program()
+        src, c = Gen(random.Random(seed), args.size, extended=True).program()
         sp, cp, ep = (os.path.join(work, "p.%s" % s) for s in ("src", "c", "exe"))
         open(sp, "w").write(src)
         open(cp, "w").write(c)
-        rc, _ = run(["gcc", "-m32", "-O0", "-msse2", "-mfpmath=sse", "-fwrapv", "-frounding-math", "-w", "-o", ep, cp])
+        rc, _ = run(["gcc", "-m32", "-O0", "-msse2", "-mfpmath=sse", "-fwrapv", "-frounding-math", "-w", "-o", ep, cp, "-lm"])
         if rc != 0:
             print("seed %d: the C twin does not build" % seed)
             failed += 1

@@ -47,8 +47,8 @@ const BuiltinEntry* builtinAt(uint32_t address) {
   return nullptr;
 }
 
-// The code as hex bytes, 32 a line, with each little-endian built-in address, and each call
-// displacement (E8 rel32) that reaches a built-in, as the built-in's name.
+// The code as hex bytes, 32 a line, with each built-in address that a PUSH or MOV takes, and
+// each call displacement (E8 rel32) that reaches a built-in, as the built-in's name.
 void printCode(const unsigned char* code, int size) {
   int col = 0;
   uint32_t base = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(code));
@@ -57,7 +57,10 @@ void printCode(const unsigned char* code, int size) {
     if (i + 4 <= size) {
       uint32_t word;
       memcpy(&word, code + i, 4);
-      hit = builtinAt(word);
+      // Only where an instruction takes an address: any other four bytes (a data address and
+      // the next opcode) may equal a built-in's address by chance.
+      bool immediate = i >= 1 && (code[i - 1] == 0x68 || (code[i - 1] & 0xF8) == 0xB8);
+      if (immediate) hit = builtinAt(word);
       if (!hit && i >= 1 && code[i - 1] == 0xE8) hit = builtinAt(base + i + 4 + word);
     }
     if (hit) {

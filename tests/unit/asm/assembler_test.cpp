@@ -291,6 +291,10 @@ const Failure kFailures[] = {
     {kErrForm,      "MOV c5 $EAX"},
     {kErrForm,      "FSTP c##f40#3FF8000000000000$"},   // a store into the constant pool
     {kErrForm,      "FST c1.5"},
+    {kErrForm,      "FISTP c5"},
+    {kErrForm,      "FNSTCW c5"},
+    {kErrOperand,   "MOV $EAX c##str#486$"},     // an odd number of digits
+    {kErrOperand,   "MOV $EAX c##str#48"},       // no "$"
     {kErrForm,      "MOV $EAX c##f40#3FF0000000000000$"},
     {kErrForm,      "MOV $EAX Q[5]"},
     {kErrForm,      "MOV $EAX L1"},

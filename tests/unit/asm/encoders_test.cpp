@@ -170,6 +170,21 @@ const Form kForms[] = {
     {"DD 1D G+0",         "FSTP Q[G+0]",                   "fstp QWORD PTR ds:G+0"},
     {"DD 83 10 00 00 00", "FLD Q[$EBX+16]",                "fld QWORD PTR [ebx+0x10]"},
     {"DD 9D 08 00 00 00", "FSTP Q[$EBP+8]",                "fstp QWORD PTR [ebp+0x8]"},
+    // x87 without operands; the integer store and the control word, memory only
+    {"D9 E0",             "FCHS",                          "fchs"},
+    {"D9 E1",             "FABS",                          "fabs"},
+    {"D9 FA",             "FSQRT",                         "fsqrt"},
+    {"D9 FE",             "FSIN",                          "fsin"},
+    {"D9 FF",             "FCOS",                          "fcos"},
+    {"D9 F3",             "FPATAN",                        "fpatan"},
+    {"D9 FC",             "FRNDINT",                       "frndint"},
+    {"DB 1D G+264",       "FISTP i240",                    "fistp DWORD PTR ds:G+264"},
+    {"D9 3D G+264",       "FNSTCW i240",                   "fnstcw WORD PTR ds:G+264"},
+    {"D9 2D G+264",       "FLDCW i240",                    "fldcw WORD PTR ds:G+264"},
+    {"D9 2D C+8",         "FLDCW c##s20#0000037F$",        "fldcw WORD PTR ds:C+8",     "00 00 7F 03 00 00"},
+    // a string constant: its address, the bytes and a NUL in the pool, 8-aligned and padded to 8
+    {"B8 C+8",            "MOV $EAX c##str#4869$",         nullptr,                     "00 00 00 48 69 00 00 00 00 00 00"},
+    {"68 C+8",            "PUSH c##str#$",                 nullptr,                     "00 00 00 00 00 00 00 00 00 00 00"},
     // the optimizing tier's forms: register-only x87, reversed operands, one-operand IMUL, SHR
     {"DE C1",             "FADDP $ST1",                    "faddp st(1),st"},
     {"DE CB",             "FMULP $ST3",                    "fmulp st(3),st"},

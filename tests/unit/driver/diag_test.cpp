@@ -49,26 +49,21 @@ const std::vector<Case>& errorCases() {
       {"a double passed as an int argument", "d = 2.5\ni = d\nprinti ( i )\n",
        "prog.src:3:1: error: argument 1 of `printi` must be an int, but `i` (a double) is given"},
       {"... and where it became a double", "d = 2.5\ni = d\nprinti ( i )\n", "prog.src:2:1: note: `i` becomes a double here"},
-      {"int and double mixed", "n = 3\nx = 1.5 * n\n",
-       "prog.src:2:9: error: int and double mixed in `*`: the double `1.5` and `n` (an int); convert the int with `double n`"},
+      {"an int given to a math built-in", "n = 3\nx = sqrt ( n )\n",
+       "prog.src:2:5: error: `sqrt` takes a double, and `n` (an int) is given: convert it with `double`"},
       {"a variable assigned both kinds", "x = 1\nx = 2.5\nprinti ( x )\n",
        "prog.src:2:1: error: `x` is assigned a double here and an int on line 1: a variable has one type"},
       {"... and the other assignment", "x = 1\nx = 2.5\nprinti ( x )\n", "prog.src:1:1: note: `x` is assigned an int here"},
       {"a variable never assigned", "y = 1\nz = y + q\n", "prog.src:2:9: error: `q` is never assigned a value, so it has no type"},
-      {"++ on a double", "d = 1.5 d ++", "prog.src:1:11: error: `++` works on int variables only, and `d` (a double) is given"},
       {"% on doubles", "d = 1.5 x = d % 2.0", "prog.src:1:15: error: `%` works on ints only, and its operands are doubles"},
       {"a double as a condition", "d = 1.5\nif ( d ) { printi ( 1 ) }",
        "prog.src:2:6: error: a double is no condition: compare it, as in `( d != 0.0 )`"},
-      {"int and double compared", "d = 1.5 if ( d < 2 ) { d = 0.5 }",
-       "prog.src:1:16: error: int and double compared: `d` (a double) and the int `2`; convert the int with `double`"},
       {"the value of a built-in without one", "x = printi ( 1 )",
        "prog.src:1:5: error: `printi` gives no value: it cannot be used in an expression"},
-      {"unary minus on a double variable", "d = 1.5\ne = - d",
-       "prog.src:2:5: error: unary `-` works on ints and double constants only, not on `d` (a double): write `0.0 - x`"},
       {"double of a double", "d = double 2.5", "prog.src:1:5: error: `double` converts an int, but the double `2.5` is a double already"},
-      {"a type error inside a macro's expansion", "H :== d * 2\nd = 0.5\ne = H\n",
-       "prog.src:3:5: error: int and double mixed in `*`: `d` (a double) and the int `2`; convert the int with `double ...`"},
-      {"... and the macro's body", "H :== d * 2\nd = 0.5\ne = H\n", "prog.src:1:7: note: `H` is a macro: its body is this"},
+      {"a type error inside a macro's expansion", "H :== d % 2.0\nd = 0.5\ne = H\n",
+       "prog.src:3:5: error: `%` works on ints only, and its operands are doubles"},
+      {"... and the macro's body", "H :== d % 2.0\nd = 0.5\ne = H\n", "prog.src:1:7: note: `H` is a macro: its body is this"},
       // structure
       {"a while never closed", "x = 0\nwhile ( x < 3 ) {\n  x ++\n", "prog.src:2:1: error: this `while` has no closing `}`"},
       {"a while without braces", "x = 0 while ( x < 3 ) x ++",
@@ -216,8 +211,8 @@ const std::vector<Case>& warningCases() {
       {"an if without a block", "x = 1\nif ( x > 2 ) x = 5\n",
        "prog.src:2:1: warning: this `if` has neither a block nor a `goto`: what follows its condition always runs; write "
        "`if ( c ) { ... }`"},
-      {"a block after else", "x = 1\nif ( x > 0 ) { x = 2 } else { x = 3 }\n",
-       "prog.src:2:24: warning: there is no `else`: `else` is read as a name, and the block after it always runs; write "
+      {"a block after an else that follows a loop", "x = 1\nwhile ( x < 9 ) { x = 2 * x } else { x = 3 }\n",
+       "prog.src:2:31: warning: there is no `else`: `else` is read as a name, and the block after it always runs; write "
        "`if ! ( c ) { ... }`"},
       {"a break outside every loop", "x = 1\nif ( x > 0 ) { break }\n",
        "prog.src:2:16: warning: this `break` is outside every loop: it does nothing"},
@@ -245,6 +240,9 @@ const char* const kQuiet[] = {
     "y = - 2147483648 z = 0xFFFFFFFF d = 1.5e+3 e = 0.5",
     "N :== 10 x = N printc ( 10 ) // # not a line start\n/* printI ( x ) */",
     "asm \"n1align 16\" x = 1",
+    "x = 1 if ( x > 0 ) { x = 2 } else if ( x < 0 ) { x = 3 } else { x = 4 }",
+    "d = 2.5 k = int ( d * 2 ) e = sqrt ( d ) + atan2 ( d , 1.0 ) printi ( abs ( k ) )",
+    "prints ( \"a:b=-c \\\"q\\\" x+y\\n\" ) prints ( \"\\\\\" )",
 };
 
 std::string sourceFolder;

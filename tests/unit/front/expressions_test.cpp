@@ -29,6 +29,19 @@ TEST(Expressions, Operators) {
       {"x = ! ( a < b )", lines({"=3 < $00000000 a b", "=2 ! x $00000000"})},
       {"x = ~ a", lines({"=2 ~ x a"})},
       {"x = double n", lines({"=2 double x n"})},
+      // int is the prefix operator where an operand follows it, a name elsewhere
+      {"x = int d * 2", lines({"=2 int $00000000 d", "=3 * x $00000000 ##s20#00000002$"})},
+      {"x = int ( d )", lines({"=2 int x d"})},
+      {"x = int + 1", lines({"=3 + x int ##s20#00000001$"})},
+      {"int = 3", lines({"=2 = int ##s20#00000003$"})},
+      {"x = int 2.9 + int - 1.5 + int ( - 7.9 )",
+       lines({"=3 + $00000000 ##s20#00000002$ int", "=3 - $00001001 $00000000 ##f40#3FF8000000000000$",
+              "=3 + x $00001001 ##s20#FFFFFFF9$"})},
+      // a math built-in is a call only before "("; the inline ones write one line
+      {"x = sqrt ( d ) + atan2 ( y , 2.0 )",
+       lines({"=2 sqrt $00000000 d", "=3 atan2 $00001001 y ##f40#4000000000000000$",
+              "=3 + x $00000000 $00001001"})},
+      {"x = sqrt + abs", lines({"=3 + x sqrt abs"})},
       {"x = . a", lines({"=2 . x a"})},
       {"x = + a", lines({"=2 + x a"})},
       // only "=" takes over the destination of the line before it
@@ -202,6 +215,9 @@ TEST_F(ExpressionDeath, SyntaxErrors) {
       {"x = $00000000 p", "x = \\$00000000 p"},
       {"y = 1 ; x = $00001000 ;", "x = \\$00001000 ;"},
       {"$0abc = 1", "\\$0abc = 1"},
+      // prints takes a quoted text only; a math built-in needs its closing parenthesis
+      {"prints ( 5 )", "prints \\( 5 \\)"},
+      {"x = sqrt ( d", "x = sqrt \\( d"},
       // 30 bytes: "z = " and 13 times "( "
       {"  z = ( ( ( ( ( ( ( ( ( ( ( ( ( ( ( ( ( ( (", "z = \\( \\( \\( \\( \\( \\( \\( \\( \\( \\( \\( \\( \\( "},
   };

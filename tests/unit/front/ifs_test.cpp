@@ -35,8 +35,19 @@ const Case kCases[] = {
     {" if ( d ) goto L ;", " if ( d ) goto L ;", 0},
     {" if ( a ) x = 1 ;", " if ( a ) x = 1 ;", 0},
     {" if ( a ) goto L ; if ( b ) { y }", " if ( a ) goto L ; if !( b ) goto $L00000000  y  $L00000000:: ", 1},
-    // "else" is no part of the block
-    {" if ( a ) { x } else { y }", " if !( a ) goto $L00000000  x  $L00000000::  else { y }", 1},
+    // else: a jump over its block and one more label; else if: the inner if stays for the scan
+    {" if ( a ) { x } else { y }",
+     " if !( a ) goto $L00000000  x  goto $L00000001 $L00000000::         y  $L00000001:: ", 2},
+    {" if ( a ) { x } else if ( b ) { y } else { z }",
+     " if !( a ) goto $L00000000  x  goto $L00000001 $L00000000::       if !( b ) goto $L00000002"
+     "  y  goto $L00000003 $L00000002::         z  $L00000003::  $L00000001:: ", 4},
+    {" if ! ( a ) { if ( b ) { x } else { y } } else { z }",
+     " if   ( a ) goto $L00000000  if !( b ) goto $L00000002  x  goto $L00000003 $L00000002::"
+     "         y  $L00000003::   goto $L00000001 $L00000000::         z  $L00000001:: ", 4},
+    // "else" counts only after an if block and before a block or an if block
+    {" if ( a ) { x } else y", " if !( a ) goto $L00000000  x  $L00000000::  else y", 1},
+    {" if ( a ) { x } else if ( b ) goto L", " if !( a ) goto $L00000000  x  $L00000000::  else if ( b ) goto L", 1},
+    {" else { y }", " else { y }", 0},
     {" iffy ( a ) { x }", " iffy ( a ) { x }", 0},
     {"", "", 0},
 };

@@ -49,6 +49,8 @@ const Case kWhileCases[] = {
     {" while ( c ) { S }", " if    ( c ) { do { S } $whil  ( c )  } "},
     {" do { S } while ( c )", " do { S } $whil ( c )"},
     {" do { S } while ( c ) ;", " do { S } $whil ( c ) ;"},
+    // an else after the loop is kept from the if block the loop becomes
+    {" while ( c ) { S } else { T }", " if    ( c ) { do { S } $whil  ( c )  }; else { T }"},
     // the condition is copied with its parentheses and blanks
     {" while ( ( a + b ) < c ) { x ++ ; }",
      " if    ( ( a + b ) < c ) { do { x ++ ; } $whil  ( ( a + b ) < c )  } "},

@@ -57,6 +57,12 @@ const Case kCases[] = {
     {"N :== a + b /* sum */ ;\nx = N ;", " ; x = ( a + b ) ;"},
     // a definition at the end of the text
     {"x = 1 N :== 2", " x = 1"},
+    // a quoted text after "prints (" is one literal of its bytes, escapes resolved, no macro
+    // expanded and no comment or operator run taken out of it
+    {"N :== 1 prints ( \"N+1 // \\\"x\\\"\\n\\t\\\\\" )", " prints ( ##str#4E2B31202F2F202278220A095C$ )"},
+    {"prints(\"\")", " prints ( ##str#$ )"},
+    // elsewhere the double quote stays a name character
+    {"asm \"a+b\" print ( \"x y\" )", " asm \"a + b\" print ( \"x y\" )"},
 };
 
 TEST(Macros, Expansion) {
@@ -80,6 +86,9 @@ const ErrorCase kErrors[] = {
     {"A :== A + 1  x = A ;", kErrForm, " A ;"},
     {"A :== B  B :== A  x = A ;", kErrForm, " A ;"},
     {"A :== ( B )  B :== C * 2  C :== A  y = 1 ; x = B", kErrForm, " B"},
+    // a quoted text without its closing quote, or with an escape C has not got
+    {"x = 1 prints ( \"ab", kErrForm, " \"ab"},
+    {"prints ( \"a\\qb\" )", kErrForm, " \"a\\qb\" )"},
 };
 
 TEST(Macros, Failures) {

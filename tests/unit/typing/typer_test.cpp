@@ -122,6 +122,42 @@ const TypeCase kTypeCases[] = {
     {"a program ending with a built-in call",
      "\n=2 = $if0 ##s20#00000001$\nasm \"n1call_ext c0x00001234\"\n",
      "s2cp_s20 i240 c##s20#00000001$\nn1call_ext c0x00001234\n"},
+    // the rows of doubles as C has them, the inline math built-ins and the string argument
+    {"double negation and increments, a register variable too",
+     "\n=2 = d ##f40#3FF0000000000000$\n=2 - $00000000 d\n=1 ++ d\n=1 -- $f01\n",
+     "s2cp_f40 g032 c##f40#3FF0000000000000$\ns2neg_f40 g000:000000 g032\n"
+     "s3add_f40 g032 g032 c##f40#3FF0000000000000$\ns3sub_f40 f001 f001 c##f40#3FF0000000000000$\n"},
+    {"int of a double truncates; int of an int copies",
+     "\n=2 = d ##f40#3FF0000000000000$\n=2 int k d\n=2 int j k\n=2 int $i00 d\n",
+     "s2cp_f40 g032 c##f40#3FF0000000000000$\ns2cnv_s20_f40 g033 g032\ns2cp_s20 g034 g033\n"
+     "s2cnv_s20_f40 i000 g032\n"},
+    {"an int constant meeting a double becomes a double constant, on either side",
+     "\n=2 = d ##f40#3FF0000000000000$\n=3 * x d ##s20#00000003$\n=3 - y ##s20#FFFFFFFF$ d\n",
+     "s2cp_f40 g032 c##f40#3FF0000000000000$\ns3mul_f40 g033 g032 c##f40#4008000000000000$\n"
+     "s3sub_f40 g034 c##f40#BFF0000000000000$ g032\n"},
+    {"an int variable meeting a double is converted into f252 by the line before",
+     "\n=2 = n ##s20#00000002$\n=2 = d ##f40#3FF0000000000000$\n=3 / x n d\n=3 + y d $i01\n",
+     "s2cp_s20 g032 c##s20#00000002$\ns2cp_f40 g033 c##f40#3FF0000000000000$\n"
+     "s2cnv_f40_s20 f252 g032\ns3div_f40 g034 f252 g033\n"
+     "s2cnv_f40_s20 f252 i001\ns3add_f40 g035 g033 f252\n"},
+    {"mixed comparisons into an int and mixed jumps",
+     "\n=2 = n ##s20#00000002$\n=2 = d ##f40#3FF0000000000000$\n=3 < c n d\n=3 >= e d ##s20#00000003$\n"
+     "ifgoto d n 4 L\nifgoto ##s20#00000001$ d 0 L\n",
+     "s2cp_s20 g032 c##s20#00000002$\ns2cp_f40 g033 c##f40#3FF0000000000000$\n"
+     "s2cnv_f40_s20 f252 g032\ns4cset_s20_f40 g034 f252 g033 2\n"
+     "s4cset_s20_f40 g035 g033 c##f40#4008000000000000$ 3\n"
+     "s2cnv_f40_s20 f252 g032\ns4cjmp_f40 g033 f252 4 L000000000\n"
+     "s4cjmp_f40 c##f40#3FF0000000000000$ g033 0 L000000000\n"},
+    {"inline math built-ins",
+     "\n=2 = d ##f40#3FF0000000000000$\n=2 sqrt a d\n=2 sin b a\n=2 cos c b\n=2 fabs e c\n"
+     "=2 floor f e\n=3 atan2 g f d\n",
+     "s2cp_f40 g032 c##f40#3FF0000000000000$\ns2sqrt_f40 g033 g032\ns2sin_f40 g034 g033\n"
+     "s2cos_f40 g035 g034\ns2fabs_f40 g036 g035\ns2floor_f40 g037 g036\ns3atan2_f40 g038 g037 g032\n"},
+    {"a double result of a called built-in, and a string argument",
+     "\n=2 = $ff0 ##f40#3FF0000000000000$\nasm \"n1call_ext c0x00001234\"\n=2 = y $ff0\n"
+     "=2 = $if0 ##str#48690A$\n",
+     "s2cp_f40 f240 c##f40#3FF0000000000000$\nn1call_ext c0x00001234\ns2cp_f40 g032 f240\n"
+     "s2cp_s20 i240 c##str#48690A$\n"},
 };
 
 TEST(Typer, PatternSelectionAndEmission) {
@@ -197,12 +233,20 @@ const FatalCase kFatalCases[] = {
      "norik_ph0: error: =2 = $ff0 ##s20#00000001$\n\n"},
     {"double of a double", "\n=2 = d ##f40#3FF0000000000000$\n=2 double t d\n",
      "norik_ph0: error: =2 double t d\n\n"},
-    {"an int plus a double", "\n=2 = i ##s20#00000001$\n=3 + z i ##f40#3FF0000000000000$\n",
-     "norik_ph0: error: =3 + z i ##f40#3FF0000000000000$\n\n"},
+    {"an int plus a double into an int", "\n=2 = i ##s20#00000001$\n=2 = z i\n=3 + z i ##f40#3FF0000000000000$\n",
+     "norik_ph0: error: =2 = z i\n=3 + z i ##f40#3FF0000000000000\n"},
     {"a read of a name that is never assigned", "\nifgoto never ##s20#00000001$ 2 L\n",
      "norik_ph0: error: ifgoto never ##s20#00000001$ 2 L\n\n"},
-    {"no double rows for %, shifts, bit operations, unary minus, increments",
-     "\n=2 = d ##f40#3FF0000000000000$\n=1 ++ d\n", "norik_ph0: error: =1 ++ d\n\n"},
+    {"no double rows for %, shifts, bit operations",
+     "\n=2 = d ##f40#3FF0000000000000$\n=3 << t d ##s20#00000001$\n",
+     "norik_ph0: error: =3 << t d ##s20#00000001$\n\n"},
+    {"a double is no condition, not even beside the int constant of a truth test",
+     "\n=2 = d ##f40#3FF0000000000000$\nifgoto d ##s20#00000001$ 7 L\n",
+     "norik_ph0: error: ifgoto d ##s20#00000001$ 7 L\n\n"},
+    {"a math built-in of an int", "\n=2 = i ##s20#00000001$\n=2 sqrt t i\n",
+     "norik_ph0: error: =2 sqrt t i\n\n"},
+    {"a string anywhere but a built-in's int slot", "\n=2 = d ##f40#3FF0000000000000$\n=2 = d ##str#41$\n",
+     "norik_ph0: error: =2 = d ##str#41$\n\n"},
     {"prefix + has no row", "\n=2 + t ##s20#00000001$\n",
      "norik_ph0: error: =2 + t ##s20#00000001$\n\n"},
     {"a line missing its operands", "\n=2 = x\n", "norik_ph0: error: =2 = x\n\n"},
