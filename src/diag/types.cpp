@@ -45,17 +45,22 @@ bool isCompareOp(const char* op) {
 }
 
 
-NameTable names;
+// Taken from the heap at the first use, as the typing pass takes its own: 1 MiB in the
+// executable's image would cost every run, and a process under a small address-space limit
+// could not even start.
+NameTable* names = nullptr;
 bool namesReady = false;
 const char* ilText = nullptr;
 
 bool typesReady() {
   if (namesReady) return true;
+  if (!names) names = static_cast<NameTable*>(calloc(1, sizeof(NameTable)));
+  if (!names) return false;
   const DiagRun* r = runPasses(kPassStatement);
   if (r->failedPass <= kPassStatement) return false;
   ilText = r->text[kPassStatement];
   const char* failLine = nullptr;
-  if (inferTypes_ph0(ilText, &names, &failLine) < 0) return false;
+  if (inferTypes_ph0(ilText, names, &failLine) < 0) return false;
   namesReady = true;
   return true;
 }
@@ -75,8 +80,8 @@ int typeOf(const char* tok) {
   if (strncmp(tok, "##f40", 5) == 0) return TYPE_F40;
   if (tok[0] == '$' && tok[1] == 'i' && !isTemporary(tok)) return TYPE_S20;
   if (tok[0] == '$' && tok[1] == 'f') return TYPE_F40;
-  int i = findOrAddName_ph0(tok, &names);
-  return i < 0 ? TYPE_NONE : names.types[i];
+  int i = findOrAddName_ph0(tok, names);
+  return i < 0 ? TYPE_NONE : names->types[i];
 }
 
 const char* typeWord(int type) { return type == TYPE_S20 ? "an int" : type == TYPE_F40 ? "a double" : "no type"; }
@@ -480,9 +485,9 @@ void reportTypeLine(const char* line) {
 
 void diagResetTypes() { namesReady = false; }
 bool diagTypesReady() { return typesReady(); }
-int diagNameCount() { return typesReady() ? names.count : 0; }
-const char* diagName(int i) { return typesReady() && i >= 0 && i < names.count ? names.names[i] : nullptr; }
-int diagNameType(int i) { return typesReady() && i >= 0 && i < names.count ? names.types[i] : TYPE_NONE; }
+int diagNameCount() { return typesReady() ? names->count : 0; }
+const char* diagName(int i) { return typesReady() && i >= 0 && i < names->count ? names->names[i] : nullptr; }
+int diagNameType(int i) { return typesReady() && i >= 0 && i < names->count ? names->types[i] : TYPE_NONE; }
 bool diagIsNamed(const char* tok) { return isNamed(tok); }
 bool diagIsRegister(const char* tok) { return isRegister(tok); }
 int diagLocateOp(const char* const* ops, const char* const* operands, int n, int ordinal) {

@@ -82,14 +82,17 @@ void watchEndSignals() {}
 void holdEndSignals(bool) {}
 
 // The first code block (it changes protection on its own), then the context and the data area,
-// and the large code block on pages of its own, at the address the Linux build uses, so that
-// "va"/"na" texts differ only in the built-in addresses.
+// at the address the Linux build uses, so that "va"/"na" texts differ only in the built-in
+// addresses.
 static constexpr uintptr_t kLowBase = 0x01000000;
 static constexpr size_t kPage = 4096;
 static constexpr size_t kContextSize = 64;
 static constexpr size_t kLargeCodeOffset =
     (kCodeBlockSize + kContextSize + kDataAreaSize + kPage - 1) / kPage * kPage;
-static constexpr size_t kRunMemorySize = kLargeCodeOffset + kLargeCodeSize;
+// The fixed part ends where the large code block would start: Wine keeps some of its own data
+// a few MiB above the fixed address, so the large block, whose address no program that fits the
+// first block sees, is taken wherever the system has room.
+static constexpr size_t kRunMemorySize = kLargeCodeOffset;
 static_assert(sizeof(RuntimeContext) <= kContextSize && kCodeBlockSize % kPage == 0);
 
 // Reserved before main runs: the heap grows upwards through low addresses on Windows, and the
@@ -109,7 +112,11 @@ bool mapRunMemory(RunMemory* mem) {
   mem->code = base;
   mem->runtime = reinterpret_cast<RuntimeContext*>(base + kCodeBlockSize);
   mem->dataArea = base + kCodeBlockSize + kContextSize;
-  mem->largeCode = base + kLargeCodeOffset;
+  mem->largeCode = static_cast<char*>(VirtualAlloc(nullptr, kLargeCodeSize, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+  if (!mem->largeCode) {
+    printf("VirtualAlloc error: cannot map the code block\n");
+    return false;
+  }
   return true;
 }
 
