@@ -59,6 +59,9 @@ TEST(Driver, RefusedMemoryEndsCleanly) {
 #ifdef _WIN32
   GTEST_SKIP() << "Wine reserves the 32-bit address space at start-up: any limit ends Wine before linejit runs";
 #endif
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "a sanitized linejit needs more room than these limits: the loader itself may fault";
+#endif
   std::string src = writeTempFile("memory.src", "x = 1 ;\n");
   bool sawMessage = false;
   for (int kib = 2000; kib <= 24000; kib += 250) {
