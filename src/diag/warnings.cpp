@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int kWindowSideMax = 32767;  // X coordinates are 16-bit: openWindow refuses more
 
 const char* const kOperators[] = {
     "=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "<<=", ">>=", "|", "^", "&", "==", "!=", "<", ">", "<=", ">=",

@@ -97,13 +97,9 @@ void callWithStack(size_t bytes, void (*fn)(void*), void* arg) {
 // the start of the data area, the rest of the data area, and the large code block on pages of
 // its own. A fixed address keeps every absolute address in "va"/"na" texts the same per build,
 // and a program whose code fits the first block finds everything where it always was.
-static constexpr uintptr_t kLowBase = 0x01000000;
-static constexpr size_t kPage = 4096;
-static constexpr size_t kContextSize = 64;
-static constexpr size_t kLargeCodeOffset =
-    (kCodeBlockSize + kContextSize + kDataAreaSize + kPage - 1) / kPage * kPage;
+static constexpr uintptr_t kLowBase = kRunMemoryBase;
 static constexpr size_t kMappingSize = kLargeCodeOffset + kLargeCodeSize;
-static_assert(sizeof(RuntimeContext) <= kContextSize && kCodeBlockSize % kPage == 0);
+static_assert(sizeof(RuntimeContext) <= kContextSize && kCodeBlockSize % kPageSize == 0);
 static_assert(kLowBase + kMappingSize <= 0x08000000, "below where the executable is loaded");
 
 bool mapRunMemory(RunMemory* mem) {

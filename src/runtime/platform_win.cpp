@@ -84,16 +84,12 @@ void holdEndSignals(bool) {}
 // The first code block (it changes protection on its own), then the context and the data area,
 // at the address the Linux build uses, so that "va"/"na" texts differ only in the built-in
 // addresses.
-static constexpr uintptr_t kLowBase = 0x01000000;
-static constexpr size_t kPage = 4096;
-static constexpr size_t kContextSize = 64;
-static constexpr size_t kLargeCodeOffset =
-    (kCodeBlockSize + kContextSize + kDataAreaSize + kPage - 1) / kPage * kPage;
+static constexpr uintptr_t kLowBase = kRunMemoryBase;
 // The fixed part ends where the large code block would start: Wine keeps some of its own data
 // a few MiB above the fixed address, so the large block, whose address no program that fits the
 // first block sees, is taken wherever the system has room.
 static constexpr size_t kRunMemorySize = kLargeCodeOffset;
-static_assert(sizeof(RuntimeContext) <= kContextSize && kCodeBlockSize % kPage == 0);
+static_assert(sizeof(RuntimeContext) <= kContextSize && kCodeBlockSize % kPageSize == 0);
 
 // Reserved before main runs: the heap grows upwards through low addresses on Windows, and the
 // driver's buffers, taken before the mapping, would otherwise reach the fixed address first.

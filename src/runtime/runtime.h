@@ -43,6 +43,7 @@ const BuiltinEntry* findBuiltin(const char* name, int len);
 // the two sides share only the atomic words below and two eventfds, no locks.
 
 constexpr int kWindowSlots = 16;
+constexpr int kWindowSideMax = 32767;  // X coordinates are 16-bit: no window is larger, on either build
 constexpr int kTitleMax = 31;
 constexpr int kPaintWaitMs = 1000;    // longest a repaint request waits for the window thread
 constexpr int kVerdictWaitMs = 5000;  // longest the end of a run waits for the window to exist
@@ -119,6 +120,12 @@ void callWithStack(size_t bytes, void (*fn)(void*), void* arg);
 
 // The low mapping that holds the code block, the runtime context and the data area at a
 // fixed address, so that absolute addresses in generated code are the same on every run.
+// Both platform layers lay it out alike: the first code block (it changes protection on its
+// own), the context, the data area, then the large code block on pages of its own.
+constexpr uintptr_t kRunMemoryBase = 0x01000000;
+constexpr size_t kPageSize = 4096;
+constexpr size_t kContextSize = 64;
+constexpr size_t kLargeCodeOffset = (kCodeBlockSize + kContextSize + kDataAreaSize + kPageSize - 1) / kPageSize * kPageSize;
 struct RunMemory {
   char* code;                 // kCodeBlockSize, read-write until sealed
   RuntimeContext* runtime;

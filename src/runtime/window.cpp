@@ -53,7 +53,6 @@ static constexpr uint32_t kReserved = 1;  // windowHandles entry of a slot witho
 static constexpr int kDepth = 24;         // 0x00RRGGBB words are shown as a depth-24 image
 static constexpr int kPixelBits = 32;
 static constexpr int kPixelBytes = 4;
-static constexpr int kMaxSide = 32767;    // X coordinates are 16-bit: no window is larger
 static constexpr int kHoldPollMs = 1000;  // the end of a run looks at the window this often
 static constexpr int64_t kSpinNs = 200000;  // how long a repaint's two sides spin before sleeping
 
@@ -460,7 +459,7 @@ static void freePixels(uint32_t* pixels, int segment) {
 }
 
 WindowSlot* openWindow(int width, int height, const char* title) {
-  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return nullptr;
+  if (width <= 0 || height <= 0 || width > kWindowSideMax || height > kWindowSideMax) return nullptr;
   uint64_t bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * kPixelBytes;
   if (bytes > SIZE_MAX / 2) return nullptr;  // keeps the size within XImage's int arithmetic
   // The first window of the process loads Xlib; the window thread learns the outcome.

@@ -29,7 +29,6 @@ std::atomic<WindowSlot*> windowSlots[kWindowSlots];
 static constexpr uint32_t kReserved = 1;  // windowHandles entry of a slot without its window yet
 static constexpr int kPixelBits = 32;     // 0x00RRGGBB words are a 32-bit BI_RGB DIB as they lie
 static constexpr int kPixelBytes = 4;
-static constexpr int kMaxSide = 32767;    // the X11 build's bound, kept so both accept the same sizes
 static constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 static const char kClassName[] = "linejitWindow";
 
@@ -248,7 +247,7 @@ static DWORD WINAPI windowThread(void* record) {
 // ---- the driver's side ----
 
 WindowSlot* openWindow(int width, int height, const char* title) {
-  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return nullptr;
+  if (width <= 0 || height <= 0 || width > kWindowSideMax || height > kWindowSideMax) return nullptr;
   uint64_t bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * kPixelBytes;
   if (bytes > SIZE_MAX / 2) return nullptr;  // keeps the size within GDI's int arithmetic
 
