@@ -47,12 +47,12 @@ def without_located(err):
     return b"\n".join(kept)
 
 
-def run(cmd, timeout=30):
+def run(cmd, timeout=30, strict=False):
     """Exit status, and standard output followed by standard error less its located messages,
-    which are no part of what the builds must share."""
+    which are no part of what the builds must share unless strict."""
     try:
         p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
-        return p.returncode, p.stdout + without_located(p.stderr)
+        return p.returncode, p.stdout + (p.stderr if strict else without_located(p.stderr))
     except subprocess.TimeoutExpired:
         return "timeout", b""
 
@@ -138,6 +138,8 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--work", required=True)
     ap.add_argument("--new-tier", help="a switch for the new build, such as -O")
+    ap.add_argument("--strict", action="store_true",
+                    help="compare every message, located ones too, and failing programs as well")
     args = ap.parse_args()
     total = failed = before = 0
     for name, text, runs in programs(args.count, args.seed):
@@ -156,10 +158,12 @@ def main():
             checks.append(("run", [args.old, path], [args.new, path],
                            lambda b: re.sub(rb"time: jitc=\d+, run=\d+\n", b"", b)))
         for what, old_cmd, new_cmd, norm in checks:
-            a, b = run(old_cmd), run(new_cmd)
-            if a[0] != 0:
+            a, b = run(old_cmd, strict=args.strict), run(new_cmd, strict=args.strict)
+            if a[0] != 0 and not args.strict:
                 before += 1
                 break
+            if a[0] != 0 and what == checks[0][0]:
+                before += 1
             if a[0] != b[0] or norm(a[1]) != norm(b[1]):
                 failed += 1
                 keep = os.path.join(args.work, "diff%d.src" % failed)
@@ -167,8 +171,12 @@ def main():
                     f.write(text)
                 print("%s (%s): the builds differ; kept as %s" % (name, what, keep))
                 break
-    print("same output: %d programs, %d failed before, %d of the others differ"
-          % (total, before, failed))
+    if args.strict:
+        print("same output (strict): %d programs, %d of them failing in the old build and compared"
+              " too, %d differ" % (total, before, failed))
+    else:
+        print("same output: %d programs, %d failed before, %d of the others differ"
+              % (total, before, failed))
     return 1 if failed else 0
 
 

@@ -7,7 +7,9 @@
 #   tests/perf/same_output.sh OLD_BUILD_DIR NEW_BUILD_DIR [RANDOM_COUNT [NEW_TIER_SWITCH]]
 #
 # With a fourth argument (-O) the new build's optimizing tier is checked against the old
-# build's default tier (same_output.py, --new-tier).
+# build's default tier (same_output.py, --new-tier). With STRICT=1 in the environment every
+# message counts, located ones too, and programs that fail in the old build are compared as
+# well: the check for a change that must leave every byte as it was.
 #
 # Each build dir is a configured and built CMake tree; code_dump (tests/perf/code_dump.cpp) is
 # built against each one's headers and library, so built-in addresses are compared by name.
@@ -26,4 +28,4 @@ for side in old new; do
 done
 python3 "$here/same_output.py" --old "$old/linejit" --new "$new/linejit" \
   --old-dump "$work/code_dump.old" --new-dump "$work/code_dump.new" --count "$count" --work "$work" \
-  ${tier:+"--new-tier=$tier"}
+  ${tier:+"--new-tier=$tier"} ${STRICT:+--strict}
