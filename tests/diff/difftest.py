@@ -19,7 +19,7 @@ the prefix int (of a bounded value, so that the truncation is defined in C) and 
 built-ins. The code generator computes sin and cos with the x87's own instructions, whose last
 bit differs from the C library's in about one case in 600: their values are printed at once,
 never carried on into arithmetic that could make that bit visible. Gen(rng, extended=False)
-gives the programs of the first rounds, which tests/perf/same_output.py compares across builds.
+gives the programs of the first rounds, which tools/perf/same_output.py compares across builds.
 With --size BYTES a program grows to about that many bytes of source: more top-level
 statements, a loop counter of its own for every loop (first assigned where its loop starts),
 doubles set back to small values now and then, and expressions of up to 40 operators, so that statements need more than the 16 cells of

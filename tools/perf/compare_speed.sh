@@ -3,7 +3,7 @@
 # compileOnce of bench/compile_bench) and the in-process compile time (the least of three
 # medians, in microseconds).
 #
-#   tests/perf/compare_speed.sh OLD_BUILD_DIR NEW_BUILD_DIR FILE...
+#   tools/perf/compare_speed.sh OLD_BUILD_DIR NEW_BUILD_DIR FILE...
 #
 # Both build dirs need the compile_bench target built (make compile_bench). Prints a Markdown
 # table, one row per file.

@@ -3,7 +3,7 @@
 # addresses (c0x........) aside: the data addresses in them depend on the run memory's fixed
 # address, which both builds must get.
 #
-#   tests/perf/same_texts_win.sh LINUX_BUILD_DIR WINDOWS_BUILD_DIR
+#   tools/perf/same_texts_win.sh LINUX_BUILD_DIR WINDOWS_BUILD_DIR
 #
 # The Windows build runs through its linejit-wine (a cross build with tests configured).
 set -eu

@@ -4,14 +4,14 @@
 # benchmark kernels, random programs of the differential test, large generated programs and
 # cut-off copies of them (which fail at many different places).
 #
-#   tests/perf/same_output.sh OLD_BUILD_DIR NEW_BUILD_DIR [RANDOM_COUNT [NEW_TIER_SWITCH]]
+#   tools/perf/same_output.sh OLD_BUILD_DIR NEW_BUILD_DIR [RANDOM_COUNT [NEW_TIER_SWITCH]]
 #
 # With a fourth argument (-O) the new build's optimizing tier is checked against the old
 # build's default tier (same_output.py, --new-tier). With STRICT=1 in the environment every
 # message counts, located ones too, and programs that fail in the old build are compared as
 # well: the check for a change that must leave every byte as it was.
 #
-# Each build dir is a configured and built CMake tree; code_dump (tests/perf/code_dump.cpp) is
+# Each build dir is a configured and built CMake tree; code_dump (tools/perf/code_dump.cpp) is
 # built against each one's headers and library, so built-in addresses are compared by name.
 set -eu
 old=$1
