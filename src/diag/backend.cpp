@@ -278,7 +278,7 @@ void diagReportFaultSites(int sig) {
           int k = -1;
           for (int m = 0; m < diagNameCount() && k < 0; m++)
             if (tokenLength(diagName(m)) == o.len && memcmp(diagName(m), o.p, o.len) == 0) k = m;
-          if (k >= 0 && diagNameType(k) == TYPE_F40) site = false;
+          if (k >= 0 && diagNameType(k) == kTypeF40) site = false;
         }
       }
     }

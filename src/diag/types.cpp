@@ -76,15 +76,15 @@ bool isRegister(const char* tok) {
 
 int typeOf(const char* tok) {
   if (tokenEquals(tok, "$nul")) return kTypeNoValue;
-  if (strncmp(tok, "##s20", 5) == 0) return TYPE_S20;
-  if (strncmp(tok, "##f40", 5) == 0) return TYPE_F40;
-  if (tok[0] == '$' && tok[1] == 'i' && !isTemporary(tok)) return TYPE_S20;
-  if (tok[0] == '$' && tok[1] == 'f') return TYPE_F40;
+  if (strncmp(tok, "##s20", 5) == 0) return kTypeS20;
+  if (strncmp(tok, "##f40", 5) == 0) return kTypeF40;
+  if (tok[0] == '$' && tok[1] == 'i' && !isTemporary(tok)) return kTypeS20;
+  if (tok[0] == '$' && tok[1] == 'f') return kTypeF40;
   int i = findOrAddName_ph0(tok, names);
-  return i < 0 ? TYPE_NONE : names->types[i];
+  return i < 0 ? kTypeNone : names->types[i];
 }
 
-const char* typeWord(int type) { return type == TYPE_S20 ? "an int" : type == TYPE_F40 ? "a double" : "no type"; }
+const char* typeWord(int type) { return type == kTypeS20 ? "an int" : type == kTypeF40 ? "a double" : "no type"; }
 
 // The words for an IL operand: a name, a constant with its value, or a computed value.
 const char* describe(const char* tok, char* buf) {
@@ -168,16 +168,16 @@ int locateOp(const char* const* ops, const char* const* operands, int n, int ord
 int assignedType(const char* const* tok, int n) {
   if (n < 4) return -1;
   if (tokenEquals(tok[0], "=2")) {
-    if (tokenEquals(tok[1], "double")) return TYPE_F40;
+    if (tokenEquals(tok[1], "double")) return kTypeF40;
     if (!isAssignOp({tok[1], tokenLength(tok[1]), 0}) && !tokenEquals(tok[1], "+") && !tokenEquals(tok[1], "-")) {
-      return isIntOnlyOp(tok[1]) ? TYPE_S20 : -1;
+      return isIntOnlyOp(tok[1]) ? kTypeS20 : -1;
     }
-    return isIntOnlyOp(tok[1]) ? TYPE_S20 : typeOf(tok[3]);
+    return isIntOnlyOp(tok[1]) ? kTypeS20 : typeOf(tok[3]);
   }
   if (tokenEquals(tok[0], "=3") && n >= 5) {
-    if (isIntOnlyOp(tok[1]) || isCompareOp(tok[1])) return TYPE_S20;
+    if (isIntOnlyOp(tok[1]) || isCompareOp(tok[1])) return kTypeS20;
     int a = typeOf(tok[3]), b = typeOf(tok[4]);
-    return a == b ? a : TYPE_NONE;
+    return a == b ? a : kTypeNone;
   }
   return -1;
 }
@@ -262,16 +262,16 @@ void reportNoType(const char* name) {
       }
     }
   }
-  int asInt = whereAssigned(name, TYPE_S20);
-  int asDouble = whereAssigned(name, TYPE_F40);
+  int asInt = whereAssigned(name, kTypeS20);
+  int asDouble = whereAssigned(name, kTypeF40);
   showTok(name, s);
   if (asInt >= 0 && asDouble >= 0) {
     int later = asInt > asDouble ? asInt : asDouble;
     int earlier = asInt > asDouble ? asDouble : asInt;
-    int laterType = asInt > asDouble ? TYPE_S20 : TYPE_F40;
+    int laterType = asInt > asDouble ? kTypeS20 : kTypeF40;
     diagReport("error", diagExpOffset(later), "`%s` is assigned %s here and %s on line %d: a variable has one type", s, typeWord(laterType),
-               typeWord(laterType == TYPE_S20 ? TYPE_F40 : TYPE_S20), lineOf(diagExpOffset(earlier)));
-    diagReport("note", diagExpOffset(earlier), "`%s` is assigned %s here", s, typeWord(laterType == TYPE_S20 ? TYPE_F40 : TYPE_S20));
+               typeWord(laterType == kTypeS20 ? kTypeF40 : kTypeS20), lineOf(diagExpOffset(earlier)));
+    diagReport("note", diagExpOffset(earlier), "`%s` is assigned %s here", s, typeWord(laterType == kTypeS20 ? kTypeF40 : kTypeS20));
     return;
   }
   int any = nthAssignment(name, 0);
@@ -369,7 +369,7 @@ void reportTypeLine(const char* line) {
   bool jump = n > 0 && tokenEquals(tok[0], "ifgoto");
   int firstSource = jump ? 1 : n > 0 && tokenEquals(tok[0], "=1") ? 2 : 3;
   for (int i = firstSource; i < (jump ? 3 : n); i++) {
-    if (isNamed(tok[i]) && typeOf(tok[i]) == TYPE_NONE) {
+    if (isNamed(tok[i]) && typeOf(tok[i]) == kTypeNone) {
       reportNoType(tok[i]);
       return;
     }
@@ -401,7 +401,7 @@ void reportTypeLine(const char* line) {
     // An argument of a built-in: "$if0" is the first, an int.
     const BuiltinEntry* b = calledBuiltin(here);
     int arg = static_cast<int>(strtol(tok[2] + 2, nullptr, 16)) - kArgSlotFirst + 1;
-    int want = tok[2][1] == 'i' ? TYPE_S20 : TYPE_F40;
+    int want = tok[2][1] == 'i' ? kTypeS20 : kTypeF40;
     const char* name = b ? b->name : "the built-in";
     int at = locateCall(name, tok[3]);
     if (at < 0) at = locateOp(nullptr, &tok[3], 1);
@@ -434,7 +434,7 @@ void reportTypeLine(const char* line) {
   }
   // A destination without a type, when the sources agree: its assignments disagree.
   bool sourcesAgree = !(n >= 5 && tokenEquals(tok[0], "=3") && typeOf(tok[3]) != typeOf(tok[4]));
-  if (n >= 3 && !jump && isNamed(tok[2]) && typeOf(tok[2]) == TYPE_NONE && sourcesAgree) {
+  if (n >= 3 && !jump && isNamed(tok[2]) && typeOf(tok[2]) == kTypeNone && sourcesAgree) {
     reportNoType(tok[2]);
     return;
   }
@@ -452,7 +452,7 @@ void reportTypeLine(const char* line) {
     if (findBuiltin(tok[1], tokenLength(tok[1]))) {
       diagReport("error", diagExpOffset(at), "`%s` takes two doubles, and %s and %s are given", op, describe(tok[3], s1), describe(tok[4], s2));
     } else if (a != b) {
-      const char* intSide = a == TYPE_S20 ? tok[3] : tok[4];
+      const char* intSide = a == kTypeS20 ? tok[3] : tok[4];
       const char* fix = isNamed(intSide) ? showTok(intSide, s3) : "...";
       diagReport("error", diagExpOffset(at), "int and double mixed in `%s`: %s and %s; convert the int with `double %s`", op, describe(tok[3], s1),
                  describe(tok[4], s2), fix);
@@ -487,7 +487,7 @@ void diagResetTypes() { namesReady = false; }
 bool diagTypesReady() { return typesReady(); }
 int diagNameCount() { return typesReady() ? names->count : 0; }
 const char* diagName(int i) { return typesReady() && i >= 0 && i < names->count ? names->names[i] : nullptr; }
-int diagNameType(int i) { return typesReady() && i >= 0 && i < names->count ? names->types[i] : TYPE_NONE; }
+int diagNameType(int i) { return typesReady() && i >= 0 && i < names->count ? names->types[i] : kTypeNone; }
 bool diagIsNamed(const char* tok) { return isNamed(tok); }
 bool diagIsRegister(const char* tok) { return isRegister(tok); }
 int diagLocateOp(const char* const* ops, const char* const* operands, int n, int ordinal) {

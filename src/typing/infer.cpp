@@ -115,11 +115,11 @@ static bool typeTest(const char* tok, NameTable* t, OperandClass slotClass, Oper
 }
 
 bool intTest_ph0(const char* tok, NameTable* t) {
-  return typeTest(tok, t, kIntSlot, kIntConst, TYPE_S20);
+  return typeTest(tok, t, kIntSlot, kIntConst, kTypeS20);
 }
 
 bool doubleTest_ph0(const char* tok, NameTable* t) {
-  return typeTest(tok, t, kDoubleSlot, kDoubleConst, TYPE_F40);
+  return typeTest(tok, t, kDoubleSlot, kDoubleConst, kTypeF40);
 }
 
 // A name moves at most twice (unseen to a type, a type to none), so the sweeps end.
@@ -129,12 +129,12 @@ bool setType_ph0(const char* tok, int32_t type, NameTable* t) {
   int i = findOrAddName_ph0(tok, t);
   if (i < 0) return false;
   int32_t& code = t->types[i];
-  if (code == TYPE_UNSEEN) {
+  if (code == kTypeUnseen) {
     code = type;
     return true;
   }
-  if (code == TYPE_NONE || code == type) return false;
-  code = TYPE_NONE;
+  if (code == kTypeNone || code == type) return false;
+  code = kTypeNone;
   return true;
 }
 
@@ -164,16 +164,16 @@ static bool sweepLine(const char* p, NameTable* t) {
       twoOrThree && kIntResultStarts.of[p[1] - '2'][static_cast<unsigned char>(p[3])];
   for (const char* const* e = ph0IntResultOps; mayBeIntResult && e[0][0]; e++)
     if (startsWith(p + 1, e[0])) {
-      changed |= setType_ph0(dest, TYPE_S20, t);
+      changed |= setType_ph0(dest, kTypeS20, t);
       break;
     }
   if (startsWith(p, "=2 ") && tokenInList(op, ph0CopyOps)) {
-    if (intTest_ph0(a, t)) changed |= setType_ph0(dest, TYPE_S20, t);
-    if (doubleTest_ph0(a, t)) changed |= setType_ph0(dest, TYPE_F40, t);
+    if (intTest_ph0(a, t)) changed |= setType_ph0(dest, kTypeS20, t);
+    if (doubleTest_ph0(a, t)) changed |= setType_ph0(dest, kTypeF40, t);
   }
   for (const char* const* e = ph0DoubleResultOps; e[0][0]; e++)
     if (startsWith(p + 1, e[0])) {
-      changed |= setType_ph0(dest, TYPE_F40, t);
+      changed |= setType_ph0(dest, kTypeF40, t);
       break;
     }
   if (startsWith(p, "=3 ") && tokenInList(op, ph0ArithOps)) {
@@ -181,13 +181,13 @@ static bool sweepLine(const char* p, NameTable* t) {
     // name gives its number. The mixed cases test b only where b was looked up already.
     bool intA = intTest_ph0(a, t);
     bool intB = intA && intTest_ph0(b, t);
-    if (intB) changed |= setType_ph0(dest, TYPE_S20, t);
+    if (intB) changed |= setType_ph0(dest, kTypeS20, t);
     bool doubleA = doubleTest_ph0(a, t);
     bool doubleB = doubleA && doubleTest_ph0(b, t);
-    if (doubleB) changed |= setType_ph0(dest, TYPE_F40, t);
+    if (doubleB) changed |= setType_ph0(dest, kTypeF40, t);
     // An int meeting a double is converted, as in C: the result is a double.
     bool mixed = (intA && !intB && doubleTest_ph0(b, t)) || (doubleA && !doubleB && intTest_ph0(b, t));
-    if (mixed) changed |= setType_ph0(dest, TYPE_F40, t);
+    if (mixed) changed |= setType_ph0(dest, kTypeF40, t);
   }
   return changed;
 }
@@ -198,7 +198,7 @@ int inferTypes_ph0(const char* il, NameTable* t, const char** failLine) {
   t->names[0] = nullptr;
   t->count = 0;
   t->full = false;
-  t->newType = TYPE_UNSEEN;
+  t->newType = kTypeUnseen;
   bool changed = true;
   while (changed) {
     changed = false;
@@ -215,7 +215,7 @@ int inferTypes_ph0(const char* il, NameTable* t, const char** failLine) {
     }
   }
   for (int i = 0; i < t->count; i++)
-    if (t->types[i] == TYPE_UNSEEN) t->types[i] = TYPE_NONE;
-  t->newType = TYPE_NONE;
+    if (t->types[i] == kTypeUnseen) t->types[i] = kTypeNone;
+  t->newType = kTypeNone;
   return 0;
 }

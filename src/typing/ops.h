@@ -60,10 +60,10 @@
 #include "text/layout.h"
 
 // Type codes of the name table.
-constexpr int32_t TYPE_UNSEEN = -1;  // no assignment seen yet (only during inference)
-constexpr int32_t TYPE_NONE = 0;     // both kinds assigned, or none
-constexpr int32_t TYPE_S20 = 1;      // signed 32-bit int
-constexpr int32_t TYPE_F40 = 2;      // 64-bit double
+constexpr int32_t kTypeUnseen = -1;  // no assignment seen yet (only during inference)
+constexpr int32_t kTypeNone = 0;     // both kinds assigned, or none
+constexpr int32_t kTypeS20 = 1;      // signed 32-bit int
+constexpr int32_t kTypeF40 = 2;      // 64-bit double
 
 
 // Variables and temporaries of one typing run, numbered by first lookup. The names point into

@@ -16,7 +16,7 @@ std::string tableText(const NameTable& t) {
     if (!s.empty()) s += ' ';
     s.append(t.names[i], static_cast<size_t>(tokenLength(t.names[i])));
     s += ':';
-    s += t.types[i] == TYPE_S20 ? 'i' : t.types[i] == TYPE_F40 ? 'f' : t.types[i] == TYPE_NONE ? '-' : '?';
+    s += t.types[i] == kTypeS20 ? 'i' : t.types[i] == kTypeF40 ? 'f' : t.types[i] == kTypeNone ? '-' : '?';
   }
   return s;
 }
@@ -96,28 +96,28 @@ TEST(Infer, TypesAndEntryOrder) {
 TEST(Infer, UnseenBecomesNoneEverywhere) {
   static NameTable t;
   ASSERT_EQ(inferTypes_ph0("\n=2 = a ##s20#00000001$\n", &t, nullptr), 0);
-  for (int i = 0; i < t.count; i++) ASSERT_NE(t.types[i], TYPE_UNSEEN) << i;
+  for (int i = 0; i < t.count; i++) ASSERT_NE(t.types[i], kTypeUnseen) << i;
   // A name first met after inference enters with no type and fails both tests.
   const char* late = "late ";
   EXPECT_FALSE(intTest_ph0(late, &t));
   EXPECT_FALSE(doubleTest_ph0(late, &t));
   EXPECT_EQ(findOrAddName_ph0(late, &t), 1);
-  EXPECT_EQ(t.types[1], TYPE_NONE);
+  EXPECT_EQ(t.types[1], kTypeNone);
 }
 
 TEST(Infer, TypeSettingMovesAtMostTwice) {
   static NameTable t;
   inferTypes_ph0("", &t, nullptr);
-  t.newType = TYPE_UNSEEN;   // names enter as during the sweeps
-  EXPECT_TRUE(setType_ph0("x", TYPE_S20, &t));
-  EXPECT_FALSE(setType_ph0("x", TYPE_S20, &t));
-  EXPECT_TRUE(setType_ph0("x", TYPE_F40, &t));
-  EXPECT_EQ(t.types[0], TYPE_NONE);
-  EXPECT_FALSE(setType_ph0("x", TYPE_S20, &t));
-  EXPECT_FALSE(setType_ph0("$if0", TYPE_F40, &t));
-  EXPECT_FALSE(setType_ph0("$nul", TYPE_S20, &t));
+  t.newType = kTypeUnseen;   // names enter as during the sweeps
+  EXPECT_TRUE(setType_ph0("x", kTypeS20, &t));
+  EXPECT_FALSE(setType_ph0("x", kTypeS20, &t));
+  EXPECT_TRUE(setType_ph0("x", kTypeF40, &t));
+  EXPECT_EQ(t.types[0], kTypeNone);
+  EXPECT_FALSE(setType_ph0("x", kTypeS20, &t));
+  EXPECT_FALSE(setType_ph0("$if0", kTypeF40, &t));
+  EXPECT_FALSE(setType_ph0("$nul", kTypeS20, &t));
   EXPECT_EQ(t.names[1], nullptr);
-  EXPECT_TRUE(setType_ph0("$L00000001", TYPE_S20, &t));  // "$L" is not a slot name
+  EXPECT_TRUE(setType_ph0("$L00000001", kTypeS20, &t));  // "$L" is not a slot name
 }
 
 // IL text that assigns an int to n distinct variables v0, v1, ...
@@ -131,7 +131,7 @@ TEST(Infer, FullNameTable) {
   static NameTable t;
   std::string fits = manyNames(kNameCapacity - 1);
   ASSERT_EQ(inferTypes_ph0(fits.c_str(), &t, nullptr), 0);
-  EXPECT_EQ(t.types[kNameCapacity - 2], TYPE_S20);
+  EXPECT_EQ(t.types[kNameCapacity - 2], kTypeS20);
   EXPECT_FALSE(t.full);
 
   std::string over = manyNames(kNameCapacity);
