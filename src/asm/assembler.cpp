@@ -48,7 +48,7 @@
 //   align                                  bare number
 //
 // keep in step with the row count kAsmOpRows in asm/format.h
-const AsmOpEntry asmOpTable[kAsmOpRows + 1] = {
+const AsmOpEntry kAsmOpTable[kAsmOpRows + 1] = {
     {"PUSHAD", encBytes,     "60"},
     {"POPAD",  encBytes,     "61"},
     {"MOV",    encMov,       ""},
@@ -142,7 +142,7 @@ const AsmOpEntry asmOpTable[kAsmOpRows + 1] = {
     {"FCOMPP", encBytes,     "DE D9"},
     {"",       nullptr,      ""},
 };
-static_assert(std::size(asmOpTable) == kAsmOpRows + 1);
+static_assert(std::size(kAsmOpTable) == kAsmOpRows + 1);
 
 // Every line of both passes looks its mnemonic up, so the rows are also reached through a
 // name index (RowIndex, text/text.h) built on first use.
@@ -151,8 +151,9 @@ static_assert(kAsmIndexSize > 2 * kAsmOpRows);
 
 // The row whose mnemonic is exactly the token at tok, or null.
 static const AsmOpEntry* findAsmOp(const char* tok) {
-  static const RowIndex<kAsmIndexSize> index = buildRowIndex<kAsmIndexSize>(asmOpTable, kAsmOpRows);
-  return findRow(index, asmOpTable, tok);
+  static const RowIndex<kAsmIndexSize> index =
+      buildRowIndex<kAsmIndexSize>(kAsmOpTable, kAsmOpRows);
+  return findRow(index, kAsmOpTable, tok);
 }
 
 static uint32_t addressOf(const char* p) {

@@ -1,4 +1,4 @@
-// Instruction encoders: one per family of asmOpTable rows, the operand encoder that writes
+// Instruction encoders: one per family of kAsmOpTable rows, the operand encoder that writes
 // ModRM bytes, displacements and pool constants, and the register-name readers.
 //
 // Every encoder reads the tokens of one asm line and writes the instruction at out, with no

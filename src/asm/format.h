@@ -60,7 +60,7 @@
 //   POPAD
 //   RET
 //
-// The forms each mnemonic accepts are listed above asmOpTable (assembler.cpp); the encoders
+// The forms each mnemonic accepts are listed above kAsmOpTable (assembler.cpp); the encoders
 // are in encoders.cpp.
 #pragma once
 
@@ -73,16 +73,16 @@ struct BackEndState;
 using AsmEncoder = char* (*)(const char* enc, const char* const tokens[], char* out,
                              BackEndState* st);
 
-// One row of asmOpTable.
+// One row of kAsmOpTable.
 struct AsmOpEntry {
   char name[16];        // mnemonic; empty in the end row
   AsmEncoder encoder;   // encoder of the row's family
   char enc[12];         // encoding string, read by the encoder (see encoders.cpp)
 };
 
-// keep in step with asmOpTable in assembler.cpp (a static_assert there checks it)
-constexpr int kAsmOpRows = 83;   // rows of asmOpTable before the end row
-extern const AsmOpEntry asmOpTable[kAsmOpRows + 1];
+// keep in step with kAsmOpTable in assembler.cpp (a static_assert there checks it)
+constexpr int kAsmOpRows = 83;   // rows of kAsmOpTable before the end row
+extern const AsmOpEntry kAsmOpTable[kAsmOpRows + 1];
 
 // Bytes of one pool entry and the worst extra padding the second pass may need against the
 // first, whose pool addresses are counted from 0 instead of the end of the code.

@@ -45,7 +45,7 @@ struct FlagRule {
   FlagEffect effect;
 };
 
-constexpr FlagRule flagRules[] = {
+constexpr FlagRule kFlagRules[] = {
     // readers: conditional and plain jumps, SETcc, and the partial writers
     {"J",    kPrefix, kFlagsRead},
     {"SET",  kPrefix, kFlagsRead},
@@ -74,7 +74,7 @@ struct RegisterRewrite {
   const char* format;
 };
 
-constexpr RegisterRewrite registerRewrites[] = {
+constexpr RegisterRewrite kRegisterRewrites[] = {
     {"MOV", "c##s20#00000000$", "XOR %s %s"},
     {"ADD", "c##s20#00000001$", "INC %s %s"},
     {"SUB", "c##s20#00000001$", "DEC %s %s"},
@@ -135,7 +135,7 @@ static bool flagsDeadAfter(const char* line, FlagScan* last) {
     const char* t = skipBlanks(p + 1);
     p = lineEnd(t);
     if (t == p) continue;
-    const FlagRule* rule = flagRules;
+    const FlagRule* rule = kFlagRules;
     while (rule->name[0] != 0 &&
            !(rule->match == kPrefix ? startsWith(t, rule->name) : tokenEquals(t, rule->name)))
       rule++;
@@ -216,7 +216,7 @@ static char* rewriteLine(char* line, const uint8_t* useMarks, FlagScan* lastScan
   }
   if (*a != '$') return end;
   const char* b = skipToken(a);
-  for (const RegisterRewrite* row = registerRewrites; row->mnemonic[0] != 0; row++) {
+  for (const RegisterRewrite* row = kRegisterRewrites; row->mnemonic[0] != 0; row++) {
     if (tokenEquals(p, row->mnemonic) && tokenEquals(b, row->constant)) {
       if (flagsDeadAfter(p, lastScan)) rewriteInPlace(p, end, row->format, a);
       return end;

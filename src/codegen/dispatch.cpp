@@ -1,6 +1,6 @@
 // genCode_ph2: op text (typed three-address lines) into x86 asm text.
 //
-// One forward sweep: each op line is split into tokens, looked up in ph2OpTable and handed to
+// One forward sweep: each op line is split into tokens, looked up in kPh2OpTable and handed to
 // its handler, which writes its instructions straight into the output. The only change to text
 // already written is the in-place killing of unread stores (cache.cpp). The output starts with
 // an empty line and is NUL-terminated after every line.
@@ -12,7 +12,7 @@
 // may be exchanged). Searched by exact name (through the index below); the empty name ends
 // the table.
 // clang-format off
-constexpr Ph2Op ph2OpTable[kPh2OpCount + 1] = {
+constexpr Ph2Op kPh2OpTable[kPh2OpCount + 1] = {
   // framing
   { "n0sysEnt",       genSysEnt_ph2,     ""  },
   { "n0sysRet",       genSysRet_ph2,     ""  },
@@ -59,10 +59,10 @@ constexpr Ph2Op ph2OpTable[kPh2OpCount + 1] = {
 
 static constexpr int countOps() {
   int n = 0;
-  while (ph2OpTable[n].name[0]) n++;
+  while (kPh2OpTable[n].name[0]) n++;
   return n;
 }
-static_assert(countOps() == kPh2OpCount, "ph2OpTable: every row before the end row");
+static_assert(countOps() == kPh2OpCount, "kPh2OpTable: every row before the end row");
 
 // Every op line looks its name up, so the rows are also reached through a name index
 // (RowIndex, text/text.h) built on first use.
@@ -71,9 +71,9 @@ static_assert(kOpIndexSize > 2 * kPh2OpCount);
 
 // The row whose name equals the NUL-terminated name, or the end row.
 static const Ph2Op* findOp(const char* name) {
-  static const RowIndex<kOpIndexSize> index = buildRowIndex<kOpIndexSize>(ph2OpTable, kPh2OpCount);
-  const Ph2Op* row = findRow(index, ph2OpTable, name);
-  return row ? row : &ph2OpTable[kPh2OpCount];
+  static const RowIndex<kOpIndexSize> index = buildRowIndex<kOpIndexSize>(kPh2OpTable, kPh2OpCount);
+  const Ph2Op* row = findRow(index, kPh2OpTable, name);
+  return row ? row : &kPh2OpTable[kPh2OpCount];
 }
 
 // keep in step with the register variables i000..i005 in ph2.h

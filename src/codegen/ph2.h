@@ -33,7 +33,7 @@ struct Ph2Op {
 };
 
 constexpr int kPh2OpCount = 35;
-extern const Ph2Op ph2OpTable[kPh2OpCount + 1];
+extern const Ph2Op kPh2OpTable[kPh2OpCount + 1];
 
 constexpr int kRegVars = 6;   // i000..i005 and f000..f005
 extern const char* const kRegNames[kRegVars];

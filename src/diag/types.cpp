@@ -289,7 +289,7 @@ const BuiltinEntry* calledBuiltin(const char* p) {
   const char* call = strstr(p, "asm \"n1call_ext c0x");
   if (!call) return nullptr;
   unsigned long address = strtoul(call + 19, nullptr, 16);
-  for (const BuiltinEntry* b = builtinTable; b->name; b++)
+  for (const BuiltinEntry* b = kBuiltinTable; b->name; b++)
     if (reinterpret_cast<unsigned long>(b->entry) == address) return b;
   return nullptr;
 }

@@ -120,7 +120,7 @@ void checkTokens(const DiagTokens& s) {
     if (i + 1 < s.count && diagTokIs(s.at[i + 1], "(") && !diagIsKeyword(t) && !isOperatorToken(t) && !diagTokIs(t, "int") &&
         !strchr("{}()[],;", t.p[0]) && !(t.p[0] == '#' && t.len > 1 && t.p[1] == '#') && t.p[0] != '"') {
       const char* like = nullptr;
-      for (const BuiltinEntry* e = builtinTable; e->name; e++)
+      for (const BuiltinEntry* e = kBuiltinTable; e->name; e++)
         if (static_cast<int>(strlen(e->name)) == t.len && strncasecmp(e->name, t.p, t.len) == 0) like = e->name;
       diagReport("warning", t.src, "`%s` is not a built-in function: this is the variable `%s` followed by a parenthesis%s%s%s",
                  show(t, a), a, like ? " (did you mean `" : "", like ? like : "", like ? "`?)" : "");

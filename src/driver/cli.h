@@ -29,7 +29,7 @@ struct SwitchRow {
   const char* help;                // what it does, for --help
 };
 
-extern const std::span<const SwitchRow> switchTable;
+extern const std::span<const SwitchRow> kSwitchTable;
 
 constexpr int kCompileFile = -1;   // parseOptions: go on and compile opt->file
 

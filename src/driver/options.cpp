@@ -22,11 +22,11 @@ static constexpr SwitchRow kSwitchRows[] = {
     {"-O",    nullptr,     &DriverOptions::optimize,     "optimize: the faster code generator (same output)"},
 };
 
-const std::span<const SwitchRow> switchTable{kSwitchRows};
+const std::span<const SwitchRow> kSwitchTable{kSwitchRows};
 
 // The row spelt exactly arg, or null.
 static const SwitchRow* findSwitch(const char* arg) {
-  for (const SwitchRow& row : switchTable) {
+  for (const SwitchRow& row : kSwitchTable) {
     if ((row.shortName && strcmp(row.shortName, arg) == 0) || (row.longName && strcmp(row.longName, arg) == 0))
       return &row;
   }
@@ -44,7 +44,7 @@ static void printUsage() {
          "  na    the x86 assembly text after the peephole pass\n"
          "\n"
          "Switches (before FILE; \"--\" ends them):\n");
-  for (const SwitchRow& row : switchTable) {
+  for (const SwitchRow& row : kSwitchTable) {
     char names[32];
     snprintf(names, sizeof names, "%s%s%s", row.shortName ? row.shortName : "",
              row.shortName && row.longName ? ", " : "", row.longName ? row.longName : "");

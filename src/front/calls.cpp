@@ -1,4 +1,4 @@
-// Built-in call lowering: a call of a row of builtinTable becomes argument moves into the fixed
+// Built-in call lowering: a call of a row of kBuiltinTable becomes argument moves into the fixed
 // slots "$i%02x" / "$f%02x" (240 + argument index) and one pass-through call line.
 //
 //   rgb ( r , g , b )   ->  =2 = $if0 r

@@ -165,7 +165,7 @@ BUILTIN builtinAbs(RuntimeContext* rc) {
 }
 
 // name          signature  entry                resultKind
-const BuiltinEntry builtinTable[] = {
+const BuiltinEntry kBuiltinTable[] = {
     {"openWin",      "ii",  builtinOpenWin,      "n"},
     {"rgb",          "iii", builtinRgb,          "i"},
     {"setPix",       "iii", builtinSetPix,       "n"},
@@ -199,7 +199,7 @@ static bool rowNameIs(const char* row, const char* name, int len) {
 }
 
 const BuiltinEntry* findBuiltin(const char* name, int len) {
-  for (const BuiltinEntry* b = builtinTable; b->name; b++)
+  for (const BuiltinEntry* b = kBuiltinTable; b->name; b++)
     if (rowNameIs(b->name, name, len)) return b;
   return nullptr;
 }

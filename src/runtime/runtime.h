@@ -30,7 +30,7 @@ struct BuiltinEntry {
   const char* resultKind;
 };
 
-extern const BuiltinEntry builtinTable[];
+extern const BuiltinEntry kBuiltinTable[];
 
 // Row whose name equals the len bytes at name, or null.
 const BuiltinEntry* findBuiltin(const char* name, int len);

@@ -10,33 +10,33 @@
 
 // Operators whose result is an int whatever the sources; compared with the text right after
 // the leading "=", each ending in a space so that "3 < " does not match "3 << ".
-// keep in step with the int-only rows of ph0Patterns in patterns.cpp
-static constexpr const char* ph0IntResultOps[] = {
+// keep in step with the int-only rows of kPh0Patterns in patterns.cpp
+static constexpr const char* kPh0IntResultOps[] = {
     "2 ~ ",  "2 ! ",  "2 %= ", "2 <<= ", "2 >>= ", "2 |= ", "2 ^= ", "2 &= ",
     "3 == ", "3 != ", "3 < ",  "3 >= ",  "3 <= ",  "3 > ",  "3 % ",  "3 << ",
     "3 >> ", "3 | ",  "3 ^ ",  "3 & ",   "2 int ", "",
 };
 // Operators whose result is a double whatever the sources: the conversion and the math
 // built-ins computed inline, compared with the text right after the leading "=".
-static constexpr const char* ph0DoubleResultOps[] = {
+static constexpr const char* kPh0DoubleResultOps[] = {
     "2 double ", "2 sqrt ", "2 sin ", "2 cos ", "2 fabs ", "2 floor ", "3 atan2 ", "",
 };
 // Operators of "=2 " lines whose destination takes the source's type.
-static constexpr const char* ph0CopyOps[] = {"=", "+=", "-=", "*=", "/=", "+", "-", ""};
+static constexpr const char* kPh0CopyOps[] = {"=", "+=", "-=", "*=", "/=", "+", "-", ""};
 // Operators of "=3 " lines whose destination takes the sources' common type.
-static constexpr const char* ph0ArithOps[] = {"+", "-", "*", "/", ""};
+static constexpr const char* kPh0ArithOps[] = {"+", "-", "*", "/", ""};
 
-static_assert(sizeof(ph0IntResultOps) / sizeof(ph0IntResultOps[0]) == 22);
+static_assert(sizeof(kPh0IntResultOps) / sizeof(kPh0IntResultOps[0]) == 22);
 
 // sweepLine tries the int-result list only on "=2 " and "=3 " lines.
 constexpr bool intResultOpsAreTwoOrThree() {
-  for (const char* const* e = ph0IntResultOps; e[0][0]; e++)
+  for (const char* const* e = kPh0IntResultOps; e[0][0]; e++)
     if (!((e[0][0] == '2' || e[0][0] == '3') && e[0][1] == ' ')) return false;
   return true;
 }
 static_assert(intResultOpsAreTwoOrThree());
-static_assert(sizeof(ph0CopyOps) / sizeof(ph0CopyOps[0]) == 8);
-static_assert(sizeof(ph0ArithOps) / sizeof(ph0ArithOps[0]) == 5);
+static_assert(sizeof(kPh0CopyOps) / sizeof(kPh0CopyOps[0]) == 8);
+static_assert(sizeof(kPh0ArithOps) / sizeof(kPh0ArithOps[0]) == 5);
 
 // The operand count ("2" or "3") and first operator byte of every int-result list entry: a
 // line whose pair is not here ("=2 = ", "=3 + ", ...) need not try the list.
@@ -46,7 +46,7 @@ struct OpStartTable {
 
 static constexpr OpStartTable makeIntResultStarts() {
   OpStartTable t{};
-  for (const char* const* e = ph0IntResultOps; e[0][0]; e++)
+  for (const char* const* e = kPh0IntResultOps; e[0][0]; e++)
     t.of[e[0][0] - '2'][static_cast<unsigned char>(e[0][2])] = true;
   return t;
 }
@@ -162,21 +162,21 @@ static bool sweepLine(const char* p, NameTable* t) {
   bool twoOrThree = (p[1] == '2' || p[1] == '3') && p[2] == ' ';
   bool mayBeIntResult =
       twoOrThree && kIntResultStarts.of[p[1] - '2'][static_cast<unsigned char>(p[3])];
-  for (const char* const* e = ph0IntResultOps; mayBeIntResult && e[0][0]; e++)
+  for (const char* const* e = kPh0IntResultOps; mayBeIntResult && e[0][0]; e++)
     if (startsWith(p + 1, e[0])) {
       changed |= setType_ph0(dest, kTypeS20, t);
       break;
     }
-  if (startsWith(p, "=2 ") && tokenInList(op, ph0CopyOps)) {
+  if (startsWith(p, "=2 ") && tokenInList(op, kPh0CopyOps)) {
     if (intTest_ph0(a, t)) changed |= setType_ph0(dest, kTypeS20, t);
     if (doubleTest_ph0(a, t)) changed |= setType_ph0(dest, kTypeF40, t);
   }
-  for (const char* const* e = ph0DoubleResultOps; e[0][0]; e++)
+  for (const char* const* e = kPh0DoubleResultOps; e[0][0]; e++)
     if (startsWith(p + 1, e[0])) {
       changed |= setType_ph0(dest, kTypeF40, t);
       break;
     }
-  if (startsWith(p, "=3 ") && tokenInList(op, ph0ArithOps)) {
+  if (startsWith(p, "=3 ") && tokenInList(op, kPh0ArithOps)) {
     // The tests run in this order and short-circuit as they always did: the first lookup of a
     // name gives its number. The mixed cases test b only where b was looked up already.
     bool intA = intTest_ph0(a, t);

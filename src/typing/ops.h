@@ -138,4 +138,4 @@ struct Ph0Pattern {
   const char* opName;
   const char* signature;
 };
-extern const Ph0Pattern ph0Patterns[];
+extern const Ph0Pattern kPh0Patterns[];

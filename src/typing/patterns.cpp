@@ -1,4 +1,4 @@
-// ph0Patterns: the whole IL-to-op translation of the typing pass, one row per IL form and type.
+// kPh0Patterns: the whole IL-to-op translation of the typing pass, one row per IL form and type.
 //
 // Row language: {IL pattern, op name, signature}. The pattern is the start of the IL line,
 // operator and its trailing space included. The signature is read from left to right:
@@ -17,7 +17,7 @@
 // Rows are tried in order and the first whose checks all pass is taken: int rows before double
 // rows, so "=2 = " is row 0 for ints and row 43 for doubles. The operators that have int rows
 // only are the ones inference types as ints outright.
-// keep in step with ph0IntResultOps in infer.cpp
+// keep in step with kPh0IntResultOps in infer.cpp
 #include "typing/ops.h"
 
 // The fixed sources of the unary rows, lower case as the op text shows them.
@@ -25,7 +25,7 @@
 #define ONE "c##s20#00000001$"
 #define ONE_D "c##f40#3FF0000000000000$"
 
-const Ph0Pattern ph0Patterns[] = {
+const Ph0Pattern kPh0Patterns[] = {
     // int copy and binary operations                              row
     {"=2 = ",      "s2cp_s20",       "@i@i"},                   //  0
     {"=3 + ",      "s3add_s20",      "@i@i@i"},                 //  1
@@ -133,4 +133,4 @@ const Ph0Pattern ph0Patterns[] = {
     {"",           "",               ""},
 };
 
-static_assert(sizeof(ph0Patterns) / sizeof(ph0Patterns[0]) == 91, "89 rows, goto, end row");
+static_assert(sizeof(kPh0Patterns) / sizeof(kPh0Patterns[0]) == 91, "89 rows, goto, end row");

@@ -1,7 +1,7 @@
 // The typing pass norik_ph0: IL lines into typed op lines.
 //
 // Reads the IL text of the statement pass; runs the type inference over all of it first, then
-// turns each IL line into one op line by the first row of ph0Patterns whose operand checks
+// turns each IL line into one op line by the first row of kPh0Patterns whose operand checks
 // pass, and frames the result with "n0sysEnt" and "n0sysRet". IL asm lines are copied through
 // verbatim. Labels are numbered here, by first occurrence.
 #include <cstdlib>
@@ -297,7 +297,7 @@ int norik_ph0(const char* il, char* out, char* outEnd, FrontEndState* st) {
     // and the operand prefixes and numbers add far less than the margin.
     size_t length = lineLength(p);
     if (!hasRoom(out, outEnd, kLineMargin + length)) return kErrMargin;
-    const Ph0Pattern* row = ph0Patterns;
+    const Ph0Pattern* row = kPh0Patterns;
     for (; row->pattern[0]; row++) {
       bool fits = rowFits(p, *row, &names);
       if (names.full) return kErrRange;

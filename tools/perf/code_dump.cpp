@@ -25,12 +25,20 @@
 #define LINEJIT_BEFORE_SETUP 1
 #endif
 
+// A tree from before the constants were named kCamel calls the built-in table builtinTable;
+// both names are declared weak here, and the one the tree defines is used.
+extern const BuiltinEntry kBuiltinTable[] __attribute__((weak));
+extern const BuiltinEntry builtinTable[] __attribute__((weak));
+
 namespace {
+
+// The table of built-ins of the tree code_dump is built against.
+const BuiltinEntry* builtins() { return kBuiltinTable ? kBuiltinTable : builtinTable; }
 
 // The text with every "0x%08x" built-in address replaced by the built-in's name.
 std::string withNames(const char* text) {
   std::string s = text;
-  for (const BuiltinEntry* b = builtinTable; b->name; b++) {
+  for (const BuiltinEntry* b = builtins(); b->name; b++) {
     char hex[16];
     snprintf(hex, sizeof hex, "0x%08x", static_cast<unsigned>(reinterpret_cast<uintptr_t>(b->entry)));
     std::string name = std::string("<") + b->name + ">";
@@ -42,7 +50,7 @@ std::string withNames(const char* text) {
 
 // The built-in whose entry is at address, or null.
 const BuiltinEntry* builtinAt(uint32_t address) {
-  for (const BuiltinEntry* b = builtinTable; b->name; b++)
+  for (const BuiltinEntry* b = builtins(); b->name; b++)
     if (address == static_cast<uint32_t>(reinterpret_cast<uintptr_t>(b->entry))) return b;
   return nullptr;
 }

@@ -48,7 +48,7 @@ void checkCases(const Case* cases) {
 
 // ---- dead stores ----
 
-const Case deadStoreCases[] = {
+const Case kDeadStoreCases[] = {
     {"store never read",
      "\nMOV g040:000007 $EAX\n",
      "\n/OV g040:000007 $EAX\n"},
@@ -93,11 +93,11 @@ const Case deadStoreCases[] = {
     {nullptr, nullptr, nullptr},
 };
 
-TEST(Peephole, DeadStores) { checkCases(deadStoreCases); }
+TEST(Peephole, DeadStores) { checkCases(kDeadStoreCases); }
 
 // ---- register with a constant ----
 
-const Case registerCases[] = {
+const Case kRegisterCases[] = {
     {"MOV of zero becomes XOR, padded to the old length",
      "\nMOV $EBX c##s20#00000000$\nADD $EBX $ESI\n",
      "\nXOR $EBX $EBX            \nADD $EBX $ESI\n"},
@@ -139,7 +139,7 @@ const Case registerCases[] = {
     {nullptr, nullptr, nullptr},
 };
 
-TEST(Peephole, RegisterRewrites) { checkCases(registerCases); }
+TEST(Peephole, RegisterRewrites) { checkCases(kRegisterCases); }
 
 // ---- when the flags are dead ----
 
@@ -149,7 +149,7 @@ struct FlagCase {
   bool rewritten;
 };
 
-const FlagCase flagCases[] = {
+const FlagCase kFlagCases[] = {
     // the end of the text
     {"", true},
     {"\n\n   \n", true},
@@ -193,7 +193,7 @@ const FlagCase flagCases[] = {
 TEST(Peephole, FlagsDeadAfter) {
   const std::string zero = "MOV $EBX c##s20#00000000$";
   const std::string xored = "XOR $EBX $EBX            ";
-  for (const FlagCase* c = flagCases; c->after != nullptr; c++) {
+  for (const FlagCase* c = kFlagCases; c->after != nullptr; c++) {
     std::string in = "\n" + zero + c->after;
     std::string expected = "\n" + (c->rewritten ? xored : zero) + c->after;
     PassResult r = runPass(in.c_str());

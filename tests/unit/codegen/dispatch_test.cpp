@@ -98,7 +98,7 @@ TEST(GenDispatch, MarginOf256BytesPerLine) {
 
 TEST(GenDispatch, TableRowsStateTheirOperandCount) {
   int rows = 0;
-  for (const Ph2Op* op = ph2OpTable; op->name[0]; op++, rows++) {
+  for (const Ph2Op* op = kPh2OpTable; op->name[0]; op++, rows++) {
     int digit = op->name[1] - '0';
     EXPECT_TRUE(digit >= 0 && digit <= 4) << op->name;
     EXPECT_NE(op->handler, nullptr) << op->name;

@@ -220,7 +220,7 @@ TEST(CommandLine, EverySwitchIsDocumented) {
   std::string readme = slurp(std::string(LINEJIT_SOURCE_DIR) + "/README.md");
   std::string manual = slurp(std::string(LINEJIT_SOURCE_DIR) + "/docs/linejit.1");
   auto roff = [](std::string s) { return std::regex_replace(s, std::regex("-"), "\\-"); };
-  for (const SwitchRow& row : switchTable) {
+  for (const SwitchRow& row : kSwitchTable) {
     for (const char* name : {row.shortName, row.longName}) {
       if (!name) continue;
       EXPECT_TRUE(namesSwitch(help, name)) << "usage: " << name;

@@ -110,7 +110,7 @@ void callWithResultKind(const char* kind) {
   h.st.out = h.output.data() + 1;
   h.output[0] = '\n';
   h.st.outEnd = h.output.data() + kHarnessBuffer;
-  norik_params(&h.st, 1, "(", ")", "i", builtinTable[0].entry, kind);
+  norik_params(&h.st, 1, "(", ")", "i", kBuiltinTable[0].entry, kind);
 }
 
 TEST_F(CallDeath, UnknownResultKind) {
