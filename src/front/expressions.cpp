@@ -76,7 +76,7 @@ constexpr OperatorEntry kIntPrefix = {"int", 14, 0, 1};
 constexpr int kAssignPrecedence = 1;
 constexpr int kLiteralMax = 512;  // double literals this long and longer are copied to the heap
 
-enum class OperatorUse { BinaryOrPostfix, Prefix };
+enum class OperatorUse { kBinaryOrPostfix, kPrefix };
 
 // The first bytes of the operator texts: every operand token is looked up as an operator, and
 // most of them (names, numbers) begin with a byte that starts no row.
@@ -98,7 +98,7 @@ constexpr OperatorStarts kOperatorStarts = makeOperatorStarts();
 const OperatorEntry* findOperator(const char* tok, int len, OperatorUse use) {
   if (!kOperatorStarts.starts[static_cast<unsigned char>(tok[0])]) return nullptr;
   for (const OperatorEntry* row = kOperatorTable; row->arity != 0; row++) {
-    bool wanted = use == OperatorUse::Prefix ? (row->arity & 1) != 0 : row->arity != 1;
+    bool wanted = use == OperatorUse::kPrefix ? (row->arity & 1) != 0 : row->arity != 1;
     if (wanted && row->text[0] == tok[0] && tokenIs(tok, len, row->text)) return row;
   }
   return nullptr;
@@ -205,11 +205,11 @@ bool foldInts(const char* op, int32_t a, int32_t b, int32_t* r) {
   return true;
 }
 
-enum class DoubleFold { None, Double, Int };
+enum class DoubleFold { kNone, kDouble, kInt };
 
 DoubleFold foldDoubles(const char* op, double a, double b, double* d, int32_t* i) {
   auto is = [op](const char* s) { return strcmp(op, s) == 0; };
-  auto truth = [i](bool c) { *i = c ? -1 : 0; return DoubleFold::Int; };
+  auto truth = [i](bool c) { *i = c ? -1 : 0; return DoubleFold::kInt; };
   if (is("+")) *d = a + b;
   else if (is("-")) *d = a - b;
   else if (is("*")) *d = a * b;
@@ -220,8 +220,8 @@ DoubleFold foldDoubles(const char* op, double a, double b, double* d, int32_t* i
   else if (is(">")) return truth(a > b);
   else if (is("<=")) return truth(a <= b);
   else if (is(">=")) return truth(a >= b);
-  else return DoubleFold::None;
-  return DoubleFold::Double;
+  else return DoubleFold::kNone;
+  return DoubleFold::kDouble;
 }
 
 // The binary operator row on L (second from top) and R (top).
@@ -494,9 +494,9 @@ bool foldBinary(const char* op, FrontEndState* st) {
     if (foldInts(op, a, b, &r)) folded = scratchInt(st, r);
   } else if (parseDoubleLiteral(left, &x) && parseDoubleLiteral(right, &y)) {
     switch (foldDoubles(op, x, y, &d, &r)) {
-      case DoubleFold::Double: folded = scratchDouble(st, d); break;
-      case DoubleFold::Int: folded = scratchInt(st, r); break;
-      case DoubleFold::None: break;
+      case DoubleFold::kDouble: folded = scratchDouble(st, d); break;
+      case DoubleFold::kInt: folded = scratchInt(st, r); break;
+      case DoubleFold::kNone: break;
     }
   }
   if (!folded) return false;
@@ -567,7 +567,7 @@ void compileOperand(FrontEndState* st) {
     norik_params(st, len, "(", ")", b->signature, b->entry, b->resultKind);
     return;
   }
-  const OperatorEntry* row = findOperator(tok, len, OperatorUse::Prefix);
+  const OperatorEntry* row = findOperator(tok, len, OperatorUse::kPrefix);
   if (!row && tokenIs(tok, len, "int") && startsOperand(tok + len)) row = &kIntPrefix;
   if (row) {
     st->src = const_cast<char*>(tok + len);
@@ -604,7 +604,7 @@ void compileExpr(int minPrecedence, FrontEndState* st) {
     int len;
     const char* tok = nextToken(st->src, &len);
     st->src = const_cast<char*>(tok);
-    const OperatorEntry* row = findOperator(tok, len, OperatorUse::BinaryOrPostfix);
+    const OperatorEntry* row = findOperator(tok, len, OperatorUse::kBinaryOrPostfix);
     if (!row) return;
     if (row->arity == 3) {
       // Postfix updates wait for the end of the statement, whatever the precedence.

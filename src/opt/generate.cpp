@@ -146,7 +146,7 @@ void writeJump(Gen* g, const Line& l, const char* cond, const char* inverse) {
   std::size_t i = static_cast<std::size_t>(g->line);
   const char* target = l.tok[l.count - 1];
   int32_t here = -1, there = -2;
-  if (i + 2 < lines.size() && lines[i + 1].kind == OpKind::Jump && lines[i + 2].kind == OpKind::Label &&
+  if (i + 2 < lines.size() && lines[i + 1].kind == OpKind::kJump && lines[i + 2].kind == OpKind::kLabel &&
       parseNumber(target + 1, &here) && parseNumber(lines[i + 2].tok[1] + 1, &there) && here == there) {
     emit(g, "J%s %s\n", inverse, lines[i + 1].tok[1]);
     g->skipNext = true;
@@ -245,14 +245,14 @@ int genCodeOpt(const char* opText, char* out, char* outEnd, BackEndState* st) {
     }
     st->errorPos = l.tok[0];
     switch (l.kind) {
-      case OpKind::SysEnt: genSysEnt(&g); g.fp0Shadow = nullptr; break;
-      case OpKind::SysRet: genSysRet(&g); g.fp0Shadow = nullptr; break;
-      case OpKind::CopyInt: genCopyInt(&g, l); break;
-      case OpKind::ArithInt: genArithInt(&g, l); break;
-      case OpKind::Shift: genShift(&g, l); break;
-      case OpKind::DivMod: genDivMod(&g, l); break;
-      case OpKind::Align: emit(&g, "align %s\n", l.tok[1]); break;
-      case OpKind::Label:
+      case OpKind::kSysEnt: genSysEnt(&g); g.fp0Shadow = nullptr; break;
+      case OpKind::kSysRet: genSysRet(&g); g.fp0Shadow = nullptr; break;
+      case OpKind::kCopyInt: genCopyInt(&g, l); break;
+      case OpKind::kArithInt: genArithInt(&g, l); break;
+      case OpKind::kShift: genShift(&g, l); break;
+      case OpKind::kDivMod: genDivMod(&g, l); break;
+      case OpKind::kAlign: emit(&g, "align %s\n", l.tok[1]); break;
+      case OpKind::kLabel:
         flushAll(&g);
         // a loop's first instruction at the start of a fetch block
         if (l.loopHead) emit(&g, "align 16\n");
@@ -260,20 +260,20 @@ int genCodeOpt(const char* opText, char* out, char* outEnd, BackEndState* st) {
         g.eaxTok = nullptr;
         g.fp0Shadow = nullptr;
         break;
-      case OpKind::Jump:
+      case OpKind::kJump:
         flushAll(&g);
         emit(&g, "JMP %s\n", l.tok[1]);
         g.eaxTok = nullptr;
         g.fp0Shadow = nullptr;
         break;
-      case OpKind::JumpInt: genJumpInt(&g, l); g.fp0Shadow = nullptr; break;
-      case OpKind::Call: genCall(&g, l); g.fp0Shadow = nullptr; break;
-      case OpKind::SetInt: genSetInt(&g, l); break;
-      case OpKind::Convert: genConvert(&g, l); g.fp0Shadow = l.tok[1]; break;
-      case OpKind::ArithFp: genArithFp(&g, l); g.fp0Shadow = l.tok[1]; break;
-      case OpKind::CopyFp: genCopyFp(&g, l); g.fp0Shadow = l.tok[1]; break;
-      case OpKind::JumpFp: genJumpFp(&g, l); g.fp0Shadow = nullptr; break;
-      case OpKind::SetFp: genSetFp(&g, l); g.fp0Shadow = nullptr; break;
+      case OpKind::kJumpInt: genJumpInt(&g, l); g.fp0Shadow = nullptr; break;
+      case OpKind::kCall: genCall(&g, l); g.fp0Shadow = nullptr; break;
+      case OpKind::kSetInt: genSetInt(&g, l); break;
+      case OpKind::kConvert: genConvert(&g, l); g.fp0Shadow = l.tok[1]; break;
+      case OpKind::kArithFp: genArithFp(&g, l); g.fp0Shadow = l.tok[1]; break;
+      case OpKind::kCopyFp: genCopyFp(&g, l); g.fp0Shadow = l.tok[1]; break;
+      case OpKind::kJumpFp: genJumpFp(&g, l); g.fp0Shadow = nullptr; break;
+      case OpKind::kSetFp: genSetFp(&g, l); g.fp0Shadow = nullptr; break;
     }
     // A value nothing reads any more needs no place.
     if (g.eaxDirty && !liveAfter(&g, g.eaxTok)) g.eaxDirty = false;

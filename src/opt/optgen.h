@@ -27,8 +27,8 @@ struct Gen;
 
 // What an op line does, from its name (plan.cpp's table).
 enum class OpKind : uint8_t {
-  SysEnt, SysRet, CopyInt, ArithInt, Shift, DivMod, Align, Label, JumpInt, Jump, Call,
-  SetInt, Convert, ArithFp, CopyFp, JumpFp, SetFp,
+  kSysEnt, kSysRet, kCopyInt, kArithInt, kShift, kDivMod, kAlign, kLabel, kJumpInt, kJump,
+  kCall, kSetInt, kConvert, kArithFp, kCopyFp, kJumpFp, kSetFp,
 };
 
 // One op line: its tokens (pointers into the op text), its kind and its loop depth.

@@ -26,33 +26,33 @@ struct OpRow {
 
 // clang-format off
 constexpr OpRow kOps[] = {
-  { "n0sysEnt",       OpKind::SysEnt,   0,   "",     0 },
-  { "n0sysRet",       OpKind::SysRet,   0,   "",     0 },
-  { "s2cp_s20",       OpKind::CopyInt,  0,   "Ii",   0 },
-  { "s3or_s20",       OpKind::ArithInt, 'o', "Iii",  0 },
-  { "s3xor_s20",      OpKind::ArithInt, 'x', "Iii",  0 },
-  { "s3and_s20",      OpKind::ArithInt, 'a', "Iii",  0 },
-  { "s3add_s20",      OpKind::ArithInt, 'A', "Iii",  0 },
-  { "s3sub_s20",      OpKind::ArithInt, 's', "Iii",  0 },
-  { "s3mul_s20",      OpKind::ArithInt, 'm', "Iii",  0 },
-  { "s3shl_s20",      OpKind::Shift,    'l', "Iii",  0 },
-  { "s3shr_s20",      OpKind::Shift,    'r', "Iii",  0 },
-  { "s3div_s20",      OpKind::DivMod,   'd', "Iii",  0 },
-  { "s3mod_s20",      OpKind::DivMod,   'M', "Iii",  0 },
-  { "n1align",        OpKind::Align,    0,   "n",    0 },
-  { "n1label",        OpKind::Label,    0,   "L",    0 },
-  { "s4cjmp_s20",     OpKind::JumpInt,  0,   "iikL", 8 },
-  { "n1jmp",          OpKind::Jump,     0,   "L",    0 },
-  { "n1call_ext",     OpKind::Call,     0,   "a",    0 },
-  { "s4cset_s20_s20", OpKind::SetInt,   0,   "Iiik", 6 },
-  { "s2cnv_f40_s20",  OpKind::Convert,  0,   "Fi",   0 },
-  { "s3add_f40",      OpKind::ArithFp,  'A', "Fff",  0 },
-  { "s3sub_f40",      OpKind::ArithFp,  's', "Fff",  0 },
-  { "s3mul_f40",      OpKind::ArithFp,  'm', "Fff",  0 },
-  { "s3div_f40",      OpKind::ArithFp,  'd', "Fff",  0 },
-  { "s2cp_f40",       OpKind::CopyFp,   0,   "Ff",   0 },
-  { "s4cjmp_f40",     OpKind::JumpFp,   0,   "ffkL", 6 },
-  { "s4cset_s20_f40", OpKind::SetFp,    0,   "Iffk", 6 },
+  { "n0sysEnt",       OpKind::kSysEnt,   0,   "",     0 },
+  { "n0sysRet",       OpKind::kSysRet,   0,   "",     0 },
+  { "s2cp_s20",       OpKind::kCopyInt,  0,   "Ii",   0 },
+  { "s3or_s20",       OpKind::kArithInt, 'o', "Iii",  0 },
+  { "s3xor_s20",      OpKind::kArithInt, 'x', "Iii",  0 },
+  { "s3and_s20",      OpKind::kArithInt, 'a', "Iii",  0 },
+  { "s3add_s20",      OpKind::kArithInt, 'A', "Iii",  0 },
+  { "s3sub_s20",      OpKind::kArithInt, 's', "Iii",  0 },
+  { "s3mul_s20",      OpKind::kArithInt, 'm', "Iii",  0 },
+  { "s3shl_s20",      OpKind::kShift,    'l', "Iii",  0 },
+  { "s3shr_s20",      OpKind::kShift,    'r', "Iii",  0 },
+  { "s3div_s20",      OpKind::kDivMod,   'd', "Iii",  0 },
+  { "s3mod_s20",      OpKind::kDivMod,   'M', "Iii",  0 },
+  { "n1align",        OpKind::kAlign,    0,   "n",    0 },
+  { "n1label",        OpKind::kLabel,    0,   "L",    0 },
+  { "s4cjmp_s20",     OpKind::kJumpInt,  0,   "iikL", 8 },
+  { "n1jmp",          OpKind::kJump,     0,   "L",    0 },
+  { "n1call_ext",     OpKind::kCall,     0,   "a",    0 },
+  { "s4cset_s20_s20", OpKind::kSetInt,   0,   "Iiik", 6 },
+  { "s2cnv_f40_s20",  OpKind::kConvert,  0,   "Fi",   0 },
+  { "s3add_f40",      OpKind::kArithFp,  'A', "Fff",  0 },
+  { "s3sub_f40",      OpKind::kArithFp,  's', "Fff",  0 },
+  { "s3mul_f40",      OpKind::kArithFp,  'm', "Fff",  0 },
+  { "s3div_f40",      OpKind::kArithFp,  'd', "Fff",  0 },
+  { "s2cp_f40",       OpKind::kCopyFp,   0,   "Ff",   0 },
+  { "s4cjmp_f40",     OpKind::kJumpFp,   0,   "ffkL", 6 },
+  { "s4cset_s20_f40", OpKind::kSetFp,    0,   "Iffk", 6 },
 };
 // clang-format on
 
@@ -216,10 +216,10 @@ bool makePlan(const char* opText, const BackEndState* st, Plan* plan) {
     p = end + 1;
   }
   // One entry first, one return last, as the front end writes them.
-  if (lines.size() < 2 || lines.front().kind != OpKind::SysEnt || lines.back().kind != OpKind::SysRet)
+  if (lines.size() < 2 || lines.front().kind != OpKind::kSysEnt || lines.back().kind != OpKind::kSysRet)
     return false;
   for (size_t i = 1; i + 1 < lines.size(); i++)
-    if (lines[i].kind == OpKind::SysEnt || lines[i].kind == OpKind::SysRet) return false;
+    if (lines[i].kind == OpKind::kSysEnt || lines[i].kind == OpKind::kSysRet) return false;
 
   // Token uses.
   TokenUses& u = plan->uses;
@@ -236,10 +236,10 @@ bool makePlan(const char* opText, const BackEndState* st, Plan* plan) {
   // Loops: every line from a label to a later jump back to it is one loop deeper.
   std::vector<std::pair<int, int>> labelLines;   // label number, line
   for (int i = 0; i < n; i++)
-    if (lines[i].kind == OpKind::Label) labelLines.push_back({labelOf(lines[i].tok[1]), i});
+    if (lines[i].kind == OpKind::kLabel) labelLines.push_back({labelOf(lines[i].tok[1]), i});
   for (int j = 0; j < n; j++) {
     OpKind k = lines[j].kind;
-    if (k != OpKind::Jump && k != OpKind::JumpInt && k != OpKind::JumpFp) continue;
+    if (k != OpKind::kJump && k != OpKind::kJumpInt && k != OpKind::kJumpFp) continue;
     int target = labelOf(lines[j].tok[lines[j].count - 1]);
     for (auto& [label, at] : labelLines) {
       if (label != target || at >= j) continue;
@@ -279,8 +279,8 @@ bool makePlan(const char* opText, const BackEndState* st, Plan* plan) {
       if ((want == 'I' || want == 'F') && l.depth > 0) loopWritten[cell] = 1;
       if (fpOperand) fpUse[cell] = 1, fpScore[cell] += weight;
     }
-    if (l.kind == OpKind::Shift && !isConst(l.tok[3])) varShift = true;
-    if (l.kind == OpKind::DivMod) divMod = true;
+    if (l.kind == OpKind::kShift && !isConst(l.tok[3])) varShift = true;
+    if (l.kind == OpKind::kDivMod) divMod = true;
   }
 
   // A cell whose first mention, before any label, is the destination of a plain line needs no
@@ -289,11 +289,11 @@ bool makePlan(const char* opText, const BackEndState* st, Plan* plan) {
   {
     std::vector<uint8_t> seen(plan->cells, 0);
     for (const Line& l : lines) {
-      if (l.kind == OpKind::Label || l.kind == OpKind::Jump || l.kind == OpKind::JumpInt ||
-          l.kind == OpKind::JumpFp || l.kind == OpKind::Call) {
+      if (l.kind == OpKind::kLabel || l.kind == OpKind::kJump || l.kind == OpKind::kJumpInt ||
+          l.kind == OpKind::kJumpFp || l.kind == OpKind::kCall) {
         break;
       }
-      bool dest = l.kind != OpKind::SysEnt && l.kind != OpKind::Align && l.count > 1;
+      bool dest = l.kind != OpKind::kSysEnt && l.kind != OpKind::kAlign && l.count > 1;
       for (int i = 1; i < l.count; i++) {
         int cell = gCell(l.tok[i]);
         if (cell < 0 || seen[cell]) continue;
