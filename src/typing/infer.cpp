@@ -28,7 +28,7 @@ static constexpr const char* kPh0ArithOps[] = {"+", "-", "*", "/", ""};
 
 static_assert(sizeof(kPh0IntResultOps) / sizeof(kPh0IntResultOps[0]) == 22);
 
-// sweepLine tries the int-result list only on "=2 " and "=3 " lines.
+// sweepLine_ph0 tries the int-result list only on "=2 " and "=3 " lines.
 constexpr bool intResultOpsAreTwoOrThree() {
   for (const char* const* e = kPh0IntResultOps; e[0][0]; e++)
     if (!((e[0][0] == '2' || e[0][0] == '3') && e[0][1] == ' ')) return false;
@@ -77,7 +77,7 @@ static bool tokenInList(const char* tok, const char* const* list) {
   return false;
 }
 
-int tokenChain_ph0(const char* tok, uint32_t mask) { return static_cast<int>(tokenHash(tok) & mask); }
+int tokenChain(const char* tok, uint32_t mask) { return static_cast<int>(tokenHash(tok) & mask); }
 
 uint32_t chainCountFor(size_t length, int most) {
   uint32_t n = kHashMin;
@@ -86,7 +86,7 @@ uint32_t chainCountFor(size_t length, int most) {
 }
 
 int findOrAddName_ph0(const char* tok, NameTable* t) {
-  int chain = tokenChain_ph0(tok, t->chainMask);
+  int chain = tokenChain(tok, t->chainMask);
   for (int i = t->chainStart[chain]; i >= 0; i = t->chainNext[i])
     if (tokenEquals(t->names[i], tok)) return i;
   int i = t->count;
@@ -104,8 +104,8 @@ int findOrAddName_ph0(const char* tok, NameTable* t) {
 }
 
 // Shared body of the two tests: the class decides, or the name's recorded type does.
-static bool typeTest(const char* tok, NameTable* t, OperandClass slotClass, OperandClass constClass,
-                     int32_t nameType) {
+static bool typeTest_ph0(const char* tok, NameTable* t, OperandClass slotClass,
+                         OperandClass constClass, int32_t nameType) {
   if (static_cast<unsigned char>(tok[0]) <= 0x20) return false;  // no token: the line ended
   OperandClass c = classify(tok);
   if (c == slotClass || c == constClass) return true;
@@ -115,11 +115,11 @@ static bool typeTest(const char* tok, NameTable* t, OperandClass slotClass, Oper
 }
 
 bool intTest_ph0(const char* tok, NameTable* t) {
-  return typeTest(tok, t, kIntSlot, kIntConst, kTypeS20);
+  return typeTest_ph0(tok, t, kIntSlot, kIntConst, kTypeS20);
 }
 
 bool doubleTest_ph0(const char* tok, NameTable* t) {
-  return typeTest(tok, t, kDoubleSlot, kDoubleConst, kTypeF40);
+  return typeTest_ph0(tok, t, kDoubleSlot, kDoubleConst, kTypeF40);
 }
 
 // A name moves at most twice (unseen to a type, a type to none), so the sweeps end.
@@ -151,7 +151,7 @@ static const char* endOfLine(const char* p) {
 }
 
 // Applies the inference rules to the IL line at p; returns whether a type changed.
-static bool sweepLine(const char* p, NameTable* t) {
+static bool sweepLine_ph0(const char* p, NameTable* t) {
   bool changed = false;
   if (p[0] != '=') return false;
   const char* op = skipToken(p);
@@ -206,7 +206,7 @@ int inferTypes_ph0(const char* il, NameTable* t, const char** failLine) {
     for (;;) {
       while (*p && static_cast<unsigned char>(*p) <= 0x20) p++;
       if (!*p) break;
-      changed |= sweepLine(p, t);
+      changed |= sweepLine_ph0(p, t);
       if (t->full) {
         if (failLine) *failLine = p;
         return kErrRange;

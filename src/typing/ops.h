@@ -91,7 +91,7 @@ constexpr int kLabelHashMax = 1 << 15;   // most chains of the label index, a po
 
 // Labels of one typing run; a label's number is its index, given at its first "@l" operand.
 // As in the name table, the entries are chained by a hash of their bytes over chainMask + 1
-// chains; resetLabelTable sets it up for an IL text.
+// chains; resetLabelTable_ph0 sets it up for an IL text.
 struct LabelTable {
   const char* labels[kLabelCapacity];      // label tokens in the IL text, filled from the front
   int32_t count;                           // entries in use
@@ -105,12 +105,12 @@ static_assert((kLabelHashMax & (kLabelHashMax - 1)) == 0 && kLabelHashMax >= kHa
 // for every 16 bytes, so that chains stay short and the set-up stays linear.
 uint32_t chainCountFor(size_t length, int most);
 // Empties the label table and chooses its chains for an IL text of length bytes.
-void resetLabelTable(LabelTable* t, size_t length);
+void resetLabelTable_ph0(LabelTable* t, size_t length);
 
 // Index of the name token at tok, appended when absent; -1 (and full set) when no room is left.
 int findOrAddName_ph0(const char* tok, NameTable* t);
 // Hash chain of the token at tok among the chains of mask + 1 (a power of two).
-int tokenChain_ph0(const char* tok, uint32_t mask);
+int tokenChain(const char* tok, uint32_t mask);
 // Int test and double test of an IL operand token; a name token enters the table. An empty
 // token, and any token once the table is full, fails both.
 bool intTest_ph0(const char* tok, NameTable* t);

@@ -92,14 +92,14 @@ char* emitOperand_ph0(const char* token, char* out, NameTable* names, int* failC
   return out;
 }
 
-void resetLabelTable(LabelTable* t, size_t length) {
+void resetLabelTable_ph0(LabelTable* t, size_t length) {
   t->chainMask = chainCountFor(length, kLabelHashMax) - 1;
   for (uint32_t i = 0; i <= t->chainMask; i++) t->chainStart[i] = -1;
   t->count = 0;
 }
 
 int findOrAddLabel_ph0(const char* tok, LabelTable* t) {
-  int chain = tokenChain_ph0(tok, t->chainMask);
+  int chain = tokenChain(tok, t->chainMask);
   for (int i = t->chainStart[chain]; i >= 0; i = t->chainNext[i])
     if (tokenEquals(t->labels[i], tok)) return i;
   int i = t->count;
@@ -119,7 +119,7 @@ static bool hasPrefix(const char* text, const char* prefix) {
 
 // True when the row's pattern begins the IL line at line and every checked operand passes.
 // An operand missing from the line fails its item, so no row can write a token that is absent.
-static bool rowFits(const char* line, const Ph0Pattern& row, NameTable* names) {
+static bool rowFits_ph0(const char* line, const Ph0Pattern& row, NameTable* names) {
   if (!hasPrefix(line, row.pattern)) return false;
   const char* cur = skipToken(line);
   if (line[0] == '=' && line[1] >= '1' && line[1] <= '3') cur = skipToken(cur);
@@ -171,8 +171,8 @@ static char* emitConverted(const char* r, char* out) {
 
 // Writes the op line of the IL line at line by row; returns the end of the line written (a NUL
 // there), or nullptr with *failCode set.
-static char* emitLine(const char* line, const Ph0Pattern& row, char* out, NameTable* names,
-                      LabelTable* labels, int* failCode) {
+static char* emitLine_ph0(const char* line, const Ph0Pattern& row, char* out, NameTable* names,
+                          LabelTable* labels, int* failCode) {
   const char* r = skipBlanks(line + strlen(row.pattern));
   const char* converted = convertedOperand(r, row);
   if (converted && strncmp(converted, "##s20#", 6) != 0) {
@@ -230,7 +230,7 @@ static bool hasRoom(const char* out, const char* outEnd, size_t need) {
   return outEnd - out >= 0 && static_cast<size_t>(outEnd - out) >= need;
 }
 
-static int fail(FrontEndState* st, const char* at, int code) {
+static int fail_ph0(FrontEndState* st, const char* at, int code) {
   if (st) st->errPos = const_cast<char*>(at);
   return code;
 }
@@ -271,17 +271,17 @@ struct TypingTables {
 
 int norik_ph0(const char* il, char* out, char* outEnd, FrontEndState* st) {
   static TypingTables* tables = static_cast<TypingTables*>(calloc(1, sizeof(TypingTables)));
-  if (!tables) return fail(st, il, kErrMargin);  // refused like a work buffer of the front end
+  if (!tables) return fail_ph0(st, il, kErrMargin);  // refused like a work buffer of the front end
   NameTable& names = tables->names;
   LabelTable& labels = tables->labels;
-  resetLabelTable(&labels, strlen(il));
+  resetLabelTable_ph0(&labels, strlen(il));
   const char* failLine = il;
   int r = inferTypes_ph0(il, &names, &failLine);
-  if (r < 0) return fail(st, failLine, r);
+  if (r < 0) return fail_ph0(st, failLine, r);
 
   char* start = out;
   const char* p = il;
-  if (!hasRoom(out, outEnd, kFrameLineSize)) return fail(st, p, kErrMargin);
+  if (!hasRoom(out, outEnd, kFrameLineSize)) return fail_ph0(st, p, kErrMargin);
   out = formatLine(out, "n0sysEnt\n");
   for (;;) {
     while (*p && static_cast<unsigned char>(*p) <= 0x20) p++;
@@ -299,16 +299,16 @@ int norik_ph0(const char* il, char* out, char* outEnd, FrontEndState* st) {
     if (!hasRoom(out, outEnd, kLineMargin + length)) return kErrMargin;
     const Ph0Pattern* row = kPh0Patterns;
     for (; row->pattern[0]; row++) {
-      bool fits = rowFits(p, *row, &names);
+      bool fits = rowFits_ph0(p, *row, &names);
       if (names.full) return kErrRange;
       if (fits) break;
     }
     if (!row->pattern[0]) fatalf("norik_ph0: error: %.40s\n", p);
-    out = emitLine(p, *row, out, &names, &labels, &code);
+    out = emitLine_ph0(p, *row, out, &names, &labels, &code);
     if (!out) return code;
     p += length;
   }
-  if (!hasRoom(out, outEnd, kFrameLineSize)) return fail(st, p, kErrMargin);
+  if (!hasRoom(out, outEnd, kFrameLineSize)) return fail_ph0(st, p, kErrMargin);
   out = formatLine(out, "n0sysRet\n");
   return static_cast<int>(out - start);
 }
