@@ -10,7 +10,7 @@
 // Entries in use end at the first null name; one entry is always left for that end marker.
 constexpr int kStoreNames = kStoreTableSize - 1;
 
-static StoreEntry* findStore(const char* name, BackEndState* st) {
+static StoreEntry* findStore_ph2(const char* name, BackEndState* st) {
   StoreEntry* e = st->storeTable->entries;
   for (int i = 0; i < kStoreNames && e[i].name; i++)
     if (tokenEquals(e[i].name, name)) return &e[i];
@@ -18,7 +18,7 @@ static StoreEntry* findStore(const char* name, BackEndState* st) {
 }
 
 // Appends {name, line} unless the table is full; a name not recorded simply never dies.
-static void appendStore(const char* name, char* line, BackEndState* st) {
+static void appendStore_ph2(const char* name, char* line, BackEndState* st) {
   StoreEntry* e = st->storeTable->entries;
   int i = 0;
   while (i < kStoreNames && e[i].name) i++;
@@ -38,7 +38,7 @@ void forgetEax_ph2(const char* name, BackEndState* st) {
 }
 
 void markRead_ph2(const char* name, BackEndState* st) {
-  if (StoreEntry* e = findStore(name, st)) e->line = nullptr;
+  if (StoreEntry* e = findStore_ph2(name, st)) e->line = nullptr;
 }
 
 char* loadEax_ph2(const char* operand, char* out, BackEndState* st) {
@@ -52,8 +52,8 @@ char* loadEax_ph2(const char* operand, char* out, BackEndState* st) {
 }
 
 void recordStore_ph2(const char* name, char* line, BackEndState* st) {
-  StoreEntry* e = findStore(name, st);
-  if (!e) return appendStore(name, line, st);
+  StoreEntry* e = findStore_ph2(name, st);
+  if (!e) return appendStore_ph2(name, line, st);
   // Only an integer store dies here: killing an FSTP of a name used both ways would leave a
   // value on the x87 stack.
   if (e->line && lineStartsWith(e->line, "MOV ")) e->line[0] = '/';
@@ -91,8 +91,8 @@ char* loadFp0_ph2(const char* operand, char* out, BackEndState* st) {
 }
 
 void recordFpStore_ph2(const char* name, char* line, BackEndState* st) {
-  StoreEntry* e = findStore(name, st);
-  if (!e) return appendStore(name, line, st);
+  StoreEntry* e = findStore_ph2(name, st);
+  if (!e) return appendStore_ph2(name, line, st);
   // An FSTP pops: leaving it out would unbalance the stack. Only a rewritten FST may die.
   if (e->line && tokenEquals(e->line, "FST")) e->line[0] = '/';
   e->line = line;

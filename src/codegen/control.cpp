@@ -26,13 +26,13 @@ static bool readCond(const char* k, int limit, int* cond) {
 }
 
 // Orders the operands of an int compare by the exchange rule, swapping the condition with them.
-static void orderCompare(const char** a, const char** b, int* cond, BackEndState* st) {
-  if (exchangeSources_ph2(a, b, st->eaxName, true)) *cond = kCondSwap[*cond];
+static void orderCompare_ph2(const char** a, const char** b, int* cond, BackEndState* st) {
+  if (exchangeSources(a, b, st->eaxName, true)) *cond = kCondSwap[*cond];
 }
 
 // Writes the compare of a with b': a register variable directly, anything else through EAX.
-static char* writeCompare(const char* mnemonic, const char* a, const char* b, char* out,
-                          BackEndState* st) {
+static char* writeCompare_ph2(const char* mnemonic, const char* a, const char* b, char* out,
+                              BackEndState* st) {
   const char* left = "$EAX";
   if (isIntRegVar(a)) {
     left = intRegName(a);
@@ -96,8 +96,8 @@ char* genCmpJumpInt_ph2(const char*, const char* const* tokens, char* out, BackE
     st->errorCode = kErrOperand;
     return out;
   }
-  orderCompare(&a, &b, &cond, st);
-  out = writeCompare(cond < kSetConds ? "CMP" : "TEST", a, b, out, st);
+  orderCompare_ph2(&a, &b, &cond, st);
+  out = writeCompare_ph2(cond < kSetConds ? "CMP" : "TEST", a, b, out, st);
   out = formatLine(out, "J%s %s\n", kIntCondSuffix[cond], tokens[4]);
   clearFp0_ph2(st);
   clearStores_ph2(st);
@@ -114,8 +114,8 @@ char* genCmpSetInt_ph2(const char*, const char* const* tokens, char* out, BackEn
     st->errorCode = kErrOperand;
     return out;
   }
-  orderCompare(&a, &b, &cond, st);
-  out = writeCompare("CMP", a, b, out, st);
+  orderCompare_ph2(&a, &b, &cond, st);
+  out = writeCompare_ph2("CMP", a, b, out, st);
   clearEax_ph2(st);
   out = formatLine(out, "SET%s $AL\n", kIntCondSuffix[cond]);
   if (isIntRegVar(d)) return formatLine(out, "MOVZX %s $AL\n", intRegName(d));

@@ -22,7 +22,7 @@ static constexpr const char* kRoundToZero = "c##s20#00000C00$";
 
 // Loads the control word with the rounding mode set (mode is OR-ed into the field); EAX is
 // used. restoreRounding puts the saved word back.
-static char* setRounding(const char* mode, char* out, BackEndState* st) {
+static char* setRounding_ph2(const char* mode, char* out, BackEndState* st) {
   out = formatLine(out, "FNSTCW %s\nMOV $EAX %s\n", kControlSaved, kControlSaved);
   out = formatLine(out, "AND $EAX %s\nOR $EAX %s\n", kRoundMask, mode);
   out = formatLine(out, "MOV %s $EAX\nFLDCW %s\n", kControlSet, kControlSet);
@@ -42,7 +42,7 @@ char* genUnaryFp_ph2(const char* flag, const char* const* tokens, char* out, Bac
 // s2floor_f40 d a: FRNDINT rounding toward minus infinity.
 char* genFloor_ph2(const char*, const char* const* tokens, char* out, BackEndState* st) {
   out = loadFp0_ph2(tokens[2], out, st);
-  out = setRounding(kRoundDown, out, st);
+  out = setRounding_ph2(kRoundDown, out, st);
   out = formatLine(out, "FRNDINT\n");
   out = restoreRounding(out);
   return storeFp0_ph2(tokens[1], out, st);
@@ -66,7 +66,7 @@ char* genAtan2_ph2(const char*, const char* const* tokens, char* out, BackEndSta
 char* genTruncate_ph2(const char*, const char* const* tokens, char* out, BackEndState* st) {
   const char* d = tokens[1];
   out = loadFp0_ph2(tokens[2], out, st);
-  out = setRounding(kRoundToZero, out, st);
+  out = setRounding_ph2(kRoundToZero, out, st);
   bool reg = isIntRegVar(d);
   const char* cell = reg ? kIntSpare : d;
   out = formatLine(out, "FISTP %s\n", cell);

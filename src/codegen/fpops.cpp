@@ -11,7 +11,7 @@
 
 // Writes "<mnemonic> <b>" with b a source read while one value lies above the register
 // variables; marks b read.
-static char* writeSource(const char* mnemonic, const char* b, char* out, BackEndState* st) {
+static char* writeSource_ph2(const char* mnemonic, const char* b, char* out, BackEndState* st) {
   markRead_ph2(intRegName(b), st);
   int n = regVarNumber(b, 'f');
   if (n >= 0) return formatLine(out, "%s $ST%c\n", mnemonic, '0' + n + 1);
@@ -45,7 +45,7 @@ char* genArithFp_ph2(const char* flag, const char* const* tokens, char* out, Bac
   const char* a = tokens[2];
   const char* b = tokens[3];
   bool same = tokenEquals(a, b);
-  if (flag[0] == 's') exchangeSources_ph2(&a, &b, st->fp0Name, false);
+  if (flag[0] == 's') exchangeSources(&a, &b, st->fp0Name, false);
   const char* word = tokens[0] + 2;
   const char* mnemonic = strncmp(word, "add_", 4) == 0   ? "FADD"
                          : strncmp(word, "sub_", 4) == 0 ? "FSUB"
@@ -57,23 +57,23 @@ char* genArithFp_ph2(const char* flag, const char* const* tokens, char* out, Bac
     markRead_ph2(intRegName(b), st);
     out = formatLine(out, "%s $ST0\n", mnemonic);
   } else {
-    out = writeSource(mnemonic, b, out, st);
+    out = writeSource_ph2(mnemonic, b, out, st);
   }
   return storeFp0_ph2(tokens[1], out, st);
 }
 
 // The shared head of the two double compares: order the operands, load a, FCOMP b, and move
 // the x87 flags into the CPU's. Returns null with errorCode set when k is refused.
-static char* writeFpCompare(const char* a, const char* b, const char* kToken, int* cond,
-                            char* out, BackEndState* st) {
+static char* writeFpCompare_ph2(const char* a, const char* b, const char* kToken, int* cond,
+                                char* out, BackEndState* st) {
   int32_t k;
   if (!parseNumber(kToken, &k) || k < 0 || k >= kSetConds) {
     st->errorCode = kErrOperand;
     return nullptr;
   }
-  if (exchangeSources_ph2(&a, &b, st->fp0Name, false)) k = kCondSwap[k];
+  if (exchangeSources(&a, &b, st->fp0Name, false)) k = kCondSwap[k];
   out = loadFp0_ph2(a, out, st);
-  out = writeSource("FCOMP", b, out, st);
+  out = writeSource_ph2("FCOMP", b, out, st);
   clearFp0_ph2(st);
   clearEax_ph2(st);   // FNSTSW writes AX
   *cond = k;
@@ -83,7 +83,7 @@ static char* writeFpCompare(const char* a, const char* b, const char* kToken, in
 // s4cjmp_f40 a b k L.
 char* genCmpJumpFp_ph2(const char*, const char* const* tokens, char* out, BackEndState* st) {
   int cond;
-  char* p = writeFpCompare(tokens[1], tokens[2], tokens[3], &cond, out, st);
+  char* p = writeFpCompare_ph2(tokens[1], tokens[2], tokens[3], &cond, out, st);
   if (!p) return out;
   p = formatLine(p, "J%s %s\n", kFpCondSuffix[cond], tokens[4]);
   clearStores_ph2(st);
@@ -93,7 +93,7 @@ char* genCmpJumpFp_ph2(const char*, const char* const* tokens, char* out, BackEn
 // s4cset_s20_f40 d a b k: the int result goes through EAX, a register destination included.
 char* genCmpSetFp_ph2(const char*, const char* const* tokens, char* out, BackEndState* st) {
   int cond;
-  char* p = writeFpCompare(tokens[2], tokens[3], tokens[4], &cond, out, st);
+  char* p = writeFpCompare_ph2(tokens[2], tokens[3], tokens[4], &cond, out, st);
   if (!p) return out;
   p = formatLine(p, "SET%s $AL\nMOVZX $EAX $AL\n", kFpCondSuffix[cond]);
   return storeEax_ph2(tokens[1], p, st);

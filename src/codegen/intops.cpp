@@ -23,8 +23,8 @@ static bool readConstant(const char* b, int32_t* k) {
 // Starts the register form in R (mapped d) when d is a register variable other than b'; the
 // value of a is moved there unless d is a itself. Returns the target, "$EAX" after loading a
 // for the accumulator form.
-static const char* beginTarget(const char* d, const char* a, const char* b, char** out,
-                               BackEndState* st) {
+static const char* beginTarget_ph2(const char* d, const char* a, const char* b, char** out,
+                                   BackEndState* st) {
   const char* r = intRegName(d);
   if (isIntRegVar(d) && !tokenEquals(r, intRegName(b))) {
     if (tokenEquals(d, a)) {
@@ -83,11 +83,11 @@ char* genArithInt_ph2(const char* flag, const char* const* tokens, char* out, Ba
     st->errorCode = kErrOperand;
     return out;
   }
-  if (flag[0] == 's') exchangeSources_ph2(&a, &b, st->eaxName, true);
+  if (flag[0] == 's') exchangeSources(&a, &b, st->eaxName, true);
   const IntArith* op = &kIntArith[0];
   for (const IntArith& row : kIntArith)
     if (opIs(tokens, row.word)) op = &row;
-  const char* target = beginTarget(d, a, b, &out, st);
+  const char* target = beginTarget_ph2(d, a, b, &out, st);
   const char* b1 = intRegName(b);
   markRead_ph2(b1, st);
   // k comes from the b of the op line: a -1 exchanged into b is an ordinary operand.
@@ -118,7 +118,7 @@ char* genShift_ph2(const char*, const char* const* tokens, char* out, BackEndSta
     out = loadEax_ph2(a, out, st);
     target = "$EAX";
   } else {
-    target = beginTarget(d, a, b, &out, st);
+    target = beginTarget_ph2(d, a, b, &out, st);
   }
   if (b[0] == 'c') {
     out = formatLine(out, "%s %s %s\n", mnemonic, target, b);

@@ -79,7 +79,7 @@ char* storeFp0_ph2(const char* dest, char* out, BackEndState* st);
 // intRegs, a register goes first when the first is none, since it is used in place. Exchanges
 // *a and *b and returns true when that moves them; a compare then takes kCondSwap of its
 // condition.
-inline bool exchangeSources_ph2(const char** a, const char** b, const char* held, bool intRegs) {
+inline bool exchangeSources(const char** a, const char** b, const char* held, bool intRegs) {
   const char* x = *a;
   const char* y = *b;
   bool swap = (x[0] == 'c' && y[0] != 'c') || (y[0] != 'c' && held && tokenEquals(held, y)) ||
