@@ -160,14 +160,14 @@ const TypeCase kTypeCases[] = {
      "s2cp_s20 i240 c##str#48690A$\n"},
 };
 
-TEST(Typer, PatternSelectionAndEmission) {
+TEST(OpLines, PatternSelectionAndEmission) {
   for (const TypeCase& c : kTypeCases) {
     SCOPED_TRACE(std::string(c.what) + "\nIL:" + c.il);
     EXPECT_EQ(typeIl(c.il), framed(c.ops));
   }
 }
 
-TEST(Typer, EmptyPrograms) {
+TEST(OpLines, EmptyPrograms) {
   int r = 0;
   EXPECT_EQ(typeIl("", &r), framed(""));
   EXPECT_EQ(r, 18);
@@ -177,7 +177,7 @@ TEST(Typer, EmptyPrograms) {
 }
 
 // The worked example of a whole program: while loop, if goto, double division.
-TEST(Typer, WholeProgram) {
+TEST(OpLines, WholeProgram) {
   const char* il =
       "\n=2 = x ##s20#00000000$\nifgoto x ##s20#0000000A$ 3 $L00000003\n:: $L00000000\n"
       "=2 += s x\n=1 ++ x\nifgoto x ##s20#0000000A$ 2 $L00000000\n:: $L00000002\n"
@@ -254,7 +254,7 @@ const FatalCase kFatalCases[] = {
     {"an unknown line", "\nwhile x\n", "norik_ph0: error: while x\n\n"},
 };
 
-TEST(Typer, FatalMessages) {
+TEST(OpLines, FatalMessages) {
   for (const FatalCase& c : kFatalCases) {
     SCOPED_TRACE(std::string(c.what) + "\nIL:" + c.il);
     EXPECT_EQ(fatalMessage(c.il), c.message);
@@ -284,7 +284,7 @@ const ErrorCase kErrorCases[] = {
     {"a malformed int slot name", "\n=2 = $ixx ##s20#00000001$\n", kErrOperand, "=2 = $ixx"},
 };
 
-TEST(Typer, ErrorResults) {
+TEST(OpLines, ErrorResults) {
   for (const ErrorCase& c : kErrorCases) {
     SCOPED_TRACE(std::string(c.what) + "\nIL:" + c.il);
     int r = 0;
@@ -302,7 +302,7 @@ std::string manyLabels(int n) {
   return il;
 }
 
-TEST(Typer, LabelTableCapacity) {
+TEST(OpLines, LabelTableCapacity) {
   int r = 0;
   std::string fits = manyLabels(kMaxLabels);
   std::string out = typeIl(fits.c_str(), &r);
@@ -318,7 +318,7 @@ TEST(Typer, LabelTableCapacity) {
   EXPECT_EQ(std::string(state.errPos, extra.size()), extra);
 }
 
-TEST(Typer, NameTableCapacity) {
+TEST(OpLines, NameTableCapacity) {
   // 65,535 names fill the table during inference; a jump (not swept) brings one more.
   std::string il = "\n";
   for (int i = 0; i < kMaxNames; i++) il += "=2 = v" + std::to_string(i) + " ##s20#00000001$\n";
@@ -340,7 +340,7 @@ TEST(Typer, NameTableCapacity) {
   EXPECT_EQ(std::string(state.errPos, 6), "=2 = w");
 }
 
-TEST(Typer, OutputBound) {
+TEST(OpLines, OutputBound) {
   const char* il = "\n=2 = x ##s20#00000001$\n=2 = y x\n";
   std::string full = framed("s2cp_s20 g032 c##s20#00000001$\ns2cp_s20 g033 g032\n");
   // Room for the framing but not for a line and its margin.
