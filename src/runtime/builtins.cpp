@@ -102,6 +102,8 @@ BUILTIN builtinPrints(RuntimeContext* rc) {
   outputBytes(text, static_cast<int>(strlen(text)));
 }
 
+namespace {
+
 // On a 32-bit x86 the C library computes exp, log and pow on the x87 and counts on its
 // extended precision, while compiled code runs with the precision set to double: each math
 // body runs under the control word with extended precision, as a C program's calls do.
@@ -119,6 +121,8 @@ class LibraryPrecision {
   uint16_t saved_;
 #endif
 };
+
+}  // namespace
 
 // The math built-ins, as <cmath> computes them. The x86 code generator computes sqrt, sin,
 // cos, atan2, fabs and floor inline and calls only exp, log, pow and abs.

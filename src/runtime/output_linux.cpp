@@ -14,21 +14,19 @@
 
 #include "runtime/runtime.h"
 
-namespace {
-
 // Blocks as stdio writes them to a file or a pipe; a terminal is written line by line.
-constexpr int kOutputBufferSize = 4096;
+static constexpr int kOutputBufferSize = 4096;
 
-char outputBuffer[kOutputBufferSize];
+static char outputBuffer[kOutputBufferSize];
 // Bytes of outputBuffer not yet written. The signal handler reads it, so it is stored only
 // after the bytes it counts.
-volatile sig_atomic_t pending = 0;
-int lineMode = -1;  // -1 until the first byte: then whether standard output is a terminal
-int failedErrno = 0;  // errno of the first write(2) that failed, 0 while none has
+static volatile sig_atomic_t pending = 0;
+static int lineMode = -1;  // -1 until the first byte: then whether standard output is a terminal
+static int failedErrno = 0;  // errno of the first write(2) that failed, 0 while none has
 
-constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
+static constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-sigset_t endSignalSet() {
+static sigset_t endSignalSet() {
   sigset_t set;
   sigemptyset(&set);
   for (int sig : kEndSignals) sigaddset(&set, sig);
@@ -37,7 +35,7 @@ sigset_t endSignalSet() {
 
 // Writes n bytes with write(2), again after an interruption or a short write; the count of
 // bytes that could not be written (0 when all were).
-int writeAll(const char* p, int n) {
+static int writeAll(const char* p, int n) {
   while (n > 0) {
     ssize_t w = write(STDOUT_FILENO, p, static_cast<size_t>(n));
     if (w < 0 && errno == EINTR) continue;
@@ -51,7 +49,7 @@ int writeAll(const char* p, int n) {
 // Writes what is pending and ends the process by the signal that arrived. The end signals are
 // blocked while it runs, so a second one cannot write the same bytes again. Only
 // async-signal-safe calls: write, sigaction, raise, sigprocmask.
-void onEndSignal(int sig) {
+static void onEndSignal(int sig) {
   restoreThreadSegments();
   writeAll(outputBuffer, pending);
   pending = 0;
@@ -66,9 +64,7 @@ void onEndSignal(int sig) {
   sigprocmask(SIG_UNBLOCK, &only, nullptr);  // the default action: the process ends here
 }
 
-sigset_t savedMask;  // the mask holdEndSignals(true) replaced
-
-}  // namespace
+static sigset_t savedMask;  // the mask holdEndSignals(true) replaced
 
 void outputFlush() {
   if (pending == 0) return;

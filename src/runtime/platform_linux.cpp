@@ -61,10 +61,14 @@ static size_t stackRoom() {
   return size;
 }
 
+namespace {
+
 struct StackCall {
   void (*fn)(void*);
   void* arg;
 };
+
+}  // namespace
 
 static void* stackCallThread(void* call) {
   StackCall* c = static_cast<StackCall*>(call);

@@ -46,12 +46,16 @@ void sleepMs(int ms) {
   Sleep(static_cast<DWORD>(ms));
 }
 
+namespace {
+
 // Calls fn on a thread whose stack reserves the bytes asked for: the main thread's stack is
 // fixed when the executable is linked, so the size is asked for whatever it is.
 struct StackCall {
   void (*fn)(void*);
   void* arg;
 };
+
+}  // namespace
 
 static DWORD WINAPI stackCallThread(void* call) {
   StackCall* c = static_cast<StackCall*>(call);

@@ -58,6 +58,8 @@ static constexpr int64_t kSpinNs = 200000;  // how long a repaint's two sides sp
 
 // ---- loading Xlib ----
 
+namespace {
+
 // The Xlib and MIT-SHM functions this file calls, resolved by name from the loaded libraries.
 // keep in step with kXSymbols below
 struct XlibCalls {
@@ -91,7 +93,11 @@ struct XlibCalls {
   decltype(&::XShmPutImage) XShmPutImage;
 };
 
+}  // namespace
+
 static XlibCalls xl;
+
+namespace {
 
 enum XLibrary : uint8_t { kLibX11, kLibXext };
 
@@ -100,6 +106,8 @@ struct XSymbol {
   size_t offset;     // where its address goes in XlibCalls
   XLibrary library;
 };
+
+}  // namespace
 
 #define X_SYMBOL(name, library) {#name, offsetof(XlibCalls, name), library}
 // keep in step with XlibCalls above
@@ -158,10 +166,14 @@ static int onXError(Display*, XErrorEvent* e) {
 // Quiet: the window thread that owns the connection ends on its own below.
 static int onXIOError(Display*) { return 0; }
 
+namespace {
+
 // Where a window thread goes when its connection dies.
 struct ThreadEscape {
   jmp_buf where;
 };
+
+}  // namespace
 
 static void onXIOErrorExit(Display*, void* escape) { longjmp(static_cast<ThreadEscape*>(escape)->where, 1); }
 
@@ -214,6 +226,8 @@ static bool requestsPending(const WindowSlot* w) { return w->paintRequests.load(
 
 // ---- the window thread ----
 
+namespace {
+
 // Everything a window thread holds besides its record.
 struct WindowConn {
   Display* dpy;
@@ -225,6 +239,8 @@ struct WindowConn {
   Atom protocolsAtom;       // WM_PROTOCOLS: the type of the window manager's requests
   Atom deleteAtom;          // WM_DELETE_WINDOW: the request to close
 };
+
+}  // namespace
 
 static void signalDone(WindowSlot* w) {
   uint64_t one = 1;

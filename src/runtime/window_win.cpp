@@ -32,6 +32,8 @@ static constexpr int kPixelBytes = 4;
 static constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 static const char kClassName[] = "linejitWindow";
 
+namespace {
+
 // What a slot's window needs beyond the shared record: the events stand where the X11 build
 // has its eventfds (WindowSlot's wakeFd and doneFd stay -1 here).
 struct NativeWindow {
@@ -41,12 +43,16 @@ struct NativeWindow {
   BITMAPINFO bitmap;  // the pixels as a top-down 32-bit DIB
 };
 
+}  // namespace
+
 static NativeWindow natives[kWindowSlots];
 
 // ---- user32 and gdi32, loaded by the first openWindow ----
 //
 // Importing them would have their start-up (under Wine too) map memory over the fixed address
 // of the run memory before main runs, and console programs need neither.
+
+namespace {
 
 // Keep in step with the rows in loadGui.
 struct Gui {
@@ -71,6 +77,8 @@ struct Gui {
   decltype(&::SetDIBitsToDevice) SetDIBitsToDevice;
   decltype(&::GdiFlush) GdiFlush;
 };
+
+}  // namespace
 
 static Gui gui;
 
