@@ -22,7 +22,7 @@
 #define MAP_FIXED_NOREPLACE 0x100000
 #endif
 
-static const timespec processStart = [] {
+static const timespec kProcessStart = [] {
   timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
   return t;
@@ -31,7 +31,7 @@ static const timespec processStart = [] {
 uint32_t clockMs() {
   timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
-  int64_t ms = (t.tv_sec - processStart.tv_sec) * 1000LL + (t.tv_nsec - processStart.tv_nsec) / 1000000;
+  int64_t ms = (t.tv_sec - kProcessStart.tv_sec) * 1000LL + (t.tv_nsec - kProcessStart.tv_nsec) / 1000000;
   return static_cast<uint32_t>(ms);
 }
 

@@ -13,7 +13,7 @@
 
 // Binary mode on every standard stream and for every file opened later: a program's "\n" stays
 // one byte, and a source file reads as the same bytes as on Linux (no CR removed, no stop at ^Z).
-static const bool binaryStreams = [] {
+static const bool kBinaryStreams = [] {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
@@ -27,12 +27,12 @@ static int64_t counterNow() {
   return t.QuadPart;
 }
 
-static const int64_t processStart = counterNow();
+static const int64_t kProcessStart = counterNow();
 
 uint32_t clockMs() {
   LARGE_INTEGER f;
   QueryPerformanceFrequency(&f);
-  int64_t ticks = counterNow() - processStart;
+  int64_t ticks = counterNow() - kProcessStart;
   // Whole seconds and the rest apart, so that the product cannot overflow.
   int64_t ms = ticks / f.QuadPart * 1000 + ticks % f.QuadPart * 1000 / f.QuadPart;
   return static_cast<uint32_t>(ms);
@@ -97,12 +97,12 @@ static_assert(sizeof(RuntimeContext) <= kContextSize && kCodeBlockSize % kPageSi
 
 // Reserved before main runs: the heap grows upwards through low addresses on Windows, and the
 // driver's buffers, taken before the mapping, would otherwise reach the fixed address first.
-static void* const lowReservation =
+static void* const kLowReservation =
     VirtualAlloc(reinterpret_cast<void*>(kLowBase), kRunMemorySize, MEM_RESERVE, PAGE_NOACCESS);
 
 bool mapRunMemory(RunMemory* mem) {
   size_t size = kRunMemorySize;
-  void* p = lowReservation ? VirtualAlloc(lowReservation, size, MEM_COMMIT, PAGE_READWRITE) : nullptr;
+  void* p = kLowReservation ? VirtualAlloc(kLowReservation, size, MEM_COMMIT, PAGE_READWRITE) : nullptr;
   if (!p) p = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
   if (!p) {
     printf("VirtualAlloc error: cannot map the code block\n");
