@@ -151,9 +151,9 @@ static_assert(kAsmIndexSize > 2 * kAsmOpRows);
 
 // The row whose mnemonic is exactly the token at tok, or null.
 static const AsmOpEntry* findAsmOp(const char* tok) {
-  static const RowIndex<kAsmIndexSize> index =
+  static const RowIndex<kAsmIndexSize> kIndex =
       buildRowIndex<kAsmIndexSize>(kAsmOpTable, kAsmOpRows);
-  return findRow(index, kAsmOpTable, tok);
+  return findRow(kIndex, kAsmOpTable, tok);
 }
 
 static uint32_t addressOf(const char* p) {

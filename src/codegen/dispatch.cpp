@@ -71,8 +71,9 @@ static_assert(kOpIndexSize > 2 * kPh2OpCount);
 
 // The row whose name equals the NUL-terminated name, or the end row.
 static const Ph2Op* findOp(const char* name) {
-  static const RowIndex<kOpIndexSize> index = buildRowIndex<kOpIndexSize>(kPh2OpTable, kPh2OpCount);
-  const Ph2Op* row = findRow(index, kPh2OpTable, name);
+  static const RowIndex<kOpIndexSize> kIndex =
+      buildRowIndex<kOpIndexSize>(kPh2OpTable, kPh2OpCount);
+  const Ph2Op* row = findRow(kIndex, kPh2OpTable, name);
   return row ? row : &kPh2OpTable[kPh2OpCount];
 }
 

@@ -62,8 +62,8 @@ static_assert(kOpIndexSize > 2 * kOpCount);
 
 // The row whose name is exactly the token at tok, or null; every line looks its op up.
 const OpRow* findOp(const char* tok) {
-  static const RowIndex<kOpIndexSize> index = buildRowIndex<kOpIndexSize>(kOps, kOpCount);
-  return findRow(index, kOps, tok);
+  static const RowIndex<kOpIndexSize> kIndex = buildRowIndex<kOpIndexSize>(kOps, kOpCount);
+  return findRow(kIndex, kOps, tok);
 }
 
 constexpr int kArgCellFirst = 16;   // cells 16..31 hold the built-ins' arguments

@@ -240,12 +240,12 @@ static LONG WINAPI onUnhandled(EXCEPTION_POINTERS* e) {
 }
 
 void runCompiled(const char* code) {
-  static const bool handlers = [] {
+  static const bool kHandlers = [] {
     AddVectoredExceptionHandler(1, onException);
     previousFilter = SetUnhandledExceptionFilter(onUnhandled);
     return true;
   }();
-  (void)handlers;
+  (void)kHandlers;
   // Double precision, every exception masked: IEEE double rounding as C programs get.
   uint16_t runWord = 0x027F;
   asm volatile("fnstcw %0" : "=m"(savedControlWord));

@@ -212,8 +212,8 @@ static bool manyProcessors() {
 // other side cannot run meanwhile, so there it only looks once.
 template <typename Cond>
 static bool spinFor(Cond done) {
-  static const bool spinning = manyProcessors();
-  if (!spinning) return done();
+  static const bool kSpinning = manyProcessors();
+  if (!kSpinning) return done();
   for (int64_t end = nowNs() + kSpinNs; !done();) {
     if (nowNs() >= end) return false;
     __builtin_ia32_pause();
@@ -479,8 +479,8 @@ WindowSlot* openWindow(int width, int height, const char* title) {
   uint64_t bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * kPixelBytes;
   if (bytes > SIZE_MAX / 2) return nullptr;  // keeps the size within XImage's int arithmetic
   // The first window of the process loads Xlib; the window thread learns the outcome.
-  static const bool xlibLoaded = loadXlib();
-  (void)xlibLoaded;
+  static const bool kXlibLoaded = loadXlib();
+  (void)kXlibLoaded;
 
   int i = 0;
   for (uint32_t free = 0; i < kWindowSlots; i++)

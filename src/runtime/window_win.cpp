@@ -84,7 +84,7 @@ static Gui gui;
 
 // Loads both libraries and fills gui; false when a library or an entry is missing.
 static bool loadGui() {
-  static const bool loaded = [] {
+  static const bool kLoaded = [] {
     HMODULE user = LoadLibraryA("user32.dll"), gdi = LoadLibraryA("gdi32.dll");
     if (!user || !gdi) return false;
     // One row per entry: where its address goes, and its exported name.
@@ -128,7 +128,7 @@ static bool loadGui() {
     };
     return fill(user, userRows, std::size(userRows)) && fill(gdi, gdiRows, std::size(gdiRows));
   }();
-  return loaded;
+  return kLoaded;
 }
 
 // ---- the window thread ----
@@ -180,7 +180,7 @@ static LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 // Registers the window class once for the process; false when the system refuses.
 static bool registerClass() {
-  static const bool registered = [] {
+  static const bool kRegistered = [] {
     WNDCLASSA c{};
     c.lpfnWndProc = windowProc;
     c.hInstance = GetModuleHandleA(nullptr);
@@ -188,7 +188,7 @@ static bool registerClass() {
     c.lpszClassName = kClassName;
     return gui.RegisterClassA(&c) != 0;
   }();
-  return registered;
+  return kRegistered;
 }
 
 // Creates and shows the window; null when there is none (no display, or the system refuses).

@@ -44,7 +44,7 @@ std::string numbered(const char* format, int n) {
 const std::string kWork = std::to_string(kOpTextSize * kWorkFactor);
 
 const std::vector<Case>& errorCases() {
-  static const std::vector<Case> cases = {
+  static const std::vector<Case> kCases = {
       // types
       {"a double passed as an int argument", "d = 2.5\ni = d\nprinti ( i )\n",
        "prog.src:3:1: error: argument 1 of `printi` must be an int, but `i` (a double) is given"},
@@ -178,11 +178,11 @@ const std::vector<Case>& errorCases() {
       {"one of two asm lines when the fault is outside the code", "asm \"n1align 4\"\nasm \"n1call_ext c0x00000010\"\n",
        "prog.src:1:1: error: the run stopped with a bad memory access, in one of the 2 places that can cause it; this is the first", ""},
   };
-  return cases;
+  return kCases;
 }
 
 const std::vector<Case>& warningCases() {
-  static const std::vector<Case> cases = {
+  static const std::vector<Case> kCases = {
       {"two operators without a blank", "x = 0\nx =-1\n",
        "prog.src:2:3: warning: `=-` is no operator, so the expression ends here: operators need a blank between them (`= -`)"},
       {"a product with a negated operand", "a = 2 b = 3 y = a*-b",
@@ -225,7 +225,7 @@ const std::vector<Case>& warningCases() {
       {"a source cut at the size limit", std::string(65535, ' ') + "x = 1\n",
        "prog.src:1:65536: warning: the source is longer than 65535 bytes: the rest of the file is not compiled"},
   };
-  return cases;
+  return kCases;
 }
 
 // Programs that almost certainly mean what they say: no warning.
