@@ -15,8 +15,8 @@
 #include <iterator>
 
 #include "asm/format.h"
-#include "codegen/codegen.h"
-#include "driver/backend.h"
+#include "text/operand.h"
+#include "text/state.h"
 #include "text/text.h"
 
 namespace {

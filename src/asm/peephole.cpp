@@ -20,7 +20,7 @@
 #include <cstring>
 
 #include "asm/asm.h"
-#include "driver/backend.h"
+#include "text/state.h"
 #include "text/text.h"
 
 namespace {

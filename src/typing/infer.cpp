@@ -5,6 +5,7 @@
 // output: sweep by sweep, line by line, rule by rule, source before destination.
 #include <cstring>
 
+#include "text/operand.h"
 #include "text/text.h"
 #include "typing/ops.h"
 
@@ -53,19 +54,14 @@ static constexpr OpStartTable makeIntResultStarts() {
 
 static constexpr OpStartTable kIntResultStarts = makeIntResultStarts();
 
-static bool startsWith(const char* text, const char* prefix) {
-  while (*prefix != 0 && *text == *prefix) text++, prefix++;
-  return *prefix == 0;
-}
-
 // Operand classes, by the first characters of the token.
 enum OperandClass { kIntSlot, kDoubleSlot, kIntConst, kDoubleConst, kOtherConst, kName };
 
 static OperandClass classify(const char* tok) {
   if (tok[0] == '$' && tok[1] == 'i') return kIntSlot;
   if (tok[0] == '$' && tok[1] == 'f') return kDoubleSlot;
-  if (startsWith(tok, "##s20#")) return kIntConst;
-  if (startsWith(tok, "##f40#")) return kDoubleConst;
+  if (hasPrefix(tok, kIntConstPrefix)) return kIntConst;
+  if (hasPrefix(tok, kDoubleConstPrefix)) return kDoubleConst;
   if (tok[0] == '#') return kOtherConst;
   return kName;
 }
@@ -163,20 +159,20 @@ static bool sweepLine(const char* p, NameTable* t) {
   bool mayBeIntResult =
       twoOrThree && kIntResultStarts.of[p[1] - '2'][static_cast<unsigned char>(p[3])];
   for (const char* const* e = ph0IntResultOps; mayBeIntResult && e[0][0]; e++)
-    if (startsWith(p + 1, e[0])) {
+    if (hasPrefix(p + 1, e[0])) {
       changed |= setType_ph0(dest, TYPE_S20, t);
       break;
     }
-  if (startsWith(p, "=2 ") && tokenInList(op, ph0CopyOps)) {
+  if (hasPrefix(p, "=2 ") && tokenInList(op, ph0CopyOps)) {
     if (intTest_ph0(a, t)) changed |= setType_ph0(dest, TYPE_S20, t);
     if (doubleTest_ph0(a, t)) changed |= setType_ph0(dest, TYPE_F40, t);
   }
   for (const char* const* e = ph0DoubleResultOps; e[0][0]; e++)
-    if (startsWith(p + 1, e[0])) {
+    if (hasPrefix(p + 1, e[0])) {
       changed |= setType_ph0(dest, TYPE_F40, t);
       break;
     }
-  if (startsWith(p, "=3 ") && tokenInList(op, ph0ArithOps)) {
+  if (hasPrefix(p, "=3 ") && tokenInList(op, ph0ArithOps)) {
     // The tests run in this order and short-circuit as they always did: the first lookup of a
     // name gives its number. The mixed cases test b only where b was looked up already.
     bool intA = intTest_ph0(a, t);

@@ -1,7 +1,7 @@
 // parseNumber: the literal forms the code generator and the assembler share.
 #include <gtest/gtest.h>
 
-#include "codegen/codegen.h"
+#include "text/operand.h"
 
 namespace {
 
