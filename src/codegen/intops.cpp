@@ -16,12 +16,14 @@ static bool opIs(const char* const* tokens, const char* word) {
 }
 
 // The operands of an int line "op d a b", and the value of b when it is a constant.
+namespace {
 struct IntOperands {
   const char* d;
   const char* a;
   const char* b;
   int32_t k;          // b's value, 0 when b is no constant
 };
+}  // namespace
 
 // Reads the operands d a b of the line; false with errorCode -4 when b is a constant that
 // parseNumber refuses.
