@@ -23,30 +23,29 @@
 #include <cstdint>
 #include <cstring>
 
-// Value of every byte as a digit of bases up to 36: '0'..'9' 0..9, letters 10..35 in either
-// case, anything else -1. A table, since every constant and slot passes through digit by digit.
+// Value of every byte as a digit of bases up to maxBase: '0'..'9' 0..9, letters from 10 in
+// either case, anything else -1. Tables, since every constant and slot passes through digit by
+// digit, and the assembler reads each line's encoding string as hexadecimal digits.
 struct DigitTable {
   signed char of[256];
 };
 
-constexpr DigitTable makeDigitTable() {
+constexpr DigitTable makeDigitTable(int maxBase) {
   DigitTable t{};
   for (int c = 0; c < 256; c++) t.of[c] = -1;
   for (int c = '0'; c <= '9'; c++) t.of[c] = static_cast<signed char>(c - '0');
-  for (int c = 'A'; c <= 'Z'; c++) t.of[c] = static_cast<signed char>(c - 'A' + 10);
-  for (int c = 'a'; c <= 'z'; c++) t.of[c] = static_cast<signed char>(c - 'a' + 10);
+  for (int c = 'A'; c < 'A' + maxBase - 10; c++) t.of[c] = static_cast<signed char>(c - 'A' + 10);
+  for (int c = 'a'; c < 'a' + maxBase - 10; c++) t.of[c] = static_cast<signed char>(c - 'a' + 10);
   return t;
 }
 
-inline constexpr DigitTable kDigitValues = makeDigitTable();
+inline constexpr DigitTable kDigitValues = makeDigitTable(36);
+inline constexpr DigitTable kHexDigitValues = makeDigitTable(16);
 
 // The digit value of c in bases up to 36, or -1.
 inline int digitValue(char c) { return kDigitValues.of[static_cast<unsigned char>(c)]; }
 // The value of c as a hexadecimal digit (either case), or -1.
-inline int hexDigitValue(char c) {
-  int d = digitValue(c);
-  return d < 16 ? d : -1;
-}
+inline int hexDigitValue(char c) { return kHexDigitValues.of[static_cast<unsigned char>(c)]; }
 
 // True when text begins with the bytes of prefix.
 inline bool hasPrefix(const char* text, const char* prefix) {
