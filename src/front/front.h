@@ -1,4 +1,5 @@
-// The front end: source text to op text by a chain of text-to-text passes.
+// The front end: source text to op text by a chain of text-to-text passes. The chain, which
+// runs the typing passes too, is frontEnd in driver/frontend.cpp.
 //
 //   macroPass      source -> A   one line of normalised tokens, macros expanded
 //   whilePass      A -> B        while loops become an if block around a do loop
@@ -17,12 +18,6 @@
 constexpr int kMaxMacros = 256;         // macro definitions of one program
 constexpr int kWorkFactor = 4;          // front-end work buffer size over the op text's size
 
-// Source text (NUL-terminated, at most 65,535 bytes) into op text in [out, outEnd).
-// Returns the op text's length or a negative code with errPos set.
-int frontEnd(const char* source, char* out, char* outEnd, FrontEndState* st);
-// Frees the work buffers of a frontEnd call that a fatal message left by a jump (a fuzz or test
-// harness's fatal hook); nothing to do otherwise. frontEnd itself calls it on entry and exit.
-void releaseFrontEndWork();
 // The label number frontEnd starts from: one above every "$L<hex> ::" label of the source.
 int32_t scanLabels(const char* source);
 
