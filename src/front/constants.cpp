@@ -5,26 +5,12 @@
 #include <cstring>
 
 #include "front/il.h"
+#include "text/operand.h"
 #include "text/text.h"
 
 namespace {
 
 constexpr int kLiteralMax = 512;  // double literals this long and longer are copied to the heap
-
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Digit value of c in bases up to 36, or -1.
-int digitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
-  return -1;
-}
 
 uint64_t doubleBits(double d) {
   uint64_t bits;
@@ -38,24 +24,16 @@ double bitsDouble(uint64_t bits) {
   return d;
 }
 
-constexpr const char* kUpperHex = "0123456789ABCDEF";
-
 // The constant texts below are written by hand: they are the commonest lines of the pass.
 // "##s20#%08X$ " and its NUL into buf (kIntConstSize + 1 bytes); returns kIntConstSize.
 int formatInt(char* buf, int32_t v) {
-  memcpy(buf, "##s20#", 6);
-  char* p = putHex8(buf + 6, static_cast<uint32_t>(v), kUpperHex);
-  memcpy(p, "$ ", 3);
+  memcpy(writeIntConstant(buf, v), " ", 2);
   return kIntConstSize;
 }
 
 // "##f40#%08X%08X$ " and its NUL into buf (kDoubleConstSize + 1 bytes); returns its length.
 int formatDouble(char* buf, double d) {
-  uint64_t bits = doubleBits(d);
-  memcpy(buf, "##f40#", 6);
-  char* p = putHex8(buf + 6, static_cast<uint32_t>(bits >> 32), kUpperHex);
-  p = putHex8(p, static_cast<uint32_t>(bits), kUpperHex);
-  memcpy(p, "$ ", 3);
+  memcpy(writeDoubleConstant(buf, doubleBits(d)), " ", 2);
   return kDoubleConstSize;
 }
 
@@ -125,37 +103,20 @@ DoubleFold foldDoubles(const char* op, double a, double b, double* d, int32_t* i
 }  // namespace
 
 bool parseIntLiteral(const char* text, int32_t* value) {
-  uint32_t v = 0;
-  if (strncmp(text, "##s20#", 6) == 0) {
-    const char* p = text + 6;
-    for (; static_cast<unsigned char>(*p) > 0x20 && *p != '$'; p++) {
-      int d = hexDigit(*p);
-      if (d < 0) return false;
-      v = v * 16 + d;
-    }
-    *value = static_cast<int32_t>(v);
-    return true;
-  }
+  if (hasPrefix(text, kIntConstPrefix)) return readFoldedIntConstant(text, value);
+  // A source literal: an optional '-' before a digit, a base prefix, '_' separators, and every
+  // byte up to the token's end a digit of the base; the value wraps to 32 bits.
   bool negative = text[0] == '-' && text[1] >= '0' && text[1] <= '9';
   const char* p = negative ? text + 1 : text;
   if (*p < '0' || *p > '9') return false;
   int len;
   nextToken(p, &len);
   const char* end = p + len;
-  uint32_t base = 10;
-  if (len >= 2 && p[0] == '0') {
-    char c = static_cast<char>(p[1] | 0x20);
-    if (c == 'x') base = 16;
-    else if (c == 'o') base = 8;
-    else if (c == 'b') base = 2;
-    if (base != 10) p += 2;
-  }
-  for (; p < end; p++) {
-    if (*p == '_') continue;
-    int d = digitValue(*p);
-    if (d < 0 || static_cast<uint32_t>(d) >= base) return false;
-    v = v * base + d;
-  }
+  int base = len >= 2 ? numberBase(p) : 10;
+  if (base != 10) p += 2;
+  DigitRun run = readDigits(p, {base, true, false, kNoDigitLimit});
+  if (run.end != end) return false;
+  uint32_t v = static_cast<uint32_t>(run.value);
   *value = static_cast<int32_t>(negative ? 0u - v : v);
   return true;
 }
@@ -182,14 +143,11 @@ static bool convertLiteral(const char* literal, double* value) {
 }
 
 bool parseDoubleLiteral(const char* text, double* value) {
-  if (strncmp(text, "##f40#", 6) == 0) {
-    uint64_t bits = 0;
-    for (int i = 0; i < 16; i++) {
-      int d = hexDigit(text[6 + i]);
-      if (d < 0) return false;
-      bits = bits << 4 | d;
-    }
-    *value = bitsDouble(bits);
+  if (hasPrefix(text, kDoubleConstPrefix)) {
+    // A folded constant: its first 16 digits, whatever follows them.
+    DigitRun run = readDigits(text + kConstPrefixLength, {16, false, false, kDoubleConstDigits});
+    if (run.digits != kDoubleConstDigits) return false;
+    *value = bitsDouble(run.value);
     return true;
   }
   bool negative = text[0] == '-' && text[1] >= '0' && text[1] <= '9';

@@ -80,12 +80,6 @@ int operandLength(const char* text);
 // True for a temporary: "$" followed by a digit ("$if0", "$nul", "$L..." and "$" are not).
 inline bool isTemporary(const char* text) { return text[0] == '$' && text[1] >= '0' && text[1] <= '9'; }
 
-// Writes v as 8 hexadecimal digits at out, the letters from digits; returns the end.
-inline char* putHex8(char* out, uint32_t v, const char* digits) {
-  for (int i = 7; i >= 0; i--, v >>= 4) out[i] = digits[v & 15];
-  return out + 8;
-}
-
 // The top of the operand stack, which must not be empty.
 inline const char*& topOperand(FrontEndState* st) { return st->operands[st->operandCount - 1]; }
 // Pushes an operand text; a full stack is a syntax error.

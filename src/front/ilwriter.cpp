@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "front/il.h"
+#include "text/operand.h"
 
 namespace {
 
@@ -82,8 +83,7 @@ const char* newTemporary(FrontEndState* st) {
   uint32_t slot = st->tempCounter & kTempSlotMask;
   if (slot >= static_cast<uint32_t>(kTempSlots) - 1) syntaxError(st);
   char* name = st->tempNames + slot * kTempNameSize;
-  name[0] = '$';
-  *putHex8(name + 1, st->tempCounter, kLowerHex) = 0;
+  *writeTemporary(name, st->tempCounter) = 0;
   st->tempCounter += kTempStep;
   return name;
 }
