@@ -12,7 +12,6 @@
 //   n1align       unchanged   unchanged   unchanged
 
 #include "codegen/ph2.h"
-#include "runtime/runtime.h"
 
 constexpr int kFpSaveSlots = 6;   // fpSave of the RuntimeContext, f000 first
 constexpr int kFpSaveStride = 8;

@@ -15,9 +15,10 @@
 // one way the passes always have, letter case included.
 //
 // Layering: text/ is the bottom layer and includes nothing of the project outside it; front/,
-// typing/, codegen/, asm/, opt/ and runtime/ include text/ and their own folder only (codegen/
-// also runtime/runtime.h for the context it hands to built-ins, opt/ also codegen/ph2.h whose
-// handlers it reuses); diag/ and driver/ sit above them all.
+// typing/, codegen/, asm/, opt/ and runtime/ include text/ and their own folder only, but for
+// two headers that are genuinely theirs: front/ includes runtime/runtime.h for the built-in
+// table its calls are lowered by, opt/ includes codegen/ph2.h for the handlers it reuses.
+// diag/ and driver/ sit above them all.
 #pragma once
 
 #include <cstdint>
