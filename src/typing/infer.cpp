@@ -146,6 +146,30 @@ static const char* endOfLine(const char* p) {
   return *p ? p + 1 : p;
 }
 
+// True when text begins with one of the words of an end-row-terminated list.
+static bool startsWithOneOf(const char* text, const char* const* list) {
+  for (; list[0][0]; list++)
+    if (hasPrefix(text, list[0])) return true;
+  return false;
+}
+
+// The rule of an arithmetic line "=3 op dest a b"; returns whether a type changed.
+static bool sweepArith(const char* dest, const char* a, const char* b, NameTable* t) {
+  bool changed = false;
+  // The tests run in this order and short-circuit as they always did: the first lookup of a
+  // name gives its number. The mixed cases test b only where b was looked up already.
+  bool intA = intTest_ph0(a, t);
+  bool intB = intA && intTest_ph0(b, t);
+  if (intB) changed |= setType_ph0(dest, TYPE_S20, t);
+  bool doubleA = doubleTest_ph0(a, t);
+  bool doubleB = doubleA && doubleTest_ph0(b, t);
+  if (doubleB) changed |= setType_ph0(dest, TYPE_F40, t);
+  // An int meeting a double is converted, as in C: the result is a double.
+  bool mixed = (intA && !intB && doubleTest_ph0(b, t)) || (doubleA && !doubleB && intTest_ph0(b, t));
+  if (mixed) changed |= setType_ph0(dest, TYPE_F40, t);
+  return changed;
+}
+
 // Applies the inference rules to the IL line at p; returns whether a type changed.
 static bool sweepLine(const char* p, NameTable* t) {
   bool changed = false;
@@ -158,33 +182,13 @@ static bool sweepLine(const char* p, NameTable* t) {
   bool twoOrThree = (p[1] == '2' || p[1] == '3') && p[2] == ' ';
   bool mayBeIntResult =
       twoOrThree && kIntResultStarts.of[p[1] - '2'][static_cast<unsigned char>(p[3])];
-  for (const char* const* e = ph0IntResultOps; mayBeIntResult && e[0][0]; e++)
-    if (hasPrefix(p + 1, e[0])) {
-      changed |= setType_ph0(dest, TYPE_S20, t);
-      break;
-    }
+  if (mayBeIntResult && startsWithOneOf(p + 1, ph0IntResultOps)) changed |= setType_ph0(dest, TYPE_S20, t);
   if (hasPrefix(p, "=2 ") && tokenInList(op, ph0CopyOps)) {
     if (intTest_ph0(a, t)) changed |= setType_ph0(dest, TYPE_S20, t);
     if (doubleTest_ph0(a, t)) changed |= setType_ph0(dest, TYPE_F40, t);
   }
-  for (const char* const* e = ph0DoubleResultOps; e[0][0]; e++)
-    if (hasPrefix(p + 1, e[0])) {
-      changed |= setType_ph0(dest, TYPE_F40, t);
-      break;
-    }
-  if (hasPrefix(p, "=3 ") && tokenInList(op, ph0ArithOps)) {
-    // The tests run in this order and short-circuit as they always did: the first lookup of a
-    // name gives its number. The mixed cases test b only where b was looked up already.
-    bool intA = intTest_ph0(a, t);
-    bool intB = intA && intTest_ph0(b, t);
-    if (intB) changed |= setType_ph0(dest, TYPE_S20, t);
-    bool doubleA = doubleTest_ph0(a, t);
-    bool doubleB = doubleA && doubleTest_ph0(b, t);
-    if (doubleB) changed |= setType_ph0(dest, TYPE_F40, t);
-    // An int meeting a double is converted, as in C: the result is a double.
-    bool mixed = (intA && !intB && doubleTest_ph0(b, t)) || (doubleA && !doubleB && intTest_ph0(b, t));
-    if (mixed) changed |= setType_ph0(dest, TYPE_F40, t);
-  }
+  if (startsWithOneOf(p + 1, ph0DoubleResultOps)) changed |= setType_ph0(dest, TYPE_F40, t);
+  if (hasPrefix(p, "=3 ") && tokenInList(op, ph0ArithOps)) changed |= sweepArith(dest, a, b, t);
   return changed;
 }
 

@@ -84,6 +84,17 @@ int findOrAddLabel_ph0(const char* tok, LabelTable* t) {
   return i;
 }
 
+// True when the operand at cur passes the row's check item (one of "ifjsc"; others pass).
+static bool itemFits(char item, const char* cur, const Ph0Pattern& row, NameTable* names) {
+  if (item == 'i' || item == 'j') return intTest_ph0(cur, names);
+  if (item == 'f') return doubleTest_ph0(cur, names);
+  if (item == 's') return hasPrefix(cur, kStringConstPrefix);
+  // A double jump compares: the bit tests 6 and 7 of a truth test ("if ( d )") are no
+  // condition for a double, and an int constant beside one must not make them one.
+  if (item == 'c') return !(cur[0] >= '6' && strcmp(row.opName, "s4cjmp_f40") == 0);
+  return true;
+}
+
 // True when the row's pattern begins the IL line at line and every checked operand passes.
 // An operand missing from the line fails its item, so no row can write a token that is absent.
 static bool rowFits(const char* line, const Ph0Pattern& row, NameTable* names) {
@@ -94,13 +105,7 @@ static bool rowFits(const char* line, const Ph0Pattern& row, NameTable* names) {
     if (s[0] != '@' || s[1] == 0) continue;
     char item = *++s;
     if (static_cast<unsigned char>(cur[0]) <= 0x20) return false;  // no token: the line ended
-    if (item == 'i' && !intTest_ph0(cur, names)) return false;
-    if (item == 'f' && !doubleTest_ph0(cur, names)) return false;
-    if (item == 'j' && !intTest_ph0(cur, names)) return false;
-    if (item == 's' && !hasPrefix(cur, kStringConstPrefix)) return false;
-    // A double jump compares: the bit tests 6 and 7 of a truth test ("if ( d )") are no
-    // condition for a double, and an int constant beside one must not make them one.
-    if (item == 'c' && cur[0] >= '6' && strcmp(row.opName, "s4cjmp_f40") == 0) return false;
+    if (!itemFits(item, cur, row, names)) return false;
     if (item != 'I' && item != 'F') cur = skipToken(cur);
   }
   return true;
