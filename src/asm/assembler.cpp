@@ -12,7 +12,7 @@
 
 #include "asm/asm.h"
 #include "asm/format.h"
-#include "driver/backend.h"
+#include "text/state.h"
 #include "text/text.h"
 
 // Row language: { mnemonic, encoder, encoding string }. The encoding string holds bytes as two

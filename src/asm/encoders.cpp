@@ -15,121 +15,93 @@
 #include <iterator>
 
 #include "asm/format.h"
-#include "codegen/codegen.h"
-#include "driver/backend.h"
+#include "text/operand.h"
+#include "text/state.h"
 #include "text/text.h"
 
-namespace {
 
-constexpr int kMaxAlign = kLineMargin;  // padding must fit the margin of one line
-constexpr int kDoubleTextMax = 64;      // longest decimal double an operand may spell
+static constexpr int kMaxAlign = kLineMargin;  // padding must fit the margin of one line
+static constexpr int kDoubleTextMax = 64;      // longest decimal double an operand may spell
 
 // ModRM bytes: mod 11 (register), mod 00 with rm 101 (absolute address), mod 10 (reg + disp32).
-constexpr int kModReg = 0xC0;
-constexpr int kModAbs = 0x05;
-constexpr int kModDisp32 = 0x80;
-constexpr int kRegEax = 0;
-constexpr int kRegEsp = 4;
+static constexpr int kModReg = 0xC0;
+static constexpr int kModAbs = 0x05;
+static constexpr int kModDisp32 = 0x80;
+static constexpr int kRegEax = 0;
+static constexpr int kRegEsp = 4;
 
 // Opcode bytes that the encoders combine with register numbers or choose between forms.
-constexpr uint8_t kOpMovLoad = 0x8B, kOpMovStore = 0x89, kOpMovImm = 0xB8;
-constexpr uint8_t kOpMovEaxLoad = 0xA1, kOpMovEaxStore = 0xA3;
-constexpr uint8_t kOpAluImm8 = 0x83, kOpAluImm32 = 0x81;
-constexpr uint8_t kOpGroupF7 = 0xF7, kOpTwoByte = 0x0F;
-constexpr uint8_t kOpImulImm32 = 0x69, kOpImulRm = 0xAF;
-constexpr uint8_t kOpPushReg = 0x50, kOpPushImm = 0x68, kOpCall = 0xE8;
-constexpr uint8_t kOpJmpShort = 0xEB, kOpJmpNear = 0xE9, kOpJccShort = 0x70, kOpJccNear = 0x80;
-constexpr uint8_t kOpSetcc = 0x90, kOpMovzxByte = 0xB6;
-constexpr uint8_t kOpTestEaxImm = 0xA9, kOpTestRm = 0x85;
-constexpr uint8_t kOpShiftCl = 0xD3, kOpShiftOne = 0xD1, kOpShiftImm8 = 0xC1;
-constexpr uint8_t kOpFnstswAx1 = 0xDF, kOpFnstswAx2 = 0xE0;
-constexpr uint8_t kOpNop = 0x90;
-constexpr uint8_t kOpX87Double = 0xDD, kOpX87Int = 0xDB, kOpX87Control = 0xD9;
-constexpr int kExtFst = 2, kExtFstp = 3, kExtFnstcw = 7;
-constexpr int kExtIdiv = 7, kExtTestImm = 0;
+static constexpr uint8_t kOpMovLoad = 0x8B, kOpMovStore = 0x89, kOpMovImm = 0xB8;
+static constexpr uint8_t kOpMovEaxLoad = 0xA1, kOpMovEaxStore = 0xA3;
+static constexpr uint8_t kOpAluImm8 = 0x83, kOpAluImm32 = 0x81;
+static constexpr uint8_t kOpGroupF7 = 0xF7, kOpTwoByte = 0x0F;
+static constexpr uint8_t kOpImulImm32 = 0x69, kOpImulRm = 0xAF;
+static constexpr uint8_t kOpPushReg = 0x50, kOpPushImm = 0x68, kOpCall = 0xE8;
+static constexpr uint8_t kOpJmpShort = 0xEB, kOpJmpNear = 0xE9, kOpJccShort = 0x70, kOpJccNear = 0x80;
+static constexpr uint8_t kOpSetcc = 0x90, kOpMovzxByte = 0xB6;
+static constexpr uint8_t kOpTestEaxImm = 0xA9, kOpTestRm = 0x85;
+static constexpr uint8_t kOpShiftCl = 0xD3, kOpShiftOne = 0xD1, kOpShiftImm8 = 0xC1;
+static constexpr uint8_t kOpFnstswAx1 = 0xDF, kOpFnstswAx2 = 0xE0;
+static constexpr uint8_t kOpNop = 0x90;
+static constexpr uint8_t kOpX87Double = 0xDD, kOpX87Int = 0xDB, kOpX87Control = 0xD9;
+static constexpr int kExtFst = 2, kExtFstp = 3, kExtFnstcw = 7;
+static constexpr int kExtIdiv = 7, kExtTestImm = 0;
 
-inline uint32_t addressOf(const void* p) {
+static uint32_t addressOf(const void* p) {
   return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
 }
-inline char* pointerAt(uint32_t address) {
+static char* pointerAt(uint32_t address) {
   return reinterpret_cast<char*>(static_cast<uintptr_t>(address));
 }
 
-inline char* put8(char* out, int b) {
+static char* put8(char* out, int b) {
   *out = static_cast<char>(b);
   return out + 1;
 }
-inline char* put32(char* out, uint32_t v) {
+static char* put32(char* out, uint32_t v) {
   for (int i = 0; i < 4; i++) out[i] = static_cast<char>(v >> (8 * i));
   return out + 4;
 }
 
 // Sets the line's error code and hands back the position the encoder was given.
-inline char* fail(BackEndState* st, int code, char* out) {
+static char* fail(BackEndState* st, int code, char* out) {
   st->errorCode = code;
   return out;
 }
 
 // True when the line has at least n operands; otherwise the line fails -999, so that no
 // encoder reads a token that is not there.
-inline bool hasOperands(BackEndState* st, int n) {
+static bool hasOperands(BackEndState* st, int n) {
   if (st->tokenCount > n) return true;
   st->errorCode = kErrForm;
   return false;
 }
 
-// Value of every byte as a hexadecimal digit (either case), or -1. A table, since every line
-// reads its row's encoding string this way, in both passes.
-struct HexTable {
-  signed char of[256];
-};
-
-constexpr HexTable makeHexTable() {
-  HexTable t{};
-  for (int c = 0; c < 256; c++) t.of[c] = -1;
-  for (int c = '0'; c <= '9'; c++) t.of[c] = static_cast<signed char>(c - '0');
-  for (int c = 'A'; c <= 'F'; c++) t.of[c] = static_cast<signed char>(c - 'A' + 10);
-  for (int c = 'a'; c <= 'f'; c++) t.of[c] = static_cast<signed char>(c - 'a' + 10);
-  return t;
-}
-
-constexpr HexTable kHexDigits = makeHexTable();
-
-inline int hexValue(char c) { return kHexDigits.of[static_cast<unsigned char>(c)]; }
 // The byte written as two hexadecimal digits at enc + i.
-inline int encByte(const char* enc, int i) { return hexValue(enc[i]) * 16 + hexValue(enc[i + 1]); }
+static int encByte(const char* enc, int i) { return hexDigitValue(enc[i]) * 16 + hexDigitValue(enc[i + 1]); }
 
-inline bool isRegister(const char* t) { return t[0] == '$'; }
-inline bool isGeneralRegister(const char* t) { return t[0] == '$' && t[1] == 'E'; }
-inline bool isConstant(const char* t) { return t[0] == 'c'; }
+static bool isRegister(const char* t) { return t[0] == '$'; }
+static bool isGeneralRegister(const char* t) { return t[0] == '$' && t[1] == 'E'; }
+static bool isConstant(const char* t) { return t[0] == 'c'; }
 // "M[$reg+disp]": a 32-bit memory operand through a base register (the optimizing tier's).
-inline bool isBased(const char* t) { return t[0] == 'M' && t[1] == '['; }
-inline bool isSlot(const char* t) { return t[0] == 'g' || t[0] == 'i' || t[0] == 'f' || isBased(t); }
+static bool isBased(const char* t) { return t[0] == 'M' && t[1] == '['; }
+static bool isSlot(const char* t) { return t[0] == 'g' || t[0] == 'i' || t[0] == 'f' || isBased(t); }
 
 // Reads a plain signed decimal number at p (at least one digit), saturating far beyond any
 // cell or address so that no number wraps into range.
-bool readDecimal(const char* p, int64_t* value, const char** end) {
+static bool readDecimal(const char* p, int64_t* value, const char** end) {
   bool negative = *p == '-';
   if (negative) p++;
-  if (*p < '0' || *p > '9') return false;
-  // Nine digits always fit 32 bits, and most numbers here (slots, addresses) have at most ten:
-  // the 64-bit arithmetic, slow on this target, only takes the digits after the ninth.
-  uint32_t low = 0;
-  int digits = 0;
-  for (; digits < 9 && *p >= '0' && *p <= '9'; p++, digits++)
-    low = low * 10 + static_cast<uint32_t>(*p - '0');
-  int64_t v = low;
-  constexpr int64_t kSaturate = int64_t{1} << 40;
-  for (; *p >= '0' && *p <= '9'; p++) {
-    if (v < kSaturate) v = v * 10 + (*p - '0');
-  }
+  DigitRun run = readDigits(p, kDecimalRules);
+  if (run.digits == 0) return false;
+  int64_t v = static_cast<int64_t>(run.value);
   *value = negative ? -v : v;
-  if (end) *end = p;
+  if (end) *end = run.end;
   return true;
 }
 
 // Absolute memory operand for data cell n: ModRM 00 reg 101 and the value's address.
-char* cellOperand(int modrm, int64_t n, char* out, BackEndState* st) {
+static char* cellOperand(int modrm, int64_t n, char* out, BackEndState* st) {
   if (n * kCellSize + kCellSize > st->dataAreaSize) return fail(st, kErrRange, out);
   out = put8(out, modrm | kModAbs);
   return put32(out, addressOf(st->dataArea) + static_cast<uint32_t>(n * kCellSize + kCellValueOffset));
@@ -138,7 +110,7 @@ char* cellOperand(int modrm, int64_t n, char* out, BackEndState* st) {
 // Places a new pool entry of size bytes (4 or 8) at poolPtr, aligned to its size, and returns
 // its address. Only the second pass stores the padding and the value (low byte first); the
 // first pass counts its addresses from 0.
-uint32_t newPoolEntry(BackEndState* st, int size, uint64_t value) {
+static uint32_t newPoolEntry(BackEndState* st, int size, uint64_t value) {
   while (st->poolPtr % size != 0) {
     if (st->pass == 1) *pointerAt(st->poolPtr) = 0;
     st->poolPtr++;
@@ -156,10 +128,9 @@ uint32_t newPoolEntry(BackEndState* st, int size, uint64_t value) {
 // the address of a pool entry holding its bytes and a NUL. The entry is aligned to 8 and
 // padded to a multiple of 8, like a double: both passes then lay the pool out alike. False
 // with errorCode -4 for a malformed text.
-bool stringConstant(const char* hex, int32_t* k, BackEndState* st) {
-  int n = 0;
-  while (hexValue(hex[2 * n]) >= 0 && hexValue(hex[2 * n + 1]) >= 0) n++;
-  if (hex[2 * n] != '$' || static_cast<unsigned char>(hex[2 * n + 1]) > 0x20) {
+static bool stringConstant(const char* hex, int32_t* k, BackEndState* st) {
+  int n = stringConstantLength(hex);
+  if (n < 0) {
     st->errorCode = kErrOperand;
     return false;
   }
@@ -171,7 +142,7 @@ bool stringConstant(const char* hex, int32_t* k, BackEndState* st) {
   int size = (n + kPoolDoubleSize) / kPoolDoubleSize * kPoolDoubleSize;   // the NUL and padding
   if (st->pass == 1) {
     char* p = pointerAt(at);
-    for (int i = 0; i < n; i++) p[i] = static_cast<char>(encByte(hex, 2 * i));
+    for (int i = 0; i < n; i++) p[i] = static_cast<char>(stringConstantByte(hex, i));
     memset(p + n, 0, size - n);
   }
   st->poolPtr += size;
@@ -181,20 +152,9 @@ bool stringConstant(const char* hex, int32_t* k, BackEndState* st) {
 
 // The IEEE bits of a double constant spelled after the "c": "##f40#" with sixteen hexadecimal
 // digits (high word first, an optional "$" after them), or a decimal floating-point text.
-bool readDouble(const char* text, uint64_t* bits) {
+static bool readDouble(const char* text, uint64_t* bits) {
+  if (hasPrefix(text, kDoubleConstPrefix)) return readDoubleConstantDigits(text + kConstPrefixLength, bits);
   int len = tokenLength(text);
-  if (strncmp(text, "##f40#", 6) == 0) {
-    uint64_t v = 0;
-    int i = 6;
-    for (; i < 6 + 16; i++) {
-      int d = i < len ? hexValue(text[i]) : -1;
-      if (d < 0) return false;
-      v = v << 4 | static_cast<uint64_t>(d);
-    }
-    if (!(i == len || (i + 1 == len && text[i] == '$'))) return false;
-    *bits = v;
-    return true;
-  }
   char buf[kDoubleTextMax];
   if (len == 0 || len >= kDoubleTextMax) return false;
   memcpy(buf, text, len);
@@ -208,7 +168,7 @@ bool readDouble(const char* text, uint64_t* bits) {
 
 // The "Q[" operands of the x87 instructions: "Q[" decimal "]" (absolute) and "Q[" register
 // "+" decimal "]" (register plus 32-bit displacement).
-char* qOperand(int reg, const char* op, char* out, BackEndState* st) {
+static char* qOperand(int reg, const char* op, char* out, BackEndState* st) {
   int len = tokenLength(op);
   const char* end = op + len;
   int64_t v;
@@ -233,24 +193,24 @@ char* qOperand(int reg, const char* op, char* out, BackEndState* st) {
 }
 
 // The condition or extension digit at enc[i].
-inline int encDigit(const char* enc, int i) { return hexValue(enc[i]); }
+static int encDigit(const char* enc, int i) { return hexDigitValue(enc[i]); }
 
 // Reads the constant after the "c" of token t; false when it is no number.
-inline bool constantValue(const char* t, int32_t* k) { return parseNumber(t + 1, k); }
+static bool constantValue(const char* t, int32_t* k) { return parseNumber(t + 1, k); }
 
 // Reads the int constant of token t for an instruction's immediate; false with the line's code
 // set when there is none: -999 for a double constant, a form the integer instruction does not
 // take, and -4 for a text that is no number.
-inline bool immediateValue(const char* t, int32_t* k, BackEndState* st) {
+static bool immediateValue(const char* t, int32_t* k, BackEndState* st) {
   if (constantValue(t, k)) return true;
-  if (strncmp(t + 1, "##str#", 6) == 0) return stringConstant(t + 7, k, st);
-  st->errorCode = strncmp(t + 1, "##f40#", 6) == 0 ? kErrForm : kErrOperand;
+  if (hasPrefix(t + 1, kStringConstPrefix)) return stringConstant(t + 7, k, st);
+  st->errorCode = hasPrefix(t + 1, kDoubleConstPrefix) ? kErrForm : kErrOperand;
   return false;
 }
 
 // The code for a cell or label number that parseNumber refused: plain decimal digits too many
 // for 32 bits name a number far out of range (-5); anything else is malformed (-4).
-inline int refusedNumberCode(const char* digits) {
+static int refusedNumberCode(const char* digits) {
   int64_t v;
   const char* end;
   bool decimal = readDecimal(digits, &v, &end) && v >= 0 && static_cast<unsigned char>(*end) <= 0x20;
@@ -259,7 +219,7 @@ inline int refusedNumberCode(const char* digits) {
 
 // Reads the "L" operand of a jump or label line into *n; false with errorCode set when it is
 // malformed (-4) or beyond the label table (-5).
-bool labelNumber(const char* t, BackEndState* st, int32_t* n) {
+static bool labelNumber(const char* t, BackEndState* st, int32_t* n) {
   if (t[0] != 'L' || !parseNumber(t + 1, n) || *n < 0) {
     st->errorCode = t[0] == 'L' ? refusedNumberCode(t + 1) : kErrOperand;
     return false;
@@ -271,7 +231,6 @@ bool labelNumber(const char* t, BackEndState* st, int32_t* n) {
   return true;
 }
 
-}  // namespace
 
 int x86_regNum0(const char* token) {
   static constexpr const char* kNames[] = {"$EAX", "$ECX", "$EDX", "$EBX",
@@ -364,6 +323,32 @@ static char* eaxShortForm(char* out, char* end, int opcode) {
   return end - 1;
 }
 
+// The register that the first operand of an "op r src" line names; -1 with the line failed
+// -999 when an operand is missing or the first one is no register.
+static int targetRegister(const char* const tokens[], BackEndState* st) {
+  if (!hasOperands(st, 2)) return -1;
+  if (!isRegister(tokens[1])) {
+    st->errorCode = kErrForm;
+    return -1;
+  }
+  return x86_regNum(tokens[1]);
+}
+
+// True when src may be the ModRM source of an "op r src" form: a general register or a slot;
+// otherwise the line fails -999.
+static bool isSourceOperand(const char* src, BackEndState* st) {
+  if (isSlot(src) || isGeneralRegister(src)) return true;
+  st->errorCode = kErrForm;
+  return false;
+}
+
+// Encodes op as the ModRM operand (reg field reg) at modrm, behind opcode bytes written from
+// out; returns the instruction's end, or out when the operand failed.
+static char* finishOperand(int reg, const char* op, char* out, char* modrm, BackEndState* st) {
+  char* end = encodeOperand(reg, op, modrm, st, false);
+  return st->errorCode < 0 ? out : end;
+}
+
 // MOV r1 r2      8B, C0 + 8 r1 + r2
 // MOV r k        B8 + r, k
 // MOV r slot     8B /r, or A1 addr for EAX
@@ -445,8 +430,7 @@ char* encIdiv(const char*, const char* const tokens[], char* out, BackEndState* 
     return put8(out, kModReg | kExtIdiv << 3 | x86_regNum(src));
   }
   if (!isSlot(src) && !isConstant(src)) return fail(st, kErrForm, out);
-  char* end = encodeOperand(kExtIdiv, src, put8(out, kOpGroupF7), st, false);
-  return st->errorCode < 0 ? out : end;
+  return finishOperand(kExtIdiv, src, out, put8(out, kOpGroupF7), st);
 }
 
 // Row byte op: 00 ADD, 08 OR, 20 AND, 28 SUB, 30 XOR, 38 CMP (also the extension << 3).
@@ -455,12 +439,10 @@ char* encIdiv(const char*, const char* const tokens[], char* out, BackEndState* 
 // r k           81, C0 + op + r, k
 // r src         op + 3 /r                     src a register or a slot
 char* encAlu(const char* enc, const char* const tokens[], char* out, BackEndState* st) {
-  if (!hasOperands(st, 2)) return out;
-  const char* dst = tokens[1];
+  int r = targetRegister(tokens, st);
+  if (r < 0) return out;
   const char* src = tokens[2];
   int op = encByte(enc, 0);
-  if (!isRegister(dst)) return fail(st, kErrForm, out);
-  int r = x86_regNum(dst);
   if (isConstant(src)) {
     int32_t k;
     if (!immediateValue(src, &k, st)) return out;
@@ -477,9 +459,8 @@ char* encAlu(const char* enc, const char* const tokens[], char* out, BackEndStat
     }
     return put32(out, static_cast<uint32_t>(k));
   }
-  if (!isSlot(src) && !isGeneralRegister(src)) return fail(st, kErrForm, out);
-  char* end = encodeOperand(r, src, put8(out, op + 3), st, false);
-  return st->errorCode < 0 ? out : end;
+  if (!isSourceOperand(src, st)) return out;
+  return finishOperand(r, src, out, put8(out, op + 3), st);
 }
 
 // INC, DEC, PUSH, POP r: op + r. PUSH k: 68, k.
@@ -514,11 +495,9 @@ char* encCall(const char*, const char* const tokens[], char* out, BackEndState* 
 // IMUL src      F7 /5                         one operand: EDX:EAX = EAX * src
 char* encImul(const char*, const char* const tokens[], char* out, BackEndState* st) {
   if (st->tokenCount == 2) return encGroupF7("F7 5", tokens, out, st);
-  if (!hasOperands(st, 2)) return out;
-  const char* dst = tokens[1];
+  int r = targetRegister(tokens, st);
+  if (r < 0) return out;
   const char* src = tokens[2];
-  if (!isRegister(dst)) return fail(st, kErrForm, out);
-  int r = x86_regNum(dst);
   if (isConstant(src)) {
     int32_t k;
     if (!constantValue(src, &k)) return fail(st, kErrOperand, out);
@@ -526,9 +505,8 @@ char* encImul(const char*, const char* const tokens[], char* out, BackEndState* 
     out = put8(out, kModReg | r << 3 | r);
     return put32(out, static_cast<uint32_t>(k));
   }
-  if (!isSlot(src) && !isGeneralRegister(src)) return fail(st, kErrForm, out);
-  char* end = encodeOperand(r, src, put8(put8(out, kOpTwoByte), kOpImulRm), st, false);
-  return st->errorCode < 0 ? out : end;
+  if (!isSourceOperand(src, st)) return out;
+  return finishOperand(r, src, out, put8(put8(out, kOpTwoByte), kOpImulRm), st);
 }
 
 // NOT ("F7 2"), NEG ("F7 3"): F7 /d on a register or any memory operand.
@@ -540,8 +518,7 @@ char* encGroupF7(const char* enc, const char* const tokens[], char* out, BackEnd
     out = put8(out, kOpGroupF7);
     return put8(out, kModReg | d << 3 | x86_regNum(t));
   }
-  char* end = encodeOperand(d, t, put8(out, kOpGroupF7), st, false);
-  return st->errorCode < 0 ? out : end;
+  return finishOperand(d, t, out, put8(out, kOpGroupF7), st);
 }
 
 // SETcc $AL: 0F, 90 + cc, C0.
@@ -557,11 +534,9 @@ char* encSetcc(const char* enc, const char* const tokens[], char* out, BackEndSt
 // TEST r k      F7, C0 + r, k
 // TEST r src    85 /r                         src a register or a slot
 char* encTest(const char*, const char* const tokens[], char* out, BackEndState* st) {
-  if (!hasOperands(st, 2)) return out;
-  const char* dst = tokens[1];
+  int r = targetRegister(tokens, st);
+  if (r < 0) return out;
   const char* src = tokens[2];
-  if (!isRegister(dst)) return fail(st, kErrForm, out);
-  int r = x86_regNum(dst);
   if (isConstant(src)) {
     int32_t k;
     if (!immediateValue(src, &k, st)) return out;
@@ -573,9 +548,8 @@ char* encTest(const char*, const char* const tokens[], char* out, BackEndState* 
     }
     return put32(out, static_cast<uint32_t>(k));
   }
-  if (!isSlot(src) && !isGeneralRegister(src)) return fail(st, kErrForm, out);
-  char* end = encodeOperand(r, src, put8(out, kOpTestRm), st, false);
-  return st->errorCode < 0 ? out : end;
+  if (!isSourceOperand(src, st)) return out;
+  return finishOperand(r, src, out, put8(out, kOpTestRm), st);
 }
 
 // MOVZX r $AL: 0F B6, C0 + 8 r.
@@ -590,11 +564,9 @@ char* encMovzx(const char*, const char* const tokens[], char* out, BackEndState*
 
 // SHL ("4"), SAR ("7"):  r $CL  D3 /d;  r 1  D1 /d;  r k  C1 /d, low byte of k.
 char* encShift(const char* enc, const char* const tokens[], char* out, BackEndState* st) {
-  if (!hasOperands(st, 2)) return out;
-  const char* dst = tokens[1];
+  int r = targetRegister(tokens, st);
+  if (r < 0) return out;
   const char* src = tokens[2];
-  if (!isRegister(dst)) return fail(st, kErrForm, out);
-  int r = x86_regNum(dst);
   int modrm = kModReg | encDigit(enc, 0) << 3 | r;
   if (tokenEquals(src, "$CL")) {
     out = put8(out, kOpShiftCl);

@@ -20,14 +20,14 @@
 #include <cstring>
 
 #include "asm/asm.h"
-#include "driver/backend.h"
+#include "text/state.h"
 #include "text/text.h"
 
-namespace {
+static constexpr int kUseMarkCount = 1 << 20;  // one mark per version number 0 .. 2^20 - 1
+static constexpr int kMarksPerByte = 8;        // the marks are bits: 128 KiB to clear, not 1 MiB
+static constexpr int kSlotDigits = 3;          // "g" and three digits before the ":" of a version
 
-constexpr int kUseMarkCount = 1 << 20;  // one mark per version number 0 .. 2^20 - 1
-constexpr int kMarksPerByte = 8;        // the marks are bits: 128 KiB to clear, not 1 MiB
-constexpr int kSlotDigits = 3;          // "g" and three digits before the ":" of a version
+namespace {
 
 // How the first token of a later line bears on flags that an earlier line would write.
 enum FlagEffect : uint8_t {
@@ -37,15 +37,23 @@ enum FlagEffect : uint8_t {
 
 enum MatchKind : uint8_t { kExact, kPrefix };
 
-// Rows in the order they are tried: {mnemonic or prefix, how it matches, effect}.
-// A mnemonic matching no row neither reads nor writes the flags (MOV, PUSH, CALL, x87, ...).
 struct FlagRule {
   const char* name;
   MatchKind match;
   FlagEffect effect;
 };
 
-constexpr FlagRule kFlagRules[] = {
+struct RegisterRewrite {
+  const char* mnemonic;
+  const char* constant;
+  const char* format;
+};
+
+}  // namespace
+
+// Rows in the order they are tried: {mnemonic or prefix, how it matches, effect}.
+// A mnemonic matching no row neither reads nor writes the flags (MOV, PUSH, CALL, x87, ...).
+static constexpr FlagRule kFlagRules[] = {
     // readers: conditional and plain jumps, SETcc, and the partial writers
     {"J",    kPrefix, kFlagsRead},
     {"SET",  kPrefix, kFlagsRead},
@@ -68,13 +76,7 @@ constexpr FlagRule kFlagRules[] = {
 };
 
 // The in-place rewrites of a register with a constant: {mnemonic, constant, format written}.
-struct RegisterRewrite {
-  const char* mnemonic;
-  const char* constant;
-  const char* format;
-};
-
-constexpr RegisterRewrite kRegisterRewrites[] = {
+static constexpr RegisterRewrite kRegisterRewrites[] = {
     {"MOV", "c##s20#00000000$", "XOR %s %s"},
     {"ADD", "c##s20#00000001$", "INC %s %s"},
     {"SUB", "c##s20#00000001$", "DEC %s %s"},
@@ -85,20 +87,18 @@ constexpr RegisterRewrite kRegisterRewrites[] = {
 
 // The "\n" or NUL that ends the line containing p.
 template <typename Char>
-Char* lineEnd(Char* p) {
+static Char* lineEnd(Char* p) {
   while (*p != 0 && *p != '\n') p++;
   return p;
 }
 
-bool startsWith(const char* token, const char* prefix) {
+static bool startsWith(const char* token, const char* prefix) {
   while (*prefix != 0 && *token == *prefix) token++, prefix++;
   return *prefix == 0;
 }
 
 // True for the two stores, MOV and FST, whose first operand is written rather than read.
-bool isStore(const char* token) { return tokenEquals(token, "MOV") || tokenEquals(token, "FST"); }
-
-}  // namespace
+static bool isStore(const char* token) { return tokenEquals(token, "MOV") || tokenEquals(token, "FST"); }
 
 // Version of a versioned slot token ("g" three digits ":" decimal digits), or -1 for any other
 // token. A version too large for the use marks comes back as kUseMarkCount.
@@ -121,10 +121,12 @@ static int slotVersion(const char* token) {
 // The outcome of the last flag scan: the lines between its start and the line that decided it
 // bear on no flag, so a later start before that line comes to the same answer. The lines after
 // the current one are not rewritten yet, so they stand as the scan saw them.
+namespace {
 struct FlagScan {
   const char* decidedAt;  // start of the deciding line, or the text's NUL; null before any scan
   bool dead;              // the scan's answer
 };
+}  // namespace
 
 // True when the flags a rewrite at the line starting at line would write are overwritten
 // before any later line, scanned in text order as the lines stand now, could read them.

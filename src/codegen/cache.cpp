@@ -27,12 +27,6 @@ static void appendStore_ph2(const char* name, char* line, BackEndState* st) {
   e[i + 1].name = nullptr;
 }
 
-static bool lineStartsWith(const char* line, const char* prefix) {
-  for (; *prefix; line++, prefix++)
-    if (*line != *prefix) return false;
-  return true;
-}
-
 void forgetEax_ph2(const char* name, BackEndState* st) {
   if (st->eaxName && tokenEquals(st->eaxName, name)) st->eaxName = nullptr;
 }
@@ -56,7 +50,7 @@ void recordStore_ph2(const char* name, char* line, BackEndState* st) {
   if (!e) return appendStore_ph2(name, line, st);
   // Only an integer store dies here: killing an FSTP of a name used both ways would leave a
   // value on the x87 stack.
-  if (e->line && lineStartsWith(e->line, "MOV ")) e->line[0] = '/';
+  if (e->line && hasPrefix(e->line, "MOV ")) e->line[0] = '/';
   e->line = line;
 }
 
@@ -70,7 +64,7 @@ char* storeEax_ph2(const char* dest, char* out, BackEndState* st) {
 
 char* loadFp0_ph2(const char* operand, char* out, BackEndState* st) {
   if (st->fp0Name && tokenEquals(st->fp0Name, operand)) {
-    if (!lineStartsWith(st->lastFstp, "FSTP "))
+    if (!hasPrefix(st->lastFstp, "FSTP "))
       fatalf("loadFp0_ph2(cache-hit): error: %.20s\n", st->lastFstp);
     // FST keeps the stored value in ST0, exactly where this load would have put it.
     st->lastFstp[3] = ' ';

@@ -12,7 +12,3 @@ int genCode_ph2(const char* opText, char* out, char* outEnd, BackEndState* st);
 // text where its lines start; the diagnostics map a run fault back to its op line with it.
 using CodegenLineHook = void (*)(const char* opLine, long asmOffset);
 extern CodegenLineHook codegenLineHook;
-
-// The one integer literal parser of the back end: "##s20#" hexadecimal form, decimal, "0x",
-// "0o", "0b", "_" separators. Stores the value when value is given.
-bool parseNumber(const char* text, int32_t* value);

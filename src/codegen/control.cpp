@@ -12,7 +12,6 @@
 //   n1align       unchanged   unchanged   unchanged
 
 #include "codegen/ph2.h"
-#include "runtime/runtime.h"
 
 constexpr int kFpSaveSlots = 6;   // fpSave of the RuntimeContext, f000 first
 constexpr int kFpSaveStride = 8;
@@ -125,16 +124,10 @@ char* genCmpSetInt_ph2(const char*, const char* const* tokens, char* out, BackEn
 
 // Writes v in decimal ("%d") and a NUL at out; returns the number of characters. Every call
 // line spells six addresses, which snprintf made the costliest part of the pass.
-static int writeDecimal(char* out, int32_t v) {
-  char digits[10];
-  uint32_t u = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
-  int n = 0;
-  do digits[n++] = static_cast<char>('0' + u % 10), u /= 10; while (u);
-  int k = 0;
-  if (v < 0) out[k++] = '-';
-  while (n) out[k++] = digits[--n];
-  out[k] = 0;
-  return k;
+static int writeAddressDecimal(char* out, int32_t v) {
+  char* end = writeSignedDecimal(out, v);
+  *end = 0;
+  return static_cast<int>(end - out);
 }
 
 // n1call_ext f: park the x87 stack in the RuntimeContext's fpSave, save the general registers,
@@ -149,10 +142,9 @@ char* genCallExt_ph2(const char*, const char* const* tokens, char* out, BackEndS
   char save[kFpSaveSlots][16];   // decimal addresses of the six fpSave elements
   int saveChars = 0;
   for (int i = 0; i < kFpSaveSlots; i++)
-    saveChars += writeDecimal(save[i], static_cast<int32_t>(base + kFpSaveStride * i));
-  char context[16] = "c0x";
-  for (int i = 0; i < 8; i++) context[3 + i] = "0123456789ABCDEF"[(base >> (28 - 4 * i)) & 15];
-  context[11] = 0;
+    saveChars += writeAddressDecimal(save[i], static_cast<int32_t>(base + kFpSaveStride * i));
+  char context[16];
+  *writeAddressConstant(context, base) = 0;
   constexpr int kFixed = kFpSaveSlots * (sizeof "FSTP Q[]\n" - 1 + sizeof "FLD Q[]\n" - 1) +
                          sizeof "PUSHAD\nPUSH \nCALL \nPOP $EAX\nPOPAD\n";   // its NUL counted
   long need = kFixed + 2L * saveChars + tokenLength(context) + tokenLength(tokens[1]);

@@ -99,12 +99,10 @@ int regVarNumber(const char* operand, char letter) {
   const char* p = operand + 1;
   bool negative = *p == '-';
   if (negative) p++;
-  if (*p < '0' || *p > '9') return -1;
-  int n = 0;
-  // Leading zeros are allowed; the count stops growing once it is no register anyway.
-  for (; *p >= '0' && *p <= '9'; p++) n = n < kRegVars ? n * 10 + (*p - '0') : n;
-  if (negative && n != 0) return -1;
-  return n < kRegVars ? n : -1;
+  // Leading zeros are allowed, and whatever follows the digits.
+  DigitRun run = readDigits(p, kDecimalRules);
+  if (run.digits == 0 || (negative && run.value != 0)) return -1;
+  return run.value < kRegVars ? static_cast<int>(run.value) : -1;
 }
 
 const char* intRegName(const char* operand) {

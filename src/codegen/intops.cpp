@@ -15,9 +15,23 @@ static bool opIs(const char* const* tokens, const char* word) {
   return strncmp(tokens[0] + 2, word, strlen(word)) == 0;
 }
 
-// True when b is no constant, or a constant parseNumber accepts (its value in *k).
-static bool readConstant(const char* b, int32_t* k) {
-  return b[0] != 'c' || parseNumber(b + 1, k);
+// The operands of an int line "op d a b", and the value of b when it is a constant.
+namespace {
+struct IntOperands {
+  const char* d;
+  const char* a;
+  const char* b;
+  int32_t k;          // b's value, 0 when b is no constant
+};
+}  // namespace
+
+// Reads the operands d a b of the line; false with errorCode -4 when b is a constant that
+// parseNumber refuses.
+static bool readOperands_ph2(const char* const* tokens, IntOperands* o, BackEndState* st) {
+  *o = {tokens[1], tokens[2], tokens[3], 0};
+  if (o->b[0] != 'c' || parseNumber(o->b + 1, &o->k)) return true;
+  st->errorCode = kErrOperand;
+  return false;
 }
 
 // Starts the register form in R (mapped d) when d is a register variable other than b'; the
@@ -75,14 +89,9 @@ static constexpr IntArith kIntArith[] = {
 // s3{or,xor,and,add,sub,mul}_s20 d a b. A commutative op orders its sources by the exchange
 // rule (ph2.h), so that the first can be loaded cheaply.
 char* genArithInt_ph2(const char* flag, const char* const* tokens, char* out, BackEndState* st) {
-  const char* d = tokens[1];
-  const char* a = tokens[2];
-  const char* b = tokens[3];
-  int32_t k = 0;
-  if (!readConstant(b, &k)) {
-    st->errorCode = kErrOperand;
-    return out;
-  }
+  IntOperands o;
+  if (!readOperands_ph2(tokens, &o, st)) return out;
+  auto& [d, a, b, k] = o;
   if (flag[0] == 's') exchangeSources(&a, &b, st->eaxName, true);
   const IntArith* op = &kIntArith[0];
   for (const IntArith& row : kIntArith)
@@ -102,13 +111,9 @@ char* genArithInt_ph2(const char* flag, const char* const* tokens, char* out, Ba
 
 // s3shl_s20 / s3shr_s20 d a b: SHL, or the arithmetic SAR. A variable count goes through CL.
 char* genShift_ph2(const char*, const char* const* tokens, char* out, BackEndState* st) {
-  const char* d = tokens[1];
-  const char* a = tokens[2];
-  const char* b = tokens[3];
-  if (!readConstant(b, nullptr)) {
-    st->errorCode = kErrOperand;
-    return out;
-  }
+  IntOperands o;
+  if (!readOperands_ph2(tokens, &o, st)) return out;
+  const auto& [d, a, b, k] = o;
   const char* mnemonic = opIs(tokens, "shl_") ? "SHL" : "SAR";
   const char* b1 = intRegName(b);
   const char* target;
@@ -141,13 +146,9 @@ char* genShift_ph2(const char*, const char* const* tokens, char* out, BackEndSta
 // s3div_s20 / s3mod_s20 d a b: CDQ and IDIV; the quotient is in EAX, the remainder in EDX.
 // A divisor in EDX (i005) is lost to CDQ and fails the pass with -999.
 char* genDivMod_ph2(const char*, const char* const* tokens, char* out, BackEndState* st) {
-  const char* d = tokens[1];
-  const char* a = tokens[2];
-  const char* b = tokens[3];
-  if (!readConstant(b, nullptr)) {
-    st->errorCode = kErrOperand;
-    return out;
-  }
+  IntOperands o;
+  if (!readOperands_ph2(tokens, &o, st)) return out;
+  const auto& [d, a, b, k] = o;
   if (isIntRegVar(a)) {
     out = formatLine(out, "MOV $EAX %s\n", intRegName(a));
     markRead_ph2(intRegName(a), st);

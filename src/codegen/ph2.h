@@ -14,7 +14,8 @@
 #pragma once
 
 #include "codegen/codegen.h"
-#include "driver/backend.h"
+#include "text/operand.h"
+#include "text/state.h"
 #include "text/text.h"
 
 // Translates one op line; returns the position of the NUL after its last line. Failure is

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "driver/backend.h"
-#include "front/front.h"
+#include "driver/frontend.h"  // frontEnd, the chain that fe is handed to
 #include "runtime/runtime.h"
 
 struct Compiler {

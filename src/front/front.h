@@ -1,4 +1,5 @@
-// The front end: source text to op text by a chain of text-to-text passes.
+// The front end: source text to op text by a chain of text-to-text passes. The chain, which
+// runs the typing passes too, is frontEnd in driver/frontend.cpp.
 //
 //   macroPass      source -> A   one line of normalised tokens, macros expanded
 //   whilePass      A -> B        while loops become an if block around a do loop
@@ -12,42 +13,11 @@
 #include <cstdint>
 
 #include "text/layout.h"
+#include "text/state.h"
 
-// The record handed through the front-end passes; the driver owns it.
-struct PendingUpdate {
-  const char* op;       // "++" or "--"
-  const char* operand;  // operand text the update applies to
-};
-
-constexpr int kOperandStackSize = 100;
-constexpr int kPendingSize = 100;
 constexpr int kMaxMacros = 256;         // macro definitions of one program
 constexpr int kWorkFactor = 4;          // front-end work buffer size over the op text's size
 
-struct FrontEndState {
-  char* src;                            // read position in the text being compiled
-  char* out;                            // write position in the IL text
-  char* outEnd;                         // end of the buffer that out writes into
-  char* errPos;                         // text position shown when a pass fails
-  char* scratchCursor;                  // next free byte in scratch
-  char* scratch;                        // kScratchSize for the texts of folded constants
-  char* scratchEnd;                     // end of scratch
-  const char* operands[kOperandStackSize];  // operand stack of the expression compiler
-  PendingUpdate pending[kPendingSize];  // postfix updates waiting for the statement's end
-  int32_t operandCount;                 // entries on the operand stack
-  uint32_t tempCounter;                 // bits 12-31 running number, bits 0-11 slot in statement
-  int32_t pendingCount;                 // entries in pending
-  int32_t nextLabel;                    // next free number for "$L%08x" labels
-  int32_t nesting;                      // open levels of the expression compiler's recursion
-  char* tempNames;                      // kTempNamesSize: 4096 temporary names of 10 bytes
-};
-
-// Source text (NUL-terminated, at most 65,535 bytes) into op text in [out, outEnd).
-// Returns the op text's length or a negative code with errPos set.
-int frontEnd(const char* source, char* out, char* outEnd, FrontEndState* st);
-// Frees the work buffers of a frontEnd call that a fatal message left by a jump (a fuzz or test
-// harness's fatal hook); nothing to do otherwise. frontEnd itself calls it on entry and exit.
-void releaseFrontEndWork();
 // The label number frontEnd starts from: one above every "$L<hex> ::" label of the source.
 int32_t scanLabels(const char* source);
 

@@ -48,6 +48,7 @@
 // of them. An expression statement clears bits 0-11 afterwards; a conditional jump does not.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 
 #include "front/front.h"
@@ -62,6 +63,10 @@ constexpr int kDoubleConstSize = 24;            // "##f40#%08X%08X$ " in scratch
 constexpr int kConstTextSize = kDoubleConstSize + 1;  // either text and its NUL
 constexpr int kMaxNesting = 2000;               // recursion levels: a parenthesis takes two
 
+// The formatted writer of appendIL: as vsnprintf for the conversions the passes use ("%s",
+// "%.*s", "%c", "%d", "%02x", "%08x"), at a fraction of its cost. Writes at most room - 1 bytes
+// and a NUL, and returns the length the whole text has; -1 for any other conversion.
+int formatIL(char* out, int room, const char* format, va_list args);
 // Appends one formatted IL text at st->out. When it does not fit before st->outEnd, nothing
 // more is written and st->out is left at st->outEnd, which statementPass reports as kErrMargin.
 void appendIL(FrontEndState* st, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -75,6 +80,8 @@ int operandLength(const char* text);
 // True for a temporary: "$" followed by a digit ("$if0", "$nul", "$L..." and "$" are not).
 inline bool isTemporary(const char* text) { return text[0] == '$' && text[1] >= '0' && text[1] <= '9'; }
 
+// The top of the operand stack, which must not be empty.
+inline const char*& topOperand(FrontEndState* st) { return st->operands[st->operandCount - 1]; }
 // Pushes an operand text; a full stack is a syntax error.
 void pushOperand(FrontEndState* st, const char* text);
 // Names a fresh temporary in tempNames and returns its text; too many in one statement is a

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "front/front.h"
+#include "text/operand.h"
 #include "text/text.h"
 
 namespace {
@@ -94,12 +95,12 @@ int escapeByte(char c) {
 // what was written (a NUL there), or null with *code set: kErrForm for a text without its
 // closing quote or with another escape, kErrMargin when it does not fit before outEnd.
 char* writeQuotedText(const char* q, char* w, char* outEnd, const char** stop, int* code) {
-  constexpr const char* kHex = "0123456789ABCDEF";
   constexpr int kFrame = sizeof " ##str#$";  // its NUL included
   const char* p = q + 1;
   if (outEnd - w < kFrame) return *code = kErrMargin, nullptr;
-  memcpy(w, " ##str#", 7);
-  char* o = w + 7;
+  *w = ' ';
+  memcpy(w + 1, kStringConstPrefix, kConstPrefixLength);
+  char* o = w + 1 + kConstPrefixLength;
   for (; *p != '"'; p++) {
     int b = static_cast<unsigned char>(*p);
     if (b == 0) return *code = kErrForm, nullptr;
@@ -108,8 +109,7 @@ char* writeQuotedText(const char* q, char* w, char* outEnd, const char** stop, i
       if (b < 0) return *code = kErrForm, nullptr;
     }
     if (outEnd - o < 2 + 2) return *code = kErrMargin, nullptr;
-    *o++ = kHex[b >> 4];
-    *o++ = kHex[b & 15];
+    o = writeHex(o, static_cast<uint32_t>(b), 2, kUpperHexDigits);
   }
   *o++ = '$';
   *o = 0;

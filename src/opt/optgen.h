@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "codegen/ph2.h"
-#include "driver/backend.h"
+#include "text/state.h"
 #include "opt/opt.h"
 #include "text/text.h"
 

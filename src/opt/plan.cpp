@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "codegen/codegen.h"
 #include "codegen/ph2.h"
 #include "opt/optgen.h"
+#include "text/operand.h"
 
 namespace opt {
 

@@ -15,7 +15,6 @@
 #include <ucontext.h>
 #include <unistd.h>
 
-#include "driver/backend.h"
 #include "runtime/runtime.h"
 
 #ifndef MAP_FIXED_NOREPLACE

@@ -8,7 +8,6 @@
 #include <io.h>
 #include <windows.h>
 
-#include "driver/backend.h"
 #include "runtime/runtime.h"
 
 // Binary mode on every standard stream and for every file opened later: a program's "\n" stays

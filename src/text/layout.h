@@ -60,7 +60,7 @@ constexpr int kLabelCount = kMaxLabels;                   // assembler label num
 static_assert(kDataAreaSize / kCellSize - kNamedCellFirst == kMaxNames);
 
 // ---- texts and code ----
-// The front end's work buffers are four times the op text (front/chain.cpp). The code of a
+// The front end's work buffers are four times the op text (driver/frontend.cpp). The code of a
 // program goes into the first block at the mapping's start while it fits, as it always did,
 // and into the large block behind the data area when it does not.
 constexpr int kTempSlots = 4096;                   // temporary names of one statement

@@ -11,40 +11,25 @@
 // straight-line stretch before the jump: a label, a call or the entry ends the search.
 #include <cstring>
 
+#include "text/operand.h"
 #include "text/text.h"
 #include "typing/typing.h"
 
 // Reads an int constant "c##s20#" and 1 to 8 hexadecimal digits, optionally closed by "$".
 static bool readIntConstant(const char* tok, int32_t* value) {
-  if (strncmp(tok, "c##s20#", 7) != 0) return false;
-  const char* p = tok + 7;
-  uint32_t v = 0;
-  int digits = 0;
-  for (;; p++, digits++) {
-    char c = *p;
-    int d = c >= '0' && c <= '9' ? c - '0'
-            : c >= 'a' && c <= 'f' ? c - 'a' + 10
-            : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                   : -1;
-    if (d < 0) break;
-    v = v * 16 + static_cast<uint32_t>(d);
-  }
-  if (*p == '$') p++;
-  if (digits < 1 || digits > 8 || static_cast<unsigned char>(*p) > 0x20) return false;
+  uint32_t v;
+  if (tok[0] != 'c' || !hasPrefix(tok + 1, kIntConstPrefix) ||
+      !readIntConstantDigits(tok + 1 + kConstPrefixLength, &v))
+    return false;
   *value = static_cast<int32_t>(v);
   return true;
 }
 
 // Reads a condition token of decimal digits (at most 9, so no overflow).
 static bool readCondition(const char* tok, int32_t* value) {
-  int n = tokenLength(tok);
-  if (n < 1 || n > 9) return false;
-  int32_t v = 0;
-  for (int i = 0; i < n; i++) {
-    if (tok[i] < '0' || tok[i] > '9') return false;
-    v = v * 10 + (tok[i] - '0');
-  }
-  *value = v;
+  DigitRun run = readDigits(tok, {10, false, true, 9});
+  if (run.digits == 0 || !isTokenEnd(*run.end)) return false;
+  *value = static_cast<int32_t>(run.value);
   return true;
 }
 

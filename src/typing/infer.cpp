@@ -5,6 +5,7 @@
 // output: sweep by sweep, line by line, rule by rule, source before destination.
 #include <cstring>
 
+#include "text/operand.h"
 #include "text/text.h"
 #include "typing/ops.h"
 
@@ -53,19 +54,14 @@ static constexpr OpStartTable makeIntResultStarts() {
 
 static constexpr OpStartTable kIntResultStarts = makeIntResultStarts();
 
-static bool startsWith(const char* text, const char* prefix) {
-  while (*prefix != 0 && *text == *prefix) text++, prefix++;
-  return *prefix == 0;
-}
-
 // Operand classes, by the first characters of the token.
 enum OperandClass { kIntSlot, kDoubleSlot, kIntConst, kDoubleConst, kOtherConst, kName };
 
 static OperandClass classify(const char* tok) {
   if (tok[0] == '$' && tok[1] == 'i') return kIntSlot;
   if (tok[0] == '$' && tok[1] == 'f') return kDoubleSlot;
-  if (startsWith(tok, "##s20#")) return kIntConst;
-  if (startsWith(tok, "##f40#")) return kDoubleConst;
+  if (hasPrefix(tok, kIntConstPrefix)) return kIntConst;
+  if (hasPrefix(tok, kDoubleConstPrefix)) return kDoubleConst;
   if (tok[0] == '#') return kOtherConst;
   return kName;
 }
@@ -150,6 +146,30 @@ static const char* endOfLine(const char* p) {
   return *p ? p + 1 : p;
 }
 
+// True when text begins with one of the words of an end-row-terminated list.
+static bool startsWithOneOf(const char* text, const char* const* list) {
+  for (; list[0][0]; list++)
+    if (hasPrefix(text, list[0])) return true;
+  return false;
+}
+
+// The rule of an arithmetic line "=3 op dest a b"; returns whether a type changed.
+static bool sweepArith_ph0(const char* dest, const char* a, const char* b, NameTable* t) {
+  bool changed = false;
+  // The tests run in this order and short-circuit as they always did: the first lookup of a
+  // name gives its number. The mixed cases test b only where b was looked up already.
+  bool intA = intTest_ph0(a, t);
+  bool intB = intA && intTest_ph0(b, t);
+  if (intB) changed |= setType_ph0(dest, kTypeS20, t);
+  bool doubleA = doubleTest_ph0(a, t);
+  bool doubleB = doubleA && doubleTest_ph0(b, t);
+  if (doubleB) changed |= setType_ph0(dest, kTypeF40, t);
+  // An int meeting a double is converted, as in C: the result is a double.
+  bool mixed = (intA && !intB && doubleTest_ph0(b, t)) || (doubleA && !doubleB && intTest_ph0(b, t));
+  if (mixed) changed |= setType_ph0(dest, kTypeF40, t);
+  return changed;
+}
+
 // Applies the inference rules to the IL line at p; returns whether a type changed.
 static bool sweepLine_ph0(const char* p, NameTable* t) {
   bool changed = false;
@@ -162,33 +182,13 @@ static bool sweepLine_ph0(const char* p, NameTable* t) {
   bool twoOrThree = (p[1] == '2' || p[1] == '3') && p[2] == ' ';
   bool mayBeIntResult =
       twoOrThree && kIntResultStarts.of[p[1] - '2'][static_cast<unsigned char>(p[3])];
-  for (const char* const* e = kPh0IntResultOps; mayBeIntResult && e[0][0]; e++)
-    if (startsWith(p + 1, e[0])) {
-      changed |= setType_ph0(dest, kTypeS20, t);
-      break;
-    }
-  if (startsWith(p, "=2 ") && tokenInList(op, kPh0CopyOps)) {
+  if (mayBeIntResult && startsWithOneOf(p + 1, kPh0IntResultOps)) changed |= setType_ph0(dest, kTypeS20, t);
+  if (hasPrefix(p, "=2 ") && tokenInList(op, kPh0CopyOps)) {
     if (intTest_ph0(a, t)) changed |= setType_ph0(dest, kTypeS20, t);
     if (doubleTest_ph0(a, t)) changed |= setType_ph0(dest, kTypeF40, t);
   }
-  for (const char* const* e = kPh0DoubleResultOps; e[0][0]; e++)
-    if (startsWith(p + 1, e[0])) {
-      changed |= setType_ph0(dest, kTypeF40, t);
-      break;
-    }
-  if (startsWith(p, "=3 ") && tokenInList(op, kPh0ArithOps)) {
-    // The tests run in this order and short-circuit as they always did: the first lookup of a
-    // name gives its number. The mixed cases test b only where b was looked up already.
-    bool intA = intTest_ph0(a, t);
-    bool intB = intA && intTest_ph0(b, t);
-    if (intB) changed |= setType_ph0(dest, kTypeS20, t);
-    bool doubleA = doubleTest_ph0(a, t);
-    bool doubleB = doubleA && doubleTest_ph0(b, t);
-    if (doubleB) changed |= setType_ph0(dest, kTypeF40, t);
-    // An int meeting a double is converted, as in C: the result is a double.
-    bool mixed = (intA && !intB && doubleTest_ph0(b, t)) || (doubleA && !doubleB && intTest_ph0(b, t));
-    if (mixed) changed |= setType_ph0(dest, kTypeF40, t);
-  }
+  if (startsWithOneOf(p + 1, kPh0DoubleResultOps)) changed |= setType_ph0(dest, kTypeF40, t);
+  if (hasPrefix(p, "=3 ") && tokenInList(op, kPh0ArithOps)) changed |= sweepArith_ph0(dest, a, b, t);
   return changed;
 }
 

@@ -7,42 +7,20 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "front/front.h"
+#include "text/operand.h"
+#include "text/state.h"
 #include "text/text.h"
 #include "typing/ops.h"
 #include "typing/typing.h"
 
 static constexpr size_t kFrameLineSize = sizeof "n0sysEnt\n";  // either framing line and a NUL
 
-static int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // True when p holds exactly n hexadecimal digits up to the end of its token; *value gets them.
 static bool readHex(const char* p, int n, uint32_t* value) {
-  uint32_t v = 0;
-  for (int i = 0; i < n; i++) {
-    int d = hexDigit(p[i]);
-    if (d < 0) return false;
-    v = v * 16 + static_cast<uint32_t>(d);
-  }
-  if (static_cast<unsigned char>(p[n]) > 0x20) return false;
-  *value = v;
+  DigitRun run = readDigits(p, {16, false, false, n});
+  if (run.digits != n || !isTokenEnd(*run.end)) return false;
+  *value = static_cast<uint32_t>(run.value);
   return true;
-}
-
-// Writes v in decimal, zero-padded to at least width digits, as "%0*u" would; returns the end.
-// The operand numbers of every op line go through here, which sprintf made the pass's main cost.
-static char* putDecimal(char* out, uint32_t v, int width) {
-  char digits[10];
-  int n = 0;
-  do digits[n++] = static_cast<char>('0' + v % 10), v /= 10; while (v);
-  for (int pad = width - n; pad > 0; pad--) *out++ = '0';
-  while (n) *out++ = digits[--n];
-  return out;
 }
 
 char* emitOperand_ph0(const char* token, char* out, NameTable* names, int* failCode) {
@@ -61,10 +39,7 @@ char* emitOperand_ph0(const char* token, char* out, NameTable* names, int* failC
       }
       cell = static_cast<uint32_t>(kNamedCellFirst + n);
     }
-    *out++ = 'g';
-    out = putDecimal(out, cell, 3);
-    *out++ = ':';
-    out = putDecimal(out, v / kTempSlots, 6);
+    out = writeTemporaryCell(out, cell, v / kTempSlots);
     *out++ = ' ';
     *out = 0;
     return out;
@@ -74,8 +49,7 @@ char* emitOperand_ph0(const char* token, char* out, NameTable* names, int* failC
       *failCode = kErrOperand;
       return nullptr;
     }
-    *out++ = token[1];
-    out = putDecimal(out, v, 3);
+    out = writeSlot(out, token[1], v);
     *out++ = ' ';
     *out = 0;
     return out;
@@ -85,8 +59,7 @@ char* emitOperand_ph0(const char* token, char* out, NameTable* names, int* failC
     *failCode = kErrRange;
     return nullptr;
   }
-  *out++ = 'g';
-  out = putDecimal(out, static_cast<uint32_t>(kNamedCellFirst + n), 3);
+  out = writeSlot(out, 'g', static_cast<uint32_t>(kNamedCellFirst + n));
   *out++ = ' ';
   *out = 0;
   return out;
@@ -111,10 +84,15 @@ int findOrAddLabel_ph0(const char* tok, LabelTable* t) {
   return i;
 }
 
-// True when text begins with prefix.
-static bool hasPrefix(const char* text, const char* prefix) {
-  while (*prefix != 0 && *text == *prefix) text++, prefix++;
-  return *prefix == 0;
+// True when the operand at cur passes the row's check item (one of "ifjsc"; others pass).
+static bool itemFits(char item, const char* cur, const Ph0Pattern& row, NameTable* names) {
+  if (item == 'i' || item == 'j') return intTest_ph0(cur, names);
+  if (item == 'f') return doubleTest_ph0(cur, names);
+  if (item == 's') return hasPrefix(cur, kStringConstPrefix);
+  // A double jump compares: the bit tests 6 and 7 of a truth test ("if ( d )") are no
+  // condition for a double, and an int constant beside one must not make them one.
+  if (item == 'c') return !(cur[0] >= '6' && strcmp(row.opName, "s4cjmp_f40") == 0);
+  return true;
 }
 
 // True when the row's pattern begins the IL line at line and every checked operand passes.
@@ -127,13 +105,7 @@ static bool rowFits_ph0(const char* line, const Ph0Pattern& row, NameTable* name
     if (s[0] != '@' || s[1] == 0) continue;
     char item = *++s;
     if (static_cast<unsigned char>(cur[0]) <= 0x20) return false;  // no token: the line ended
-    if (item == 'i' && !intTest_ph0(cur, names)) return false;
-    if (item == 'f' && !doubleTest_ph0(cur, names)) return false;
-    if (item == 'j' && !intTest_ph0(cur, names)) return false;
-    if (item == 's' && strncmp(cur, "##str#", 6) != 0) return false;
-    // A double jump compares: the bit tests 6 and 7 of a truth test ("if ( d )") are no
-    // condition for a double, and an int constant beside one must not make them one.
-    if (item == 'c' && cur[0] >= '6' && strcmp(row.opName, "s4cjmp_f40") == 0) return false;
+    if (!itemFits(item, cur, row, names)) return false;
     if (item != 'I' && item != 'F') cur = skipToken(cur);
   }
   return true;
@@ -158,13 +130,13 @@ static const char* convertedOperand(const char* r, const Ph0Pattern& row) {
 // else as the cell the conversion line before the op line filled.
 static char* emitConverted(const char* r, char* out) {
   int32_t v;
-  if (strncmp(r, "##s20#", 6) == 0 && parseIntLiteral(r, &v)) {
+  if (readFoldedIntConstant(r, &v)) {
     double d = v;
     uint64_t bits;
     memcpy(&bits, &d, sizeof bits);
-    out = formatLine(out, "c##f40#");
-    for (int shift = 60; shift >= 0; shift -= 4) *out++ = "0123456789ABCDEF"[(bits >> shift) & 15];
-    return formatLine(out, "$ ");
+    *out++ = 'c';
+    out = writeDoubleConstant(out, bits);
+    return formatLine(out, " ");
   }
   return formatLine(out, "%s ", kConvertedCell);
 }
@@ -175,7 +147,7 @@ static char* emitLine_ph0(const char* line, const Ph0Pattern& row, char* out, Na
                           LabelTable* labels, int* failCode) {
   const char* r = skipBlanks(line + strlen(row.pattern));
   const char* converted = convertedOperand(r, row);
-  if (converted && strncmp(converted, "##s20#", 6) != 0) {
+  if (converted && !hasPrefix(converted, kIntConstPrefix)) {
     out = formatLine(out, "s2cnv_f40_s20 %s ", kConvertedCell);
     out = emitOperand_ph0(converted, out, names, failCode);
     if (!out) return nullptr;
@@ -199,8 +171,7 @@ static char* emitLine_ph0(const char* line, const Ph0Pattern& row, char* out, Na
         *failCode = kErrRange;
         return nullptr;
       }
-      *out++ = 'L';
-      out = putDecimal(out, static_cast<uint32_t>(n), 9);
+      out = writeLabel(out, static_cast<uint32_t>(n));
       *out++ = ' ';
       *out = 0;
     } else if (item == 'c') {

@@ -20,7 +20,7 @@
 
 #include "asm/asm.h"
 #include "asm/format.h"
-#include "driver/backend.h"
+#include "text/state.h"
 #include "text/text.h"
 #include "../driver/run_util.h"
 

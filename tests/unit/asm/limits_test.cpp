@@ -6,7 +6,7 @@
 
 #include "asm/asm.h"
 #include "check.h"
-#include "driver/backend.h"
+#include "text/state.h"
 #include "harness.h"
 #include "text/text.h"
 

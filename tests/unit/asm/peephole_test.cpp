@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "asm/asm.h"
-#include "driver/backend.h"
+#include "text/state.h"
 #include "text/text.h"
 #include "check.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "codegen/codegen.h"
-#include "driver/backend.h"
+#include "text/state.h"
 #include "text/text.h"
 
 namespace gentest {

@@ -11,7 +11,7 @@
 
 #include "check.h"
 #include "codegen/codegen.h"
-#include "driver/backend.h"
+#include "text/state.h"
 #include "text/text.h"
 
 namespace {

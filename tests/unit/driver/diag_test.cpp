@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/backend.h"
+#include "text/state.h"
 #include "front/front.h"
 #include "front/il.h"
 #include "run_util.h"

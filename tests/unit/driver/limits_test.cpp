@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/backend.h"
+#include "text/state.h"
 #include "driver/setup.h"
 #include "check.h"
 #include "run_util.h"

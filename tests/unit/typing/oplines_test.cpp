@@ -6,7 +6,7 @@
 #include <csetjmp>
 #include <string>
 
-#include "front/front.h"
+#include "text/state.h"
 #include "text/text.h"
 #include "typing/ops.h"
 #include "typing/typing.h"

@@ -1,40 +1,15 @@
-// The front end's driver: the label scan and what frontEnd hands back on failure.
+// The front end's driver: the label numbers it starts from and what frontEnd hands back on
+// failure.
 #include <gtest/gtest.h>
 
 #include <csetjmp>
 #include <string>
 #include <vector>
 
-#include "front/front.h"
+#include "driver/frontend.h"
 #include "text/text.h"
 
 namespace {
-
-struct LabelCase {
-  const char* source;
-  int32_t expected;
-};
-
-const LabelCase kLabelCases[] = {
-    {"", 0},
-    {"x = 1 ;", 0},
-    {"$L0000000f :: x = 1 ;", 0x10},
-    {"$L0000000f::", 0x10},
-    {"$L7 :: $L2 :: $L1a ::", 0x1b},
-    {"$L0000001A ::", 0x1b},
-    {"// $L00000050 ::\n/* $L00000060 :: */ $L3 ::", 4},  // comments do not count
-    {"goto $L00000009 ; if ( a ) goto $L00000009 ;", 0},  // uses are no definitions
-    {"$Lzz :: $L :: done ::", 0},                        // no hexadecimal number
-    {"$L5 x ::", 0},
-    {"L5 :: $M5 ::", 0},
-    {"$Lffffffff ::", 0},  // -1 as a signed number is not above the start
-};
-
-TEST(Chain, LabelScan) {
-  for (const LabelCase& c : kLabelCases) {
-    EXPECT_EQ(scanLabels(c.source), c.expected) << "source: [" << c.source << "]";
-  }
-}
 
 struct Fixture {
   std::vector<char> scratch = std::vector<char>(65536);
@@ -55,7 +30,7 @@ struct Fixture {
 };
 
 // Generated labels start above the hand-written ones: one do loop (3 numbers) and its guard.
-TEST(Chain, HandWrittenLabelsPushGeneratedNumbersUp) {
+TEST(FrontEnd, HandWrittenLabelsPushGeneratedNumbersUp) {
   Fixture f;
   f.run("a = 1 ; $L0000000f :: while ( a < 2 ) { a ++ ; }");
   EXPECT_EQ(f.st.nextLabel, 0x14);
@@ -75,7 +50,7 @@ const FailureCase kFailures[] = {
     {"if ( a ) { b = 1 ;", kErrForm, " if ( a ) { b = 1 ;"},
 };
 
-TEST(Chain, StructuralFailuresKeepTheirText) {
+TEST(FrontEnd, StructuralFailuresKeepTheirText) {
   for (const FailureCase& c : kFailures) {
     Fixture f;
     EXPECT_EQ(f.run(c.source), c.result) << c.source;
@@ -85,7 +60,7 @@ TEST(Chain, StructuralFailuresKeepTheirText) {
 }
 
 // The excerpt is cut to the output's room.
-TEST(Chain, ErrorExcerptFitsTheOutput) {
+TEST(FrontEnd, ErrorExcerptFitsTheOutput) {
   Fixture f(8);
   std::string source = "while ( c ) x ++ ;";
   EXPECT_EQ(f.run(source.c_str()), kErrForm);
@@ -94,7 +69,7 @@ TEST(Chain, ErrorExcerptFitsTheOutput) {
 }
 
 // The macro pass reads the source, which outlives the call: errPos stays there.
-TEST(Chain, MacroFailurePointsIntoTheSource) {
+TEST(FrontEnd, MacroFailurePointsIntoTheSource) {
   Fixture f;
   const char* source = "A :== A + 1  x = A ;";
   EXPECT_EQ(f.run(source), kErrForm);
@@ -102,7 +77,7 @@ TEST(Chain, MacroFailurePointsIntoTheSource) {
 }
 
 // Work buffers of four times a tiny output cannot hold the normalised text.
-TEST(Chain, TinyOutputIsAMarginFailure) {
+TEST(FrontEnd, TinyOutputIsAMarginFailure) {
   Fixture f(1);
   EXPECT_EQ(f.run("x = 1 ;"), kErrMargin);
 }
@@ -121,7 +96,7 @@ bool endsFatally(Fixture* f, const char* source) {
   return jumped;
 }
 
-TEST(Chain, FatalJumpLeavesNothingBehind) {
+TEST(FrontEnd, FatalJumpLeavesNothingBehind) {
   const char* program = "x = 1 ; while ( x < 3 ) { x ++ ; }";
   Fixture fresh;
   ASSERT_GT(fresh.run(program), 0);

@@ -1,4 +1,5 @@
-// The front end's driver: the label scan, then the chain of passes over two work buffers.
+// The front end's driver (driver/frontend.h): the label scan, then the chain of passes over two
+// work buffers.
 //
 //   source -macroPass-> A -whilePass-> B -doPass-> A -ifPass-> B -statementPass-> A
 //          -norik_ph0-> B -foldConstJumps-> output
@@ -6,28 +7,26 @@
 // Each work buffer is four times the output's size, since the structural passes make the text
 // grow before the typing pass shrinks it again. Both live for one call only; a fatal message
 // that a harness turns into a jump leaves them to releaseFrontEndWork.
+#include "driver/frontend.h"
+
 #include <cstddef>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "front/front.h"
 #include "runtime/runtime.h"
 #include "text/text.h"
 #include "typing/typing.h"
 
-namespace {
-
-constexpr int kErrExcerpt = 64;   // bytes of a failing work text kept for the driver's message
+static constexpr int kErrExcerpt = 64;   // bytes of a failing work text kept for the driver's message
 
 // The work buffers of the call in progress, null outside frontEnd.
-char* workA = nullptr;
-char* workB = nullptr;
+static char* workA = nullptr;
+static char* workB = nullptr;
 
 // The driver shows errPos after frontEnd has freed the work buffers: a position inside one is
 // copied to the start of the output buffer, which the driver owns.
-void keepErrorText(FrontEndState* st, char* out, char* outEnd, const char* a, const char* b,
-                   ptrdiff_t size) {
+static void keepErrorText(FrontEndState* st, char* out, char* outEnd, const char* a, const char* b,
+                          ptrdiff_t size) {
   char* e = st->errPos;
   bool inWork = e && ((e >= a && e < a + size) || (e >= b && e < b + size));
   if (!inWork) return;
@@ -42,34 +41,11 @@ void keepErrorText(FrontEndState* st, char* out, char* outEnd, const char* a, co
   st->errPos = out;
 }
 
-}  // namespace
-
-// The first label number above every "$L<hex> ::" label of the source (0 when it has none), so
-// that generated labels never meet hand-written ones. Comments do not count: the tokenizer
-// skips them.
-int32_t scanLabels(const char* source) {
-  int32_t largest = -1;
-  const char* prev = nullptr;
-  int prevLen = 0;
-  int len;
-  for (const char* p = nextToken(source, &len); len > 0; p = nextToken(p + len, &len)) {
-    if (prev && tokenIs(p, len, "::") && prevLen >= 2 && prev[0] == '$' && prev[1] == 'L') {
-      unsigned int value;
-      if (sscanf(prev + 2, "%x", &value) == 1 && static_cast<int32_t>(value) > largest) {
-        largest = static_cast<int32_t>(value);
-      }
-    }
-    prev = p;
-    prevLen = len;
-  }
-  return static_cast<int32_t>(static_cast<uint32_t>(largest) + 1);
-}
-
-namespace {
-
 // The expression compiler recurses once or twice a level up to kMaxNesting levels; this is
 // ample for that, with sanitizer frames too, and is the stack Linux gives a process by default.
-constexpr size_t kFrontEndStack = 8 * 1024 * 1024;
+static constexpr size_t kFrontEndStack = 8 * 1024 * 1024;
+
+namespace {
 
 struct FrontEndCall {
   const char* source;
@@ -79,26 +55,10 @@ struct FrontEndCall {
   int result;
 };
 
-int runFrontEnd(const char* source, char* out, char* outEnd, FrontEndState* st);
-
-void runFrontEndCall(void* call) {
-  FrontEndCall* c = static_cast<FrontEndCall*>(call);
-  c->result = runFrontEnd(c->source, c->out, c->outEnd, c->st);
-}
-
 }  // namespace
 
-// The nesting limit must hold whatever stack the process was given (ulimit -s): below
-// kFrontEndStack the passes run on a stack of that size.
-int frontEnd(const char* source, char* out, char* outEnd, FrontEndState* st) {
-  FrontEndCall call{source, out, outEnd, st, kErrMargin};
-  callWithStack(kFrontEndStack, runFrontEndCall, &call);
-  return call.result;
-}
-
-namespace {
-
-int runFrontEnd(const char* source, char* out, char* outEnd, FrontEndState* st) {
+// The chain itself, on whatever stack frontEnd runs it.
+static int runFrontEnd(const char* source, char* out, char* outEnd, FrontEndState* st) {
   st->errPos = const_cast<char*>(source);
   st->nextLabel = scanLabels(source);
   ptrdiff_t size = (outEnd - out) * kWorkFactor;
@@ -126,7 +86,19 @@ int runFrontEnd(const char* source, char* out, char* outEnd, FrontEndState* st) 
   return r;
 }
 
-}  // namespace
+// runFrontEnd over a FrontEndCall, as callWithStack calls it.
+static void runFrontEndCall(void* call) {
+  FrontEndCall* c = static_cast<FrontEndCall*>(call);
+  c->result = runFrontEnd(c->source, c->out, c->outEnd, c->st);
+}
+
+// The nesting limit must hold whatever stack the process was given (ulimit -s): below
+// kFrontEndStack the passes run on a stack of that size.
+int frontEnd(const char* source, char* out, char* outEnd, FrontEndState* st) {
+  FrontEndCall call{source, out, outEnd, st, kErrMargin};
+  callWithStack(kFrontEndStack, runFrontEndCall, &call);
+  return call.result;
+}
 
 void releaseFrontEndWork() {
   free(workA);

@@ -1,0 +1,261 @@
+// Expression compiler: precedence climbing over operatorTable, from the text at st->src to IL
+// lines at st->out (grammar in front/il.h).
+//
+// Every intermediate value gets a temporary; operations on constants are folded into scratch;
+// the literals of the source are written in their canonical "##s20#" / "##f40#" form. The value
+// of the expression is left on top of the operand stack as a pointer to its operand text: a
+// token of the input, a temporary in tempNames, a constant in scratch or "$if0 " / "$nul ".
+#include <cstring>
+
+#include "front/il.h"
+#include "text/text.h"
+
+namespace {
+
+struct OperatorEntry {
+  char text[8];
+  int32_t precedence;
+  int32_t leftAssoc;
+  int32_t arity;  // 1 prefix, 2 binary, 3 prefix and postfix, 0 ends the table
+};
+
+// Searched in this order; prefix rows follow the binary rows of the same text, so a search that
+// skips arity 1 finds the binary meaning and one that takes odd arities the prefix meaning.
+// text      precedence  leftAssoc  arity
+constexpr OperatorEntry operatorTable[] = {
+    // assignments bind to the right
+    {"=",       1, 0, 2},
+    {"+=",      1, 0, 2},
+    {"-=",      1, 0, 2},
+    {"*=",      1, 0, 2},
+    {"/=",      1, 0, 2},
+    {"%=",      1, 0, 2},
+    {"&=",      1, 0, 2},
+    {"^=",      1, 0, 2},
+    {"|=",      1, 0, 2},
+    {"<<=",     1, 0, 2},
+    {">>=",     1, 0, 2},
+    // binary operators bind to the left
+    {"|",       5, 1, 2},
+    {"^",       6, 1, 2},
+    {"&",       7, 1, 2},
+    {"==",      8, 1, 2},
+    {"!=",      8, 1, 2},
+    {"<",       9, 1, 2},
+    {">",       9, 1, 2},
+    {"<=",      9, 1, 2},
+    {">=",      9, 1, 2},
+    {"<<",     10, 1, 2},
+    {">>",     10, 1, 2},
+    {"+",      11, 1, 2},
+    {"-",      11, 1, 2},
+    {"*",      12, 1, 2},
+    {"/",      12, 1, 2},
+    {"%",      12, 1, 2},
+    // prefix (and for ++ -- postfix) operators: their precedence is not used
+    {"++",     14, 0, 3},
+    {"--",     14, 0, 3},
+    {"!",      14, 0, 1},
+    {"~",      14, 0, 1},
+    {"+",      14, 0, 1},
+    {"-",      14, 0, 1},
+    {".",      15, 0, 1},
+    {"double", 14, 0, 1},
+    {"",        0, 0, 0},
+};
+static_assert(sizeof operatorTable / sizeof operatorTable[0] == 36, "35 operators and the end row");
+
+// Prefix "int" truncates a double toward zero. It is no row of the table, since "int" is also a
+// name a program may use: it is the operator only where an operand follows it (startsOperand).
+constexpr OperatorEntry kIntPrefix = {"int", 14, 0, 1};
+
+constexpr int kAssignPrecedence = 1;
+
+enum class OperatorUse { BinaryOrPostfix, Prefix };
+
+// The first bytes of the operator texts: every operand token is looked up as an operator, and
+// most of them (names, numbers) begin with a byte that starts no row.
+struct OperatorStarts {
+  bool starts[256];
+};
+
+constexpr OperatorStarts makeOperatorStarts() {
+  OperatorStarts t{};
+  for (const OperatorEntry* row = operatorTable; row->arity != 0; row++)
+    t.starts[static_cast<unsigned char>(row->text[0])] = true;
+  return t;
+}
+
+constexpr OperatorStarts kOperatorStarts = makeOperatorStarts();
+
+// First row whose text is the token of length len, among the binary and postfix rows or
+// among the prefix rows; null when none matches.
+const OperatorEntry* findOperator(const char* tok, int len, OperatorUse use) {
+  if (!kOperatorStarts.starts[static_cast<unsigned char>(tok[0])]) return nullptr;
+  for (const OperatorEntry* row = operatorTable; row->arity != 0; row++) {
+    bool wanted = use == OperatorUse::Prefix ? (row->arity & 1) != 0 : row->arity != 1;
+    if (wanted && row->text[0] == tok[0] && tokenIs(tok, len, row->text)) return row;
+  }
+  return nullptr;
+}
+
+// The binary operator row on L (second from top) and R (top).
+//   x = <temp t of the last line>   ->  the last line's destination t becomes x
+//   <constant> op <constant>        ->  the folded constant
+//   l op= r                         ->  "=2 op= l r", value l
+//   l op r                          ->  "=3 op t l r", value the fresh temporary t
+void compileBinary(const OperatorEntry* row, FrontEndState* st) {
+  const char* left = st->operands[st->operandCount - 2];
+  const char* right = topOperand(st);
+  if (strcmp(row->text, "=") == 0 && isTemporary(right) && !outputFull(st)) {
+    // The last line is "=N op t a [b]"; t is fresh, so its last occurrence on the text line
+    // is that destination (an asm item may stand before the line on the same text line).
+    char* dest = nullptr;
+    for (char* p = st->out - 2; *p != '\n'; p--) {
+      if (p + 1 + kTempNameLength < st->out - 1 && p[0] == ' ' && p[1 + kTempNameLength] == ' ' &&
+          memcmp(p + 1, right, kTempNameLength) == 0) {
+        dest = p + 1;
+        break;
+      }
+    }
+    if (dest) {
+      int leftLen = operandLength(left);
+      int grow = leftLen - kTempNameLength;
+      if (st->outEnd - st->out <= grow) {
+        st->out = st->outEnd;
+      } else {
+        memmove(dest + leftLen, dest + kTempNameLength, st->out - (dest + kTempNameLength) + 1);
+        memcpy(dest, left, leftLen);
+        st->out += grow;
+      }
+      st->tempCounter -= kTempStep;
+      st->operandCount--;
+      return;
+    }
+  }
+  if (foldBinary(row->text, st)) return;
+  char lbuf[kConstTextSize], rbuf[kConstTextSize];
+  const char* l = normalizeConstant(left, lbuf);
+  const char* r = normalizeConstant(right, rbuf);
+  int ll = operandLength(l), rl = operandLength(r);
+  if (row->precedence == kAssignPrecedence) {
+    appendIL(st, "=2 %s %.*s %.*s\n", row->text, ll, l, rl, r);
+    st->operandCount--;
+    return;
+  }
+  const char* t = newTemporary(st);
+  appendIL(st, "=3 %s %s %.*s %.*s\n", row->text, t, ll, l, rl, r);
+  st->operandCount--;
+  topOperand(st) = t;
+}
+
+}  // namespace
+
+void syntaxError(const FrontEndState* st) {
+  fatalf("norik: syntax error : %.30s\n", nextToken(st->errPos, nullptr));
+}
+
+int operandLength(const char* text) {
+  int len;
+  nextToken(text, &len);
+  return len;
+}
+
+void pushOperand(FrontEndState* st, const char* text) {
+  if (st->operandCount >= kOperandStackSize) syntaxError(st);
+  st->operands[st->operandCount++] = text;
+}
+
+// operand := "(" expr ")" | builtin-call | prefix-op operand | token
+// Each parenthesis, prefix operator and right-hand side is one level of recursion here; the
+// levels are bounded, so that no program can run the compiler out of stack.
+struct NestingLevel {
+  FrontEndState* st;
+  explicit NestingLevel(FrontEndState* s) : st(s) {
+    if (++st->nesting > kMaxNesting) syntaxError(st);
+  }
+  ~NestingLevel() { st->nesting--; }
+};
+
+// True when the token at text can begin an operand: "(", a name, a number or a literal.
+bool startsOperand(const char* text) {
+  int len;
+  const char* tok = nextToken(text, &len);
+  if (len == 0) return false;
+  if (tokenIs(tok, len, "(")) return true;
+  return !strchr("{}()[],;!%&-=^~|+*:.<>/", *tok);
+}
+
+void compileOperand(FrontEndState* st) {
+  NestingLevel level(st);
+  int len;
+  const char* tok = nextToken(st->src, &len);
+  st->src = const_cast<char*>(tok);
+  if (len == 0) return;
+  if (tokenIs(tok, len, "(")) {
+    st->src = const_cast<char*>(tok + len);
+    compileExpr(0, st);
+    const char* close = nextToken(st->src, &len);
+    if (!tokenIs(close, len, ")")) syntaxError(st);
+    st->src = const_cast<char*>(close + len);
+    return;
+  }
+  if (const BuiltinEntry* b = findBuiltin(tok, len); b && builtinCallAt(b, tok + len)) {
+    norik_params(st, len, "(", ")", b->signature, b->entry, b->resultKind);
+    return;
+  }
+  const OperatorEntry* row = findOperator(tok, len, OperatorUse::Prefix);
+  if (!row && tokenIs(tok, len, "int") && startsOperand(tok + len)) row = &kIntPrefix;
+  if (row) {
+    st->src = const_cast<char*>(tok + len);
+    int before = st->operandCount;
+    compileOperand(st);
+    if (st->operandCount == before) syntaxError(st);  // the text ended after the operator
+    if (foldUnary(row->text, st)) return;
+    char buf[kConstTextSize];
+    const char* x = normalizeConstant(topOperand(st), buf);
+    int xl = operandLength(x);
+    if (row->arity == 3) {
+      // ++x and --x update x itself, which stays the value; a temporary is not updated.
+      if (!isTemporary(topOperand(st))) appendIL(st, "=1 %s %.*s\n", row->text, xl, x);
+      return;
+    }
+    const char* t = newTemporary(st);
+    appendIL(st, "=2 %s %s %.*s\n", row->text, t, xl, x);
+    topOperand(st) = t;
+    return;
+  }
+  // A name, a number, or any token no other rule takes (";", "}"): it is the operand. A name
+  // of the temporaries' form would be taken for one of them, here and by the typing pass.
+  if (isTemporary(tok)) syntaxError(st);
+  pushOperand(st, tok);
+  st->src = const_cast<char*>(tok + len);
+}
+
+void compileExpr(int minPrecedence, FrontEndState* st) {
+  NestingLevel level(st);
+  int before = st->operandCount;
+  compileOperand(st);
+  if (st->operandCount == before) return;  // the text ended: nothing to continue
+  for (;;) {
+    int len;
+    const char* tok = nextToken(st->src, &len);
+    st->src = const_cast<char*>(tok);
+    const OperatorEntry* row = findOperator(tok, len, OperatorUse::BinaryOrPostfix);
+    if (!row) return;
+    if (row->arity == 3) {
+      // Postfix updates wait for the end of the statement, whatever the precedence.
+      st->src = const_cast<char*>(tok + len);
+      if (!isTemporary(topOperand(st))) {
+        if (st->pendingCount >= kPendingSize) syntaxError(st);
+        st->pending[st->pendingCount++] = {row->text, topOperand(st)};
+      }
+      continue;
+    }
+    if (row->precedence < minPrecedence) return;
+    st->src = const_cast<char*>(tok + len);
+    compileExpr(row->precedence + row->leftAssoc, st);
+    if (st->operandCount < before + 2) syntaxError(st);  // the text ended after the operator
+    compileBinary(row, st);
+  }
+}

@@ -1,0 +1,77 @@
+// The two records handed along the pass chains, below every pass that takes one: FrontEndState
+// through the front end and the typing pass, BackEndState through the code generator, the
+// peephole pass and the assembler (and the runtime, which fills in the context). The driver
+// owns both and every buffer they point at.
+#pragma once
+
+#include <cstdint>
+
+#include "text/layout.h"
+
+// ---- front end ----
+
+// A postfix update the expression compiler holds back to the end of the statement.
+struct PendingUpdate {
+  const char* op;       // "++" or "--"
+  const char* operand;  // operand text the update applies to
+};
+
+constexpr int kOperandStackSize = 100;
+constexpr int kPendingSize = 100;
+
+// The record handed through the front-end passes and the typing pass.
+struct FrontEndState {
+  char* src;                            // read position in the text being compiled
+  char* out;                            // write position in the IL text
+  char* outEnd;                         // end of the buffer that out writes into
+  char* errPos;                         // text position shown when a pass fails
+  char* scratchCursor;                  // next free byte in scratch
+  char* scratch;                        // kScratchSize for the texts of folded constants
+  char* scratchEnd;                     // end of scratch
+  const char* operands[kOperandStackSize];  // operand stack of the expression compiler
+  PendingUpdate pending[kPendingSize];  // postfix updates waiting for the statement's end
+  int32_t operandCount;                 // entries on the operand stack
+  uint32_t tempCounter;                 // bits 12-31 running number, bits 0-11 slot in statement
+  int32_t pendingCount;                 // entries in pending
+  int32_t nextLabel;                    // next free number for "$L%08x" labels
+  int32_t nesting;                      // open levels of the expression compiler's recursion
+  char* tempNames;                      // kTempNamesSize: 4096 temporary names of 10 bytes
+};
+
+// ---- back end ----
+
+struct RuntimeContext;
+
+// One pending store of the code generator: the latest store line of a name in the block.
+struct StoreEntry {
+  const char* name;   // operand token, or a register name for i000..i005; null ends the table
+  char* line;         // first byte of the store line written to the output, or null
+};
+
+constexpr int kStoreTableSize = 1000;
+struct StoreTable {
+  StoreEntry entries[kStoreTableSize];
+};
+
+// The record handed to the code generator, the peephole pass and the assembler.
+struct BackEndState {
+  RuntimeContext* runtime;    // context whose address generated code passes to built-ins
+  char* dataArea;             // the compiled program's variables
+  int32_t pass;               // assembler pass, 0 or 1
+  int32_t dataAreaSize;       // size of the data area
+  int32_t labelCount;         // entries of labels
+  uint32_t* labels;           // code address of each label number, 0 when undefined
+  StoreTable* storeTable;     // pending stores of the code generator
+  const char* eaxName;        // operand whose value EAX holds, or null
+  const char* fp0Name;        // double operand the last FSTP line stored, or null
+  char* lastFstp;             // start of the last "FSTP " line written
+  uint8_t naMode;             // 1 in the "na" mode
+  char* asmBuf;               // the code generator's asm text
+  char* asmEnd;
+  char* optBuf;               // the peephole pass's asm text
+  char* optEnd;
+  uint32_t poolPtr;           // next free byte of the constant pool
+  const char* errorPos;       // start of the line being processed; printed on failure
+  int32_t errorCode;          // error code of the current line's handler
+  int32_t tokenCount;         // tokens on the current line
+};
