@@ -240,6 +240,17 @@ struct TypingTables {
   LabelTable labels;
 };
 
+// The first pattern row that fits the IL line at p, or null when a name of the line found the
+// name table full. A line that no row fits is fatal.
+static const Ph0Pattern* findRow_ph0(const char* p, NameTable* names) {
+  for (const Ph0Pattern* row = kPh0Patterns; row->pattern[0]; row++) {
+    bool fits = rowFits_ph0(p, *row, names);
+    if (names->full) return nullptr;
+    if (fits) return row;
+  }
+  fatalf("norik_ph0: error: %.40s\n", p);
+}
+
 int norik_ph0(const char* il, char* out, char* outEnd, FrontEndState* st) {
   static TypingTables* tables = static_cast<TypingTables*>(calloc(1, sizeof(TypingTables)));
   if (!tables) return fail_ph0(st, il, kErrMargin);  // refused like a work buffer of the front end
@@ -268,13 +279,8 @@ int norik_ph0(const char* il, char* out, char* outEnd, FrontEndState* st) {
     // and the operand prefixes and numbers add far less than the margin.
     size_t length = lineLength(p);
     if (!hasRoom(out, outEnd, kLineMargin + length)) return kErrMargin;
-    const Ph0Pattern* row = kPh0Patterns;
-    for (; row->pattern[0]; row++) {
-      bool fits = rowFits_ph0(p, *row, &names);
-      if (names.full) return kErrRange;
-      if (fits) break;
-    }
-    if (!row->pattern[0]) fatalf("norik_ph0: error: %.40s\n", p);
+    const Ph0Pattern* row = findRow_ph0(p, &names);
+    if (!row) return kErrRange;
     out = emitLine_ph0(p, *row, out, &names, &labels, &code);
     if (!out) return code;
     p += length;
