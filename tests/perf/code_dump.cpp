@@ -17,7 +17,6 @@
 
 #include "asm/asm.h"
 #include "codegen/codegen.h"
-#include "opt/opt.h"
 #include "runtime/runtime.h"
 #if __has_include("driver/setup.h")
 #include "driver/setup.h"
@@ -25,6 +24,12 @@
 #include "driver/backend.h"
 #include "front/front.h"
 #define LINEJIT_BEFORE_SETUP 1
+#endif
+#if __has_include("opt/opt.h")
+#include "opt/opt.h"
+#else
+constexpr int kOptDeclined = -100000;   // a tree without the optimizing tier: -O declines
+static int genCodeOpt(const char*, char*, char*, BackEndState*) { return kOptDeclined; }
 #endif
 
 namespace {
