@@ -136,6 +136,61 @@ void applyTo(Gen* g, const char* mnemonic, const char* b) {
   }
 }
 
+// True when tok is the intermediate value just below the top and no later line reads it.
+bool belowTopDies(const Gen* g, const char* tok) {
+  FpLoc l = fpLoc(g, tok);
+  return l.kind == 'T' && l.st == 1 && !liveAfter(g, tok);
+}
+
+// The value on top, which dies here, meets other: popped into ST1 with popForm where other
+// is the dying value below it, else replaced by top op other (topForm).
+void combineWithTop(Gen* g, const char* other, const char* popForm, const char* topForm) {
+  if (belowTopDies(g, other)) {
+    emit(g, "%s $ST1\n", popForm);
+    popFp(g);
+  } else {
+    applyTo(g, topForm, other);
+  }
+}
+
+// d = d op b or d = a op d in place for a resident d; false when d is no operand's resident.
+bool arithInResident(Gen* g, const FpMnemonics& m, const char* d, const char* a, const char* b) {
+  int dSlot = residentSlot(g, d);
+  if (dSlot < 0) return false;
+  if (residentSlot(g, a) == dSlot) {
+    if (!topDies(g, b) || sameValue(g, a, b)) pushFp(g, b);
+    emit(g, "%s %s\n", m.pop, kSt[g->fpCount + dSlot]);
+  } else if (residentSlot(g, b) == dSlot) {
+    if (!topDies(g, a)) pushFp(g, a);
+    emit(g, "%s %s\n", m.popRev, kSt[g->fpCount + dSlot]);
+  } else {
+    return false;
+  }
+  popFp(g);
+  return true;
+}
+
+// a op b into a value on top named by no token: computed on an operand that dies here, or
+// on a copy of a.
+void arithOnTop(Gen* g, const FpMnemonics& m, const char* a, const char* b) {
+  bool same = sameValue(g, a, b);
+  if (!same && topDies(g, a)) {
+    combineWithTop(g, b, m.popRev, m.plain);
+  } else if (!same && topDies(g, b)) {
+    combineWithTop(g, a, m.pop, m.reversed);
+  } else if (same && topDies(g, a)) {
+    emit(g, "%s $ST0\n", m.plain);
+  } else {
+    pushFp(g, a);
+    if (same) {
+      emit(g, "%s $ST0\n", m.plain);
+    } else {
+      applyTo(g, m.plain, b);
+    }
+  }
+  g->fp[g->fpCount - 1].tok = nullptr;
+}
+
 // Compares a with b as the default tier does (the same operand order, so that a NaN gives
 // the same outcome), consuming the operands that die; returns the condition code.
 int fpCompare(Gen* g, const char* a, const char* b, int k) {
@@ -161,7 +216,7 @@ int fpCompare(Gen* g, const char* a, const char* b, int k) {
     g->eaxTok = nullptr;
     emit(g, "FCOMP %s\nFNSTSW $AX\nSAHF\n", memText(g, b, true));
     popFp(g);
-  } else if (!same && y.kind == 'T' && y.st == 1 && !liveAfter(g, b)) {
+  } else if (!same && belowTopDies(g, b)) {
     emit(g, "FCOMIP $ST1\nFSTP $ST0\n");
     popFp(g);
     popFp(g);
@@ -214,49 +269,8 @@ void genArithFp(Gen* g, const Line& l) {
   if (word == 'm' && tokenEquals(a, kTwo)) a = b, word = 'A';
   if (word == 'm' && tokenEquals(b, kTwo)) b = a, word = 'A';
   FpMnemonics m = mnemonicsOf(word);
-  int dSlot = residentSlot(g, d);
-  if (dSlot >= 0 && residentSlot(g, a) == dSlot) {
-    // d = d op b, in place
-    if (!topDies(g, b) || sameValue(g, a, b)) pushFp(g, b);
-    emit(g, "%s %s\n", m.pop, kSt[g->fpCount + dSlot]);
-    popFp(g);
-    return;
-  }
-  if (dSlot >= 0 && residentSlot(g, b) == dSlot) {
-    // d = a op d, in place
-    if (!topDies(g, a)) pushFp(g, a);
-    emit(g, "%s %s\n", m.popRev, kSt[g->fpCount + dSlot]);
-    popFp(g);
-    return;
-  }
-  bool same = sameValue(g, a, b);
-  if (!same && topDies(g, a)) {
-    FpLoc y = fpLoc(g, b);
-    if (y.kind == 'T' && y.st == 1 && !liveAfter(g, b)) {
-      emit(g, "%s $ST1\n", m.popRev);
-      popFp(g);
-    } else {
-      applyTo(g, m.plain, b);
-    }
-  } else if (!same && topDies(g, b)) {
-    FpLoc x = fpLoc(g, a);
-    if (x.kind == 'T' && x.st == 1 && !liveAfter(g, a)) {
-      emit(g, "%s $ST1\n", m.pop);
-      popFp(g);
-    } else {
-      applyTo(g, m.reversed, a);
-    }
-  } else if (same && topDies(g, a)) {
-    emit(g, "%s $ST0\n", m.plain);
-  } else {
-    pushFp(g, a);
-    if (same) {
-      emit(g, "%s $ST0\n", m.plain);
-    } else {
-      applyTo(g, m.plain, b);
-    }
-  }
-  g->fp[g->fpCount - 1].tok = nullptr;
+  if (arithInResident(g, m, d, a, b)) return;
+  arithOnTop(g, m, a, b);
   storeTop(g, d);
 }
 

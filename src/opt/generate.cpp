@@ -28,13 +28,28 @@ void decimal(char* buf, uint32_t v) {
   *buf = 0;
 }
 
+// Writes the token of data cell n ("g" and its number) at buf, 16 bytes.
+void cellToken(char* buf, int n) {
+  buf[0] = 'g';
+  decimal(buf + 1, static_cast<uint32_t>(n));
+}
+
+// Writes v as an address constant ("c0x" and eight hexadecimal digits) at buf, 12 bytes.
+void hexConstant(char* buf, uint32_t v) {
+  buf[0] = 'c';
+  buf[1] = '0';
+  buf[2] = 'x';
+  for (int i = 0; i < 8; i++) buf[3 + i] = "0123456789ABCDEF"[(v >> (28 - 4 * i)) & 15];
+  buf[11] = 0;
+}
+
 // The place a resident x87 value is parked during a built-in call: its cell, or the
 // RuntimeContext's fpSave element of its register variable.
 void residentHome(const Gen* g, int slot, char* buf) {
   int cell = g->plan->residentCell[slot];
   if (cell >= 0) {
-    char name[16] = "g";
-    decimal(name + 1, static_cast<uint32_t>(cell));
+    char name[16];
+    cellToken(name, cell);
     const char* text = memText(g, name, true);
     int i = 0;
     for (; text[i]; i++) buf[i] = text[i];
@@ -58,15 +73,14 @@ void genSysEnt(Gen* g) {
   emit(g, "PUSHAD\n");
   if (p.baseReg != kNoReg) {
     uint32_t base = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(g->st->dataArea)) + 8;
-    char text[16] = "c0x";
-    for (int i = 0; i < 8; i++) text[3 + i] = "0123456789ABCDEF"[(base >> (28 - 4 * i)) & 15];
-    text[11] = 0;
+    char text[16];
+    hexConstant(text, base);
     emit(g, "MOV %s %s\n", kRegNames[p.baseReg], text);
   }
   for (int c = 0; c < p.cells; c++) {
     if (p.intReg[c] == kNoReg || !p.loadAtEntry[c]) continue;
-    char cell[16] = "g";
-    decimal(cell + 1, static_cast<uint32_t>(c));
+    char cell[16];
+    cellToken(cell, c);
     emit(g, "MOV %s %s\n", kRegNames[p.intReg[c]], memText(g, cell, false));
   }
   for (int s = p.fpResidents - 1; s >= 0; s--) {
@@ -75,8 +89,8 @@ void genSysEnt(Gen* g) {
     } else if (!p.loadAtEntry[p.residentCell[s]]) {
       emit(g, "FLDZ\n");   // a place for a value the program sets before it reads it
     } else {
-      char cell[16] = "g";
-      decimal(cell + 1, static_cast<uint32_t>(p.residentCell[s]));
+      char cell[16];
+      cellToken(cell, p.residentCell[s]);
       emit(g, "FLD %s\n", memText(g, cell, true));
     }
   }
@@ -100,9 +114,8 @@ void genCall(Gen* g, const Line& l) {
     emit(g, "FSTP %s\n", home);
   }
   uint32_t base = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(g->st->runtime));
-  char context[16] = "c0x";
-  for (int i = 0; i < 8; i++) context[3 + i] = "0123456789ABCDEF"[(base >> (28 - 4 * i)) & 15];
-  context[11] = 0;
+  char context[16];
+  hexConstant(context, base);
   emit(g, "PUSHAD\nPUSH %s\nCALL %s\nPOP $EAX\nPOPAD\n", context, l.tok[1]);
   for (int s = p.fpResidents - 1; s >= 0; s--) {
     residentHome(g, s, home);
@@ -110,6 +123,53 @@ void genCall(Gen* g, const Line& l) {
   }
   // A built-in's int result lands in i240: a cached argument cell is stale.
   if (!g->eaxDirty) g->eaxTok = nullptr;
+}
+
+// Translates line l by its kind. fp0Shadow follows the default tier's cached double: a
+// double result names it; entry and return, labels, jumps, calls and double compares end it.
+void genLine(Gen* g, const Line& l) {
+  switch (l.kind) {
+    case OpKind::kSysEnt: genSysEnt(g); g->fp0Shadow = nullptr; break;
+    case OpKind::kSysRet: genSysRet(g); g->fp0Shadow = nullptr; break;
+    case OpKind::kCopyInt: genCopyInt(g, l); break;
+    case OpKind::kArithInt: genArithInt(g, l); break;
+    case OpKind::kShift: genShift(g, l); break;
+    case OpKind::kDivMod: genDivMod(g, l); break;
+    case OpKind::kAlign: emit(g, "align %s\n", l.tok[1]); break;
+    case OpKind::kLabel:
+      flushAll(g);
+      // a loop's first instruction at the start of a fetch block
+      if (l.loopHead) emit(g, "align 16\n");
+      emit(g, "label %s\n", l.tok[1]);
+      g->eaxTok = nullptr;
+      g->fp0Shadow = nullptr;
+      break;
+    case OpKind::kJump:
+      flushAll(g);
+      emit(g, "JMP %s\n", l.tok[1]);
+      g->eaxTok = nullptr;
+      g->fp0Shadow = nullptr;
+      break;
+    case OpKind::kJumpInt: genJumpInt(g, l); g->fp0Shadow = nullptr; break;
+    case OpKind::kCall: genCall(g, l); g->fp0Shadow = nullptr; break;
+    case OpKind::kSetInt: genSetInt(g, l); break;
+    case OpKind::kConvert: genConvert(g, l); g->fp0Shadow = l.tok[1]; break;
+    case OpKind::kArithFp: genArithFp(g, l); g->fp0Shadow = l.tok[1]; break;
+    case OpKind::kCopyFp: genCopyFp(g, l); g->fp0Shadow = l.tok[1]; break;
+    case OpKind::kJumpFp: genJumpFp(g, l); g->fp0Shadow = nullptr; break;
+    case OpKind::kSetFp: genSetFp(g, l); g->fp0Shadow = nullptr; break;
+  }
+}
+
+// A value nothing reads any more needs no place: EAX and the spare register forget it, the
+// x87 stack pops it.
+void dropDeadValues(Gen* g) {
+  if (g->eaxDirty && !liveAfter(g, g->eaxTok)) g->eaxDirty = false;
+  if (g->spareTok && !liveAfter(g, g->spareTok)) g->spareTok = nullptr;
+  while (g->fpCount > 0 && (!g->fp[g->fpCount - 1].tok || !liveAfter(g, g->fp[g->fpCount - 1].tok))) {
+    emit(g, "FSTP $ST0\n");
+    g->fpCount--;
+  }
 }
 
 }  // namespace
@@ -244,44 +304,8 @@ int genCodeOpt(const char* opText, char* out, char* outEnd, BackEndState* st) {
       continue;
     }
     st->errorPos = l.tok[0];
-    switch (l.kind) {
-      case OpKind::kSysEnt: genSysEnt(&g); g.fp0Shadow = nullptr; break;
-      case OpKind::kSysRet: genSysRet(&g); g.fp0Shadow = nullptr; break;
-      case OpKind::kCopyInt: genCopyInt(&g, l); break;
-      case OpKind::kArithInt: genArithInt(&g, l); break;
-      case OpKind::kShift: genShift(&g, l); break;
-      case OpKind::kDivMod: genDivMod(&g, l); break;
-      case OpKind::kAlign: emit(&g, "align %s\n", l.tok[1]); break;
-      case OpKind::kLabel:
-        flushAll(&g);
-        // a loop's first instruction at the start of a fetch block
-        if (l.loopHead) emit(&g, "align 16\n");
-        emit(&g, "label %s\n", l.tok[1]);
-        g.eaxTok = nullptr;
-        g.fp0Shadow = nullptr;
-        break;
-      case OpKind::kJump:
-        flushAll(&g);
-        emit(&g, "JMP %s\n", l.tok[1]);
-        g.eaxTok = nullptr;
-        g.fp0Shadow = nullptr;
-        break;
-      case OpKind::kJumpInt: genJumpInt(&g, l); g.fp0Shadow = nullptr; break;
-      case OpKind::kCall: genCall(&g, l); g.fp0Shadow = nullptr; break;
-      case OpKind::kSetInt: genSetInt(&g, l); break;
-      case OpKind::kConvert: genConvert(&g, l); g.fp0Shadow = l.tok[1]; break;
-      case OpKind::kArithFp: genArithFp(&g, l); g.fp0Shadow = l.tok[1]; break;
-      case OpKind::kCopyFp: genCopyFp(&g, l); g.fp0Shadow = l.tok[1]; break;
-      case OpKind::kJumpFp: genJumpFp(&g, l); g.fp0Shadow = nullptr; break;
-      case OpKind::kSetFp: genSetFp(&g, l); g.fp0Shadow = nullptr; break;
-    }
-    // A value nothing reads any more needs no place.
-    if (g.eaxDirty && !liveAfter(&g, g.eaxTok)) g.eaxDirty = false;
-    if (g.spareTok && !liveAfter(&g, g.spareTok)) g.spareTok = nullptr;
-    while (g.fpCount > 0 && (!g.fp[g.fpCount - 1].tok || !liveAfter(&g, g.fp[g.fpCount - 1].tok))) {
-      emit(&g, "FSTP $ST0\n");
-      g.fpCount--;
-    }
+    genLine(&g, l);
+    dropDeadValues(&g);
   }
   if (g.failed) return kOptDeclined;
   return static_cast<int>(g.out - out);

@@ -60,6 +60,194 @@ int writeCompare(Gen* g, const char* a, const char* b, int k) {
   return k;
 }
 
+// The instruction of an int op word.
+const char* arithMnemonic(char word) {
+  switch (word) {
+    case 'o': return "OR";
+    case 'x': return "XOR";
+    case 'a': return "AND";
+    case 'A': return "ADD";
+    case 's': return "SUB";
+    default: return "IMUL";
+  }
+}
+
+// d = a op b into R, the register d lives in, with one instruction where d is an operand.
+void arithInReg(Gen* g, const char* mnemonic, bool commutative, const char* d, const char* a,
+                const char* b) {
+  const char* R = kRegNames[intHome(g, d)];
+  if (sameReg(g, d, a)) {
+    emit(g, "%s %s %s\n", mnemonic, R, intSource(g, b));
+  } else if (sameReg(g, d, b) && commutative) {
+    emit(g, "%s %s %s\n", mnemonic, R, intSource(g, a));
+  } else if (sameReg(g, d, b)) {
+    // d = a - d
+    emit(g, "NEG %s\nADD %s %s\n", R, R, intSource(g, a));
+  } else {
+    emit(g, "MOV %s %s\n", R, intSource(g, a));
+    emit(g, "%s %s %s\n", mnemonic, R, intSource(g, b));
+  }
+}
+
+// d = a op b computed in EAX, where a or b may be already.
+void arithInEax(Gen* g, const char* mnemonic, const char* d, const char* a, const char* b) {
+  if (inEax(g, a)) {
+    const char* B = intSource(g, b);
+    saveEax(g, false);
+    emit(g, "%s $EAX %s\n", mnemonic, B);
+  } else if (inEax(g, b)) {
+    // only a subtraction keeps b in EAX: a - b = -b + a
+    saveEax(g, false);
+    emit(g, "NEG $EAX\nADD $EAX %s\n", intSource(g, a));
+  } else {
+    const char* A = intSource(g, a);
+    const char* B = intSource(g, b);
+    loadEax(g, A, nullptr);
+    emit(g, "%s $EAX %s\n", mnemonic, B);
+  }
+  resultInEax(g, d);
+}
+
+// EAX takes a's value to be overwritten by an operation: the value it held goes to its home
+// if a later line needs it, and EAX then names no token.
+void operandInEax(Gen* g, const char* a) {
+  if (inEax(g, a)) {
+    saveEax(g, false);
+  } else {
+    loadEax(g, intSource(g, a), nullptr);
+  }
+}
+
+// d = a shifted by the constant b: in d's register, or in EAX.
+void shiftByConst(Gen* g, const char* mnemonic, const char* d, const char* a, const char* b) {
+  int r = intHome(g, d);
+  if (r != kNoReg) {
+    const char* R = kRegNames[r];
+    if (!sameReg(g, d, a)) emit(g, "MOV %s %s\n", R, intSource(g, a));
+    emit(g, "%s %s %s\n", mnemonic, R, b);
+    return;
+  }
+  operandInEax(g, a);
+  emit(g, "%s $EAX %s\n", mnemonic, b);
+  resultInEax(g, d);
+}
+
+// Moves the value to shift, read at A, into the register it is shifted in: d's own (inD),
+// or EAX, which then names no token.
+void shiftedInPlace(Gen* g, const char* d, const char* a, const char* A, bool inD) {
+  if (inD) {
+    if (!sameReg(g, d, a)) emit(g, "MOV %s %s\n", kRegNames[intHome(g, d)], A);
+    return;
+  }
+  saveEax(g, false);
+  if (!tokenEquals(A, "$EAX")) emit(g, "MOV $EAX %s\n", A);
+  g->eaxTok = nullptr;
+}
+
+// d = a shifted by the variable b, whose value goes through CL; ECX ends holding the count
+// as in the default tier.
+void shiftByCl(Gen* g, const char* mnemonic, const char* d, const char* a, const char* b) {
+  int r = intHome(g, d);
+  bool inD = r != kNoReg && r != kRegEcx && !sameReg(g, d, b);
+  const char* A = intSource(g, a);
+  const char* B = intSource(g, b);
+  if (tokenEquals(B, "$EAX")) {
+    if (tokenEquals(A, "$ECX")) return decline(g);
+    emit(g, "MOV $ECX $EAX\n");
+    shiftedInPlace(g, d, a, A, inD);
+  } else {
+    shiftedInPlace(g, d, a, A, inD);
+    if (!tokenEquals(B, "$ECX")) emit(g, "MOV $ECX %s\n", B);
+  }
+  emit(g, "%s %s $CL\n", mnemonic, inD ? kRegNames[r] : "$EAX");
+  if (!inD) resultInEax(g, d);
+}
+
+// d = a / b or a % b by CDQ and IDIV (r: d's register, or kNoReg).
+void divideByIdiv(Gen* g, const char* d, const char* a, const char* b, int r, bool remainder) {
+  if (intHome(g, b) == kRegEdx) return decline(g);
+  const char* B = intSource(g, b);
+  if (tokenEquals(B, "$EAX")) {
+    if (g->eaxDirty) emit(g, "MOV %s $EAX\n", memText(g, b, false));
+    g->eaxDirty = false;
+    B = homeSource(g, b);
+  }
+  operandInEax(g, a);
+  emit(g, "CDQ\nIDIV %s\n", B);
+  g->eaxTok = nullptr;
+  const char* value = remainder ? "$EDX" : "$EAX";
+  if (r != kNoReg) {
+    emit(g, "MOV %s %s\n", kRegNames[r], value);
+    return;
+  }
+  if (remainder) emit(g, "MOV $EAX $EDX\n");
+  resultInEax(g, d);
+}
+
+// Where the dividend a stays readable after the multiply has taken EAX and EDX: its own
+// place, or, where that is EAX, d's register r, its home, the spare register or its cell.
+const char* keepDividend(Gen* g, const char* a, int r) {
+  const char* A = intSource(g, a);
+  if (!tokenEquals(A, "$EAX")) return A;
+  if (r != kNoReg) {
+    // the destination's register holds the dividend until the result replaces it
+    A = kRegNames[r];
+    emit(g, "MOV %s $EAX\n", A);
+    return A;
+  }
+  if (!g->eaxDirty) return homeSource(g, a);
+  if (spareFree(g)) {
+    A = kRegNames[g->plan->spareReg];
+    g->spareTok = a;
+  } else {
+    A = memText(g, a, false);
+  }
+  emit(g, "MOV %s $EAX\n", A);
+  g->eaxDirty = false;
+  return A;
+}
+
+// EDX = A / k, truncated, for a constant k other than 0, 1, -1 and -2^31: the high half of
+// A times the magic number of |k|, corrected; EAX names no token after it.
+void writeMagicQuotient(Gen* g, const char* A, int32_t k) {
+  MagicDivisor m = magicDivisor(k < 0 ? -k : k);
+  char text[24];
+  snprintf(text, sizeof text, "c0x%08X", static_cast<unsigned>(m.m));
+  saveEax(g, false);
+  emit(g, "MOV $EAX %s\nIMUL %s\n", text, A);
+  g->eaxTok = nullptr;
+  if (m.m < 0) emit(g, "ADD $EDX %s\n", A);
+  if (m.shift > 0) {
+    snprintf(text, sizeof text, "c%d", m.shift);
+    emit(g, "SAR $EDX %s\n", text);
+  }
+  emit(g, "MOV $EAX $EDX\nSHR $EAX c31\nADD $EDX $EAX\n");
+  if (k < 0) emit(g, "NEG $EDX\n");
+}
+
+// d = the quotient in EDX (r: d's register, or kNoReg).
+void quotientFromEdx(Gen* g, const char* d, int r) {
+  if (r != kNoReg) {
+    emit(g, "MOV %s $EDX\n", kRegNames[r]);
+    return;
+  }
+  emit(g, "MOV $EAX $EDX\n");
+  resultInEax(g, d);
+}
+
+// d = A - EDX * b, the remainder from the quotient in EDX (r: d's register, or kNoReg).
+void remainderFromEdx(Gen* g, const char* d, const char* A, const char* b, int r) {
+  emit(g, "IMUL $EDX %s\n", b);
+  if (r != kNoReg) {
+    const char* R = kRegNames[r];
+    if (!tokenEquals(R, A)) emit(g, "MOV %s %s\n", R, A);
+    emit(g, "SUB %s $EDX\n", R);
+    return;
+  }
+  emit(g, "MOV $EAX %s\nSUB $EAX $EDX\n", A);
+  resultInEax(g, d);
+}
+
 }  // namespace
 
 const char* homeSource(const Gen* g, const char* tok) {
@@ -125,102 +313,27 @@ void genArithInt(Gen* g, const Line& l) {
   const char* a = l.tok[2];
   const char* b = l.tok[3];
   bool commutative = l.word != 's';
-  int r = intHome(g, d);
-  if (commutative) {
-    bool swap = (isConst(a) && !isConst(b)) || (inEax(g, b) && !inEax(g, a));
-    if (swap) {
-      const char* t = a;
-      a = b;
-      b = t;
-    }
+  if (commutative && ((isConst(a) && !isConst(b)) || (inEax(g, b) && !inEax(g, a)))) {
+    const char* t = a;
+    a = b;
+    b = t;
   }
-  const char* mnemonic = l.word == 'o'   ? "OR"
-                         : l.word == 'x' ? "XOR"
-                         : l.word == 'a' ? "AND"
-                         : l.word == 'A' ? "ADD"
-                         : l.word == 's' ? "SUB"
-                                         : "IMUL";
-  if (r != kNoReg) {
-    const char* R = kRegNames[r];
-    if (sameReg(g, d, a)) {
-      emit(g, "%s %s %s\n", mnemonic, R, intSource(g, b));
-    } else if (sameReg(g, d, b) && commutative) {
-      emit(g, "%s %s %s\n", mnemonic, R, intSource(g, a));
-    } else if (sameReg(g, d, b)) {
-      // d = a - d
-      emit(g, "NEG %s\nADD %s %s\n", R, R, intSource(g, a));
-    } else {
-      emit(g, "MOV %s %s\n", R, intSource(g, a));
-      emit(g, "%s %s %s\n", mnemonic, R, intSource(g, b));
-    }
-    return;
-  }
-  if (inEax(g, a)) {
-    const char* B = intSource(g, b);
-    saveEax(g, false);
-    emit(g, "%s $EAX %s\n", mnemonic, B);
-  } else if (inEax(g, b)) {
-    // only a subtraction keeps b in EAX: a - b = -b + a
-    saveEax(g, false);
-    emit(g, "NEG $EAX\nADD $EAX %s\n", intSource(g, a));
+  const char* mnemonic = arithMnemonic(l.word);
+  if (intHome(g, d) != kNoReg) {
+    arithInReg(g, mnemonic, commutative, d, a, b);
   } else {
-    const char* A = intSource(g, a);
-    const char* B = intSource(g, b);
-    loadEax(g, A, nullptr);
-    emit(g, "%s $EAX %s\n", mnemonic, B);
+    arithInEax(g, mnemonic, d, a, b);
   }
-  resultInEax(g, d);
 }
 
-// s3shl_s20 / s3shr_s20 d a b: SHL or SAR; a variable count goes through CL, so that ECX
-// ends holding the count as in the default tier.
+// s3shl_s20 / s3shr_s20 d a b: SHL or SAR, by a constant or through CL.
 void genShift(Gen* g, const Line& l) {
-  const char* d = l.tok[1];
-  const char* a = l.tok[2];
-  const char* b = l.tok[3];
   const char* mnemonic = l.word == 'l' ? "SHL" : "SAR";
-  int r = intHome(g, d);
-  if (isConst(b)) {
-    if (r != kNoReg) {
-      const char* R = kRegNames[r];
-      if (!sameReg(g, d, a)) emit(g, "MOV %s %s\n", R, intSource(g, a));
-      emit(g, "%s %s %s\n", mnemonic, R, b);
-      return;
-    }
-    if (inEax(g, a)) {
-      saveEax(g, false);
-    } else {
-      loadEax(g, intSource(g, a), nullptr);
-    }
-    emit(g, "%s $EAX %s\n", mnemonic, b);
-    resultInEax(g, d);
-    return;
-  }
-  bool inD = r != kNoReg && r != kRegEcx && !sameReg(g, d, b);
-  const char* A = intSource(g, a);
-  const char* B = intSource(g, b);
-  if (tokenEquals(B, "$EAX")) {
-    if (tokenEquals(A, "$ECX")) return decline(g);
-    emit(g, "MOV $ECX $EAX\n");
-    if (inD) {
-      if (!sameReg(g, d, a)) emit(g, "MOV %s %s\n", kRegNames[r], A);
-    } else {
-      saveEax(g, false);
-      if (!tokenEquals(A, "$EAX")) emit(g, "MOV $EAX %s\n", A);
-      g->eaxTok = nullptr;
-    }
+  if (isConst(l.tok[3])) {
+    shiftByConst(g, mnemonic, l.tok[1], l.tok[2], l.tok[3]);
   } else {
-    if (inD) {
-      if (!sameReg(g, d, a)) emit(g, "MOV %s %s\n", kRegNames[r], A);
-    } else {
-      saveEax(g, false);
-      if (!tokenEquals(A, "$EAX")) emit(g, "MOV $EAX %s\n", A);
-      g->eaxTok = nullptr;
-    }
-    if (!tokenEquals(B, "$ECX")) emit(g, "MOV $ECX %s\n", B);
+    shiftByCl(g, mnemonic, l.tok[1], l.tok[2], l.tok[3]);
   }
-  emit(g, "%s %s $CL\n", mnemonic, inD ? kRegNames[r] : "$EAX");
-  if (!inD) resultInEax(g, d);
 }
 
 // s3div_s20 / s3mod_s20 d a b. A constant divisor other than 0, 1, -1 and -2^31 is multiplied
@@ -236,81 +349,19 @@ void genDivMod(Gen* g, const Line& l) {
   bool magic = g->plan->magicDivision && isConst(b) && !isConst(a) && parseNumber(b + 1, &k) &&
                k != 0 && k != 1 && k != -1 && k != INT32_MIN;
   if (!magic) {
-    if (intHome(g, b) == kRegEdx) return decline(g);
-    const char* B = intSource(g, b);
-    if (tokenEquals(B, "$EAX")) {
-      if (g->eaxDirty) emit(g, "MOV %s $EAX\n", memText(g, b, false));
-      g->eaxDirty = false;
-      B = homeSource(g, b);
-    }
-    if (inEax(g, a)) {
-      saveEax(g, false);
-    } else {
-      loadEax(g, intSource(g, a), nullptr);
-    }
-    emit(g, "CDQ\nIDIV %s\n", B);
-    g->eaxTok = nullptr;
-    const char* value = remainder ? "$EDX" : "$EAX";
-    if (r != kNoReg) {
-      emit(g, "MOV %s %s\n", kRegNames[r], value);
-      return;
-    }
-    if (remainder) emit(g, "MOV $EAX $EDX\n");
-    resultInEax(g, d);
+    divideByIdiv(g, d, a, b, r, remainder);
     return;
   }
   // The dividend must stay readable after the multiply has taken EAX and EDX.
-  const char* A = intSource(g, a);
-  if (tokenEquals(A, "$EAX")) {
-    if (r != kNoReg) {
-      // the destination's register holds the dividend until the result replaces it
-      A = kRegNames[r];
-      emit(g, "MOV %s $EAX\n", A);
-    } else if (!g->eaxDirty) {
-      A = homeSource(g, a);
-    } else if (spareFree(g)) {
-      A = kRegNames[g->plan->spareReg];
-      emit(g, "MOV %s $EAX\n", A);
-      g->spareTok = a;
-      g->eaxDirty = false;
-    } else {
-      A = memText(g, a, false);
-      emit(g, "MOV %s $EAX\n", A);
-      g->eaxDirty = false;
-    }
+  const char* A = keepDividend(g, a, r);
+  writeMagicQuotient(g, A, k);
+  if (remainder) {
+    remainderFromEdx(g, d, A, b, r);
+  } else {
+    quotientFromEdx(g, d, r);
   }
-  MagicDivisor m = magicDivisor(k < 0 ? -k : k);
-  char text[24];
-  snprintf(text, sizeof text, "c0x%08X", static_cast<unsigned>(m.m));
-  saveEax(g, false);
-  emit(g, "MOV $EAX %s\nIMUL %s\n", text, A);
-  g->eaxTok = nullptr;
-  if (m.m < 0) emit(g, "ADD $EDX %s\n", A);
-  if (m.shift > 0) {
-    snprintf(text, sizeof text, "c%d", m.shift);
-    emit(g, "SAR $EDX %s\n", text);
-  }
-  emit(g, "MOV $EAX $EDX\nSHR $EAX c31\nADD $EDX $EAX\n");
-  if (k < 0) emit(g, "NEG $EDX\n");
-  if (!remainder) {
-    if (r != kNoReg) {
-      emit(g, "MOV %s $EDX\n", kRegNames[r]);
-      return;
-    }
-    emit(g, "MOV $EAX $EDX\n");
-    resultInEax(g, d);
-    return;
-  }
-  emit(g, "IMUL $EDX %s\n", b);
-  if (r != kNoReg) {
-    const char* R = kRegNames[r];
-    if (!tokenEquals(R, A)) emit(g, "MOV %s %s\n", R, A);
-    emit(g, "SUB %s $EDX\n", R);
-    return;
-  }
-  emit(g, "MOV $EAX %s\nSUB $EAX $EDX\n", A);
-  resultInEax(g, d);
 }
+
 
 // s4cjmp_s20 a b k L: the compare, then what later lines need stored (stores leave the flags
 // alone), then the jump.

@@ -160,215 +160,272 @@ int findUse(const TokenUses& u, const char* tok) {
   return -1;
 }
 
-bool makePlan(const char* opText, const BackEndState* st, Plan* plan) {
-  plan->cells = st->dataAreaSize / 16;
-  std::vector<Line>& lines = plan->lines;
-  lines.clear();
-  lines.reserve(4096);
-  int operandCount = 0;
+namespace {
+
+// True when token t fits operand letter want of row (a constant, a register variable or a
+// cell of the area, as the letter allows); *cell is the cell it names, or -1.
+bool operandFits(const OpRow& row, char want, const char* t, int* cell) {
+  *cell = -1;
+  switch (want) {
+    case 'i':
+    case 'I':
+      return (want == 'i' && isIntConst(t)) || isIntRegVar(t) || (*cell = gCell(t)) >= 0 ||
+             (*cell = argCell(t)) >= 0;
+    case 'f':
+    case 'F':
+      return (want == 'f' && isDoubleConst(t)) || isFpRegVar(t) || (*cell = gCell(t)) >= 0 ||
+             (t[0] == 'f' && (*cell = argCell(t)) >= 0);
+    case 'k': {
+      int32_t k;
+      return parseNumber(t, &k) && k >= 0 && k < row.condLimit;
+    }
+    case 'L':
+      return labelOf(t) >= 0;
+    case 'a':
+      return isIntConst(t);
+    default:
+      return true;
+  }
+}
+
+// Fills l's kind from its op's row; false when the op or one of its operands is outside the
+// forms the tier takes.
+bool checkLine(Line* l, int cells) {
+  const OpRow* row = findOp(l->tok[0]);
+  if (!row || static_cast<int>(strlen(row->operands)) != l->count - 1) return false;
+  l->kind = row->kind;
+  l->word = row->word;
+  l->operands = row->operands;
+  for (int i = 1; i < l->count; i++) {
+    const char* t = l->tok[i];
+    int cell;
+    if (!operandFits(*row, row->operands[i - 1], t, &cell) || cell >= cells ||
+        tokenLength(t) > kMaxOperand) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Reads every op line (comments aside) into lines; false when one is declined. *operands
+// counts their operand tokens.
+bool readLines(const char* opText, int cells, std::vector<Line>* lines, int* operands) {
+  lines->clear();
+  lines->reserve(4096);
+  *operands = 0;
   for (const char* p = opText; *p;) {
     Line l{};
     const char* end;
     l.count = splitLine(p, l.tok, &end);
     if (l.count < 0) return false;
     if (l.count > 0 && l.tok[0][0] != '/') {
-      const OpRow* row = findOp(l.tok[0]);
-      if (!row || static_cast<int>(strlen(row->operands)) != l.count - 1) return false;
-      l.kind = row->kind;
-      l.word = row->word;
-      l.operands = row->operands;
-      for (int i = 1; i < l.count; i++) {
-        const char* t = l.tok[i];
-        char want = row->operands[i - 1];
-        bool ok = false;
-        int cell = -1;
-        switch (want) {
-          case 'i':
-          case 'I':
-            ok = (want == 'i' && isIntConst(t)) || isIntRegVar(t) ||
-                 (cell = gCell(t)) >= 0 || (cell = argCell(t)) >= 0;
-            break;
-          case 'f':
-          case 'F':
-            ok = (want == 'f' && isDoubleConst(t)) || isFpRegVar(t) ||
-                 (cell = gCell(t)) >= 0 || (t[0] == 'f' && (cell = argCell(t)) >= 0);
-            break;
-          case 'k': {
-            int32_t k;
-            ok = parseNumber(t, &k) && k >= 0 && k < row->condLimit;
-            break;
-          }
-          case 'L':
-            ok = labelOf(t) >= 0;
-            break;
-          case 'a':
-            ok = isIntConst(t);
-            break;
-          default:
-            ok = true;
-        }
-        if (!ok || cell >= plan->cells || tokenLength(t) > kMaxOperand) return false;
-      }
-      operandCount += l.count - 1;
-      lines.push_back(l);
+      if (!checkLine(&l, cells)) return false;
+      *operands += l.count - 1;
+      lines->push_back(l);
     }
     if (*end == 0) break;
     p = end + 1;
   }
-  // One entry first, one return last, as the front end writes them.
+  return true;
+}
+
+// One entry first, one return last, as the front end writes them.
+bool framedByEntryAndReturn(const std::vector<Line>& lines) {
   if (lines.size() < 2 || lines.front().kind != OpKind::kSysEnt || lines.back().kind != OpKind::kSysRet)
     return false;
   for (size_t i = 1; i + 1 < lines.size(); i++)
     if (lines[i].kind == OpKind::kSysEnt || lines[i].kind == OpKind::kSysRet) return false;
+  return true;
+}
 
-  // Token uses.
-  TokenUses& u = plan->uses;
+// Records the first and last line of every operand token; the table has room for twice
+// the operand count.
+void countUses(const std::vector<Line>& lines, int operands, TokenUses* u) {
   uint32_t size = 16;
-  while (size < 2u * static_cast<uint32_t>(operandCount) + 16) size *= 2;
-  u.key.assign(size, nullptr);
-  u.first.assign(size, 0);
-  u.last.assign(size, 0);
-  u.mask = size - 1;
+  while (size < 2u * static_cast<uint32_t>(operands) + 16) size *= 2;
+  u->key.assign(size, nullptr);
+  u->first.assign(size, 0);
+  u->last.assign(size, 0);
+  u->mask = size - 1;
   int n = static_cast<int>(lines.size());
   for (int i = 0; i < n; i++)
-    for (int k = 1; k < lines[i].count; k++) addUse(&u, lines[i].tok[k], i);
+    for (int k = 1; k < lines[i].count; k++) addUse(u, lines[i].tok[k], i);
+}
 
-  // Loops: every line from a label to a later jump back to it is one loop deeper.
+// True for the lines that jump: to a label, or on a compare.
+bool isJump(OpKind k) { return k == OpKind::kJump || k == OpKind::kJumpInt || k == OpKind::kJumpFp; }
+
+// Loops: every line from a label to a later jump back to it is one loop deeper, and the
+// label is a loop head.
+void markLoops(std::vector<Line>* lines) {
+  std::vector<Line>& ls = *lines;
+  int n = static_cast<int>(ls.size());
   std::vector<std::pair<int, int>> labelLines;   // label number, line
   for (int i = 0; i < n; i++)
-    if (lines[i].kind == OpKind::kLabel) labelLines.push_back({labelOf(lines[i].tok[1]), i});
+    if (ls[i].kind == OpKind::kLabel) labelLines.push_back({labelOf(ls[i].tok[1]), i});
   for (int j = 0; j < n; j++) {
-    OpKind k = lines[j].kind;
-    if (k != OpKind::kJump && k != OpKind::kJumpInt && k != OpKind::kJumpFp) continue;
-    int target = labelOf(lines[j].tok[lines[j].count - 1]);
+    if (!isJump(ls[j].kind)) continue;
+    int target = labelOf(ls[j].tok[ls[j].count - 1]);
     for (auto& [label, at] : labelLines) {
       if (label != target || at >= j) continue;
-      for (int x = at; x <= j; x++) lines[x].depth++;
-      lines[at].loopHead = true;
+      for (int x = at; x <= j; x++) ls[x].depth++;
+      ls[at].loopHead = true;
       break;
     }
   }
+}
 
-  // What the program uses: register variables, variable shifts, divisions; cell weights.
-  std::vector<int64_t> intScore(plan->cells, 0), fpScore(plan->cells, 0);
-  std::vector<uint8_t> intUse(plan->cells, 0), fpUse(plan->cells, 0);
-  std::vector<uint8_t> named(plan->cells, 0);   // the cell is also used without a version
-  std::vector<uint8_t> loopWritten(plan->cells, 0);
-  bool intTemps = false;
+// What the program uses, found in one sweep: the weight of every cell as an int and as a
+// double, and what takes registers away from the cells.
+struct Weights {
+  std::vector<int64_t> intScore, fpScore;
+  std::vector<uint8_t> intUse, fpUse;
+  std::vector<uint8_t> named;        // the cell is also used without a version
+  std::vector<uint8_t> loopWritten;  // a line inside a loop writes it
+  bool intTemps = false;             // an intermediate int result is written
   bool usesFpRegVar[kRegVars] = {};
+  bool varShift = false;             // a shift by a variable count (CL)
+  bool divMod = false;               // a division or remainder (EDX)
+};
+
+// True for the operand letters of an int, of a double, and of a destination.
+bool isIntOperand(char want) { return want == 'i' || want == 'I'; }
+bool isFpOperand(char want) { return want == 'f' || want == 'F'; }
+bool isDestination(char want) { return want == 'I' || want == 'F'; }
+
+// Marks the register variable that operand t (of letter want) names as used.
+void noteRegVar(char want, const char* t, Plan* plan, Weights* w) {
+  if (isIntOperand(want) && isIntRegVar(t)) plan->usesIntRegVar[regVarNumber(t, 'i')] = true;
+  if (isFpOperand(want) && isFpRegVar(t)) w->usesFpRegVar[regVarNumber(t, 'f')] = true;
+}
+
+// Adds one use of cell by operand t (of letter want) on a line of weight unit, depth loops
+// deep: a write weighs twice a read.
+void weighCell(char want, const char* t, int cell, int64_t unit, int depth, Weights* w) {
+  int64_t weight = isDestination(want) ? 2 * unit : unit;
+  // An intermediate result mostly passes straight to the next line through EAX.
+  if (isVersioned(t)) weight = std::max<int64_t>(1, weight / 2);
+  else w->named[cell] = 1;
+  if (isIntOperand(want)) w->intUse[cell] = 1, w->intScore[cell] += weight;
+  if (want == 'I' && isVersioned(t)) w->intTemps = true;
+  if (isDestination(want) && depth > 0) w->loopWritten[cell] = 1;
+  if (isFpOperand(want)) w->fpUse[cell] = 1, w->fpScore[cell] += weight;
+}
+
+// Adds the uses of line l's operands to w and the register variables it names to plan.
+void weighLine(const Line& l, Plan* plan, Weights* w) {
+  int64_t unit = int64_t{1} << (kLoopWeightShift * std::min(l.depth, kMaxWeightDepth));
+  for (int i = 1; i < l.count; i++) {
+    const char* t = l.tok[i];
+    noteRegVar(l.operands[i - 1], t, plan, w);
+    int cell = gCell(t);
+    if (cell >= 0) weighCell(l.operands[i - 1], t, cell, unit, l.depth, w);
+  }
+  if (l.kind == OpKind::kShift && !isConst(l.tok[3])) w->varShift = true;
+  if (l.kind == OpKind::kDivMod) w->divMod = true;
+}
+
+// The weights of every cell over all lines.
+void weighCells(Plan* plan, Weights* w) {
+  int cells = plan->cells;
+  w->intScore.assign(cells, 0);
+  w->fpScore.assign(cells, 0);
+  w->intUse.assign(cells, 0);
+  w->fpUse.assign(cells, 0);
+  w->named.assign(cells, 0);
+  w->loopWritten.assign(cells, 0);
   for (bool& b : plan->usesIntRegVar) b = false;
-  bool varShift = false, divMod = false;
-  for (const Line& l : lines) {
-    const char* types = l.operands;
-    int64_t w = int64_t{1} << (kLoopWeightShift * std::min(l.depth, kMaxWeightDepth));
-    for (int i = 1; i < l.count; i++) {
-      const char* t = l.tok[i];
-      char want = types[i - 1];
-      bool intOperand = want == 'i' || want == 'I';
-      bool fpOperand = want == 'f' || want == 'F';
-      if (intOperand && isIntRegVar(t)) plan->usesIntRegVar[regVarNumber(t, 'i')] = true;
-      if (fpOperand && isFpRegVar(t)) usesFpRegVar[regVarNumber(t, 'f')] = true;
-      int cell = gCell(t);
-      if (cell < 0) continue;
-      int64_t weight = (want == 'I' || want == 'F') ? 2 * w : w;
-      // An intermediate result mostly passes straight to the next line through EAX.
-      if (isVersioned(t)) weight = std::max<int64_t>(1, weight / 2);
-      else named[cell] = 1;
-      if (intOperand) intUse[cell] = 1, intScore[cell] += weight;
-      if (want == 'I' && isVersioned(t)) intTemps = true;
-      if ((want == 'I' || want == 'F') && l.depth > 0) loopWritten[cell] = 1;
-      if (fpOperand) fpUse[cell] = 1, fpScore[cell] += weight;
-    }
-    if (l.kind == OpKind::kShift && !isConst(l.tok[3])) varShift = true;
-    if (l.kind == OpKind::kDivMod) divMod = true;
-  }
+  for (const Line& l : plan->lines) weighLine(l, plan, w);
+}
 
-  // A cell whose first mention, before any label, is the destination of a plain line needs no
-  // load at entry: nothing can read its old value.
+// A cell whose first mention, before any label, is the destination of a plain line needs no
+// load at entry: nothing can read its old value.
+void findEntryLoads(Plan* plan) {
   plan->loadAtEntry.assign(plan->cells, 1);
-  {
-    std::vector<uint8_t> seen(plan->cells, 0);
-    for (const Line& l : lines) {
-      if (l.kind == OpKind::kLabel || l.kind == OpKind::kJump || l.kind == OpKind::kJumpInt ||
-          l.kind == OpKind::kJumpFp || l.kind == OpKind::kCall) {
-        break;
-      }
-      bool dest = l.kind != OpKind::kSysEnt && l.kind != OpKind::kAlign && l.count > 1;
-      for (int i = 1; i < l.count; i++) {
-        int cell = gCell(l.tok[i]);
-        if (cell < 0 || seen[cell]) continue;
-        bool readHere = false;
-        for (int k = 2; k < l.count; k++) readHere |= gCell(l.tok[k]) == cell;
-        if (dest && i == 1 && !readHere) plan->loadAtEntry[cell] = 0;
-        seen[cell] = 1;
-      }
+  std::vector<uint8_t> seen(plan->cells, 0);
+  for (const Line& l : plan->lines) {
+    if (l.kind == OpKind::kLabel || isJump(l.kind) || l.kind == OpKind::kCall) break;
+    bool dest = l.kind != OpKind::kSysEnt && l.kind != OpKind::kAlign && l.count > 1;
+    for (int i = 1; i < l.count; i++) {
+      int cell = gCell(l.tok[i]);
+      if (cell < 0 || seen[cell]) continue;
+      bool readHere = false;
+      for (int k = 2; k < l.count; k++) readHere |= gCell(l.tok[k]) == cell;
+      if (dest && i == 1 && !readHere) plan->loadAtEntry[cell] = 0;
+      seen[cell] = 1;
     }
   }
+}
 
-  // Int registers: those of the register variables the program leaves unused (in their
-  // order EBX ESI EDI EBP ECX EDX), but ECX not where a shift needs CL, EDX not where a
-  // division needs it.
-  plan->intReg.assign(plan->cells, kNoReg);
-  plan->fpSlot.assign(plan->cells, -1);
-  std::vector<int> freeRegs;
+// Int registers for cells: those of the register variables the program leaves unused (in
+// their order EBX ESI EDI EBP ECX EDX), but ECX not where a shift needs CL, EDX not where a
+// division needs it.
+std::vector<int> freeRegisters(const Plan& plan, const Weights& w) {
+  std::vector<int> regs;
   for (int v = 0; v < kRegVars; v++) {
     int r = kRegVarX86[v];
-    if (plan->usesIntRegVar[v]) continue;
-    if (r == kRegEcx && varShift) continue;
-    if (r == kRegEdx && divMod) continue;
-    freeRegs.push_back(r);
+    if (plan.usesIntRegVar[v]) continue;
+    if (r == kRegEcx && w.varShift) continue;
+    if (r == kRegEdx && w.divMod) continue;
+    regs.push_back(r);
   }
-  plan->magicDivision = divMod && !plan->usesIntRegVar[5];
-  auto choose = [&](const std::vector<int64_t>& score, const std::vector<uint8_t>& use,
-                    const std::vector<uint8_t>& other, int64_t minimum) {
-    std::vector<int> cells;
-    for (int c = 0; c < plan->cells; c++) {
-      if (!use[c] || other[c] || (c >= kArgCellFirst && c < kArgCellEnd)) continue;
-      if (score[c] >= minimum) cells.push_back(c);
-    }
-    std::stable_sort(cells.begin(), cells.end(), [&](int a, int b) { return score[a] > score[b]; });
-    return cells;
-  };
-  // Intermediate results are best left in EAX, the spare register and on the x87 stack above
-  // the residents: the cells only they use get no register of their own.
-  for (int c = 0; c < plan->cells; c++)
-    if (!named[c]) intScore[c] = fpScore[c] = 0;
-  std::vector<int> intCells = choose(intScore, intUse, fpUse, 1);
-  // More cells written in loops than registers (or x87 places) for them: one register holds
-  // the data area's address, so that the cells left in memory are reached through it (a
-  // store through an absolute address is not forwarded to the next load on some processors).
-  std::vector<int> fpCandidates = choose(fpScore, fpUse, intUse, int64_t{1} << kLoopWeightShift);
+  return regs;
+}
+
+// The cells used as one type only (use, not other), outside the argument cells, scoring at
+// least minimum: the busiest first, ties in cell order.
+std::vector<int> busiestCells(const std::vector<int64_t>& score, const std::vector<uint8_t>& use,
+                              const std::vector<uint8_t>& other, int64_t minimum) {
+  std::vector<int> cells;
+  for (int c = 0; c < static_cast<int>(score.size()); c++) {
+    if (!use[c] || other[c] || (c >= kArgCellFirst && c < kArgCellEnd)) continue;
+    if (score[c] >= minimum) cells.push_back(c);
+  }
+  std::stable_sort(cells.begin(), cells.end(), [&](int a, int b) { return score[a] > score[b]; });
+  return cells;
+}
+
+// More cells written in loops than registers (or x87 places) for them: one register holds
+// the data area's address, so that the cells left in memory are reached through it (a
+// store through an absolute address is not forwarded to the next load on some processors).
+void chooseBaseReg(const std::vector<int>& intCells, const std::vector<int>& fpCells,
+                   const Weights& w, std::vector<int>* freeRegs, Plan* plan) {
   int hotInt = 0, hotFp = 0, fpRoom = kMaxFpResidents;
-  for (int c : intCells) hotInt += loopWritten[c];
-  for (int c : fpCandidates) hotFp += loopWritten[c];
-  for (int v = 0; v < kRegVars; v++) fpRoom -= usesFpRegVar[v];
+  for (int c : intCells) hotInt += w.loopWritten[c];
+  for (int c : fpCells) hotFp += w.loopWritten[c];
+  for (int v = 0; v < kRegVars; v++) fpRoom -= w.usesFpRegVar[v];
   plan->baseReg = kNoReg;
-  if ((hotInt > static_cast<int>(freeRegs.size()) || hotFp > fpRoom) && !freeRegs.empty()) {
-    plan->baseReg = freeRegs.back();
-    freeRegs.pop_back();
+  if ((hotInt > static_cast<int>(freeRegs->size()) || hotFp > fpRoom) && !freeRegs->empty()) {
+    plan->baseReg = freeRegs->back();
+    freeRegs->pop_back();
   }
-  // The last free register goes to a cell that loops only read (which costs little in
-  // memory) only where no intermediate result could use it as the spare register instead.
+}
+
+// Gives the free registers to the busiest int cells. The last one goes to a cell that loops
+// only read (which costs little in memory) only where no intermediate result could use it as
+// the spare register instead.
+void giveIntRegisters(const std::vector<int>& intCells, const std::vector<int>& freeRegs,
+                      const Weights& w, Plan* plan) {
   size_t given = 0;
   for (int c : intCells) {
     if (given == freeRegs.size()) break;
-    if (given + 1 == freeRegs.size() && intTemps && !loopWritten[c]) continue;
+    if (given + 1 == freeRegs.size() && w.intTemps && !w.loopWritten[c]) continue;
     plan->intReg[c] = static_cast<int8_t>(freeRegs[given++]);
   }
   plan->spareReg = given < freeRegs.size() ? freeRegs[given] : kNoReg;
+}
 
-  // x87 residents: the register variables in use, then the busiest double cells of loops.
+// x87 residents: the register variables in use, then the busiest double cells of loops.
+void placeFpResidents(const std::vector<int>& fpCells, const Weights& w, Plan* plan) {
   plan->fpResidents = 0;
   for (int v = 0; v < kRegVars; v++) {
     plan->regVarSlot[v] = -1;
-    if (!usesFpRegVar[v]) continue;
+    if (!w.usesFpRegVar[v]) continue;
     plan->regVarSlot[v] = plan->fpResidents;
     plan->residentRegVar[plan->fpResidents] = v;
     plan->residentCell[plan->fpResidents] = -1;
     plan->fpResidents++;
   }
-
-  std::vector<int> fpCells = choose(fpScore, fpUse, intUse, int64_t{1} << kLoopWeightShift);
   for (size_t i = 0; i < fpCells.size() && plan->fpResidents < kMaxFpResidents; i++) {
     int c = fpCells[i];
     plan->fpSlot[c] = static_cast<int8_t>(plan->fpResidents);
@@ -376,6 +433,40 @@ bool makePlan(const char* opText, const BackEndState* st, Plan* plan) {
     plan->residentCell[plan->fpResidents] = c;
     plan->fpResidents++;
   }
+}
+
+// Chooses the cells that live in registers and on the x87 stack, and the base and spare
+// registers, from the weights.
+void chooseHomes(Weights* w, Plan* plan) {
+  plan->intReg.assign(plan->cells, kNoReg);
+  plan->fpSlot.assign(plan->cells, -1);
+  std::vector<int> freeRegs = freeRegisters(*plan, *w);
+  plan->magicDivision = w->divMod && !plan->usesIntRegVar[5];
+  // Intermediate results are best left in EAX, the spare register and on the x87 stack above
+  // the residents: the cells only they use get no register of their own.
+  for (int c = 0; c < plan->cells; c++)
+    if (!w->named[c]) w->intScore[c] = w->fpScore[c] = 0;
+  std::vector<int> intCells = busiestCells(w->intScore, w->intUse, w->fpUse, 1);
+  std::vector<int> fpCells =
+      busiestCells(w->fpScore, w->fpUse, w->intUse, int64_t{1} << kLoopWeightShift);
+  chooseBaseReg(intCells, fpCells, *w, &freeRegs, plan);
+  giveIntRegisters(intCells, freeRegs, *w, plan);
+  placeFpResidents(fpCells, *w, plan);
+}
+
+}  // namespace
+
+bool makePlan(const char* opText, const BackEndState* st, Plan* plan) {
+  plan->cells = st->dataAreaSize / 16;
+  int operands;
+  if (!readLines(opText, plan->cells, &plan->lines, &operands)) return false;
+  if (!framedByEntryAndReturn(plan->lines)) return false;
+  countUses(plan->lines, operands, &plan->uses);
+  markLoops(&plan->lines);
+  Weights w;
+  weighCells(plan, &w);
+  findEntryLoads(plan);
+  chooseHomes(&w, plan);
   return true;
 }
 

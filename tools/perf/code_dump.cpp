@@ -1,6 +1,7 @@
 // code_dump: every output of one compilation, for comparing two builds of linejit byte for byte.
 //
 //   code_dump FILE     prints the op text, the asm text and the machine code (hex)
+//   code_dump FILE -O  the same through the optimizing tier (its asm text as "na")
 //
 // The stages run as in the driver, on the same fixed mapping, but the code is never run.
 // Built-in entry addresses depend on how the executable was linked, so each one is written
@@ -23,6 +24,12 @@
 #include "driver/backend.h"
 #include "front/front.h"
 #define LINEJIT_BEFORE_SETUP 1
+#endif
+#if __has_include("opt/opt.h")
+#include "opt/opt.h"
+#else
+constexpr int kOptDeclined = -100000;   // a tree without the optimizing tier: -O declines
+static int genCodeOpt(const char*, char*, char*, BackEndState*) { return kOptDeclined; }
 #endif
 
 // A tree from before the constants were named kCamel calls the built-in table builtinTable;
@@ -151,9 +158,13 @@ int main(int argc, char** argv) {
 
   if (!setUpBackEnd(&c, RunPlace::kFixedMapping)) return 1;
   BackEndState& be = c.be;
-  r = genCode_ph2(c.opText, be.asmBuf, be.asmEnd, &be);
-  if (r >= 0) printf("asm: %d\n%s\n", r, withNames(be.asmBuf).c_str());
-  if (r >= 0) r = peepholePass(be.asmBuf, be.optBuf, be.optEnd, &be);
+  bool optimize = argc > 2 && strcmp(argv[2], "-O") == 0;
+  r = optimize ? genCodeOpt(c.opText, be.optBuf, be.optEnd, &be) : kOptDeclined;
+  if (r == kOptDeclined) {
+    r = genCode_ph2(c.opText, be.asmBuf, be.asmEnd, &be);
+    if (r >= 0) printf("asm: %d\n%s\n", r, withNames(be.asmBuf).c_str());
+    if (r >= 0) r = peepholePass(be.asmBuf, be.optBuf, be.optEnd, &be);
+  }
   if (r >= 0) printf("na: %d\n%s\n", r, withNames(be.optBuf).c_str());
   if (r >= 0) r = assembleCode(&c);
   if (r < 0) {

@@ -11,6 +11,8 @@ the new one: such programs are counted apart, as "failed before", and are no dif
 With --new-tier -O the new build runs its optimizing tier, whose asm text and code differ by
 design: then the "va" text must be equal, a failing "na" must fail with the same bytes (and a
 working one work), and a program that runs must print the same (time and size lines aside).
+With --both-tiers as well, the old build runs that tier too and every check is the usual one
+(code_dump given the switch): the check of a change inside the optimizing tier.
 """
 import argparse
 import os
@@ -138,24 +140,29 @@ def main():
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--work", required=True)
     ap.add_argument("--new-tier", help="a switch for the new build, such as -O")
+    ap.add_argument("--both-tiers", action="store_true",
+                    help="run the old build with --new-tier's switch too and compare as usual")
     ap.add_argument("--strict", action="store_true",
                     help="compare every message, located ones too, and failing programs as well")
     args = ap.parse_args()
     total = failed = before = 0
+    switch = [args.new_tier] if args.both_tiers else []
+    other_tier = args.new_tier and not args.both_tiers
     for name, text, runs in programs(args.count, args.seed):
         total += 1
         path = os.path.join(args.work, "p.src")
         with open(path, "w", encoding="latin-1") as f:
             f.write(text)
-        if args.new_tier:
+        if other_tier:
             checks = tier_checks(args, path, runs, name)
         else:
-            checks = [("dump", [args.old_dump, path], [args.new_dump, path], lambda b: b)]
-        for mode in () if args.new_tier else ("va", "na"):
-            checks.append((mode, [args.old, path, mode], [args.new, path, mode],
+            checks = [("dump", [args.old_dump, path] + switch, [args.new_dump, path] + switch,
+                       lambda b: b)]
+        for mode in () if other_tier else ("va", "na"):
+            checks.append((mode, [args.old] + switch + [path, mode], [args.new] + switch + [path, mode],
                            lambda b: ADDRESS.sub(b"c0xADDR", b)))
-        if runs and not args.new_tier:
-            checks.append(("run", [args.old, path], [args.new, path],
+        if runs and not other_tier:
+            checks.append(("run", [args.old] + switch + [path], [args.new] + switch + [path],
                            lambda b: re.sub(rb"time: jitc=\d+, run=\d+\n", b"", b)))
         for what, old_cmd, new_cmd, norm in checks:
             a, b = run(old_cmd, strict=args.strict), run(new_cmd, strict=args.strict)

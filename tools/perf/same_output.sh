@@ -7,7 +7,9 @@
 #   tools/perf/same_output.sh OLD_BUILD_DIR NEW_BUILD_DIR [RANDOM_COUNT [NEW_TIER_SWITCH]]
 #
 # With a fourth argument (-O) the new build's optimizing tier is checked against the old
-# build's default tier (same_output.py, --new-tier). With STRICT=1 in the environment every
+# build's default tier (same_output.py, --new-tier); with BOTH_TIERS=1 in the environment as
+# well, the old build runs that tier too and the usual checks apply (code_dump given the
+# switch): the check of a change inside that tier. With STRICT=1 in the environment every
 # message counts, located ones too, and programs that fail in the old build are compared as
 # well: the check for a change that must leave every byte as it was.
 #
@@ -28,4 +30,4 @@ for side in old new; do
 done
 python3 "$here/same_output.py" --old "$old/linejit" --new "$new/linejit" \
   --old-dump "$work/code_dump.old" --new-dump "$work/code_dump.new" --count "$count" --work "$work" \
-  ${tier:+"--new-tier=$tier"} ${STRICT:+--strict}
+  ${tier:+"--new-tier=$tier"} ${BOTH_TIERS:+--both-tiers} ${STRICT:+--strict}

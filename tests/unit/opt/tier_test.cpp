@@ -84,6 +84,11 @@ const Case kSameOutput[] = {
    " s = s * 0.5 + t * 0.25 ; t = t * 0.5 + u ; u = u * 0.5 + v * 0.125 ; v = v * 0.5 + w ;"
    " w = w * 0.5 + p * 0.25 ; i ++ ; printf ( double a + w ) ; }"
    " printi ( a + b + c + d + e + f + g + h ) ; printf ( p + q + r + s + t + u + v + w ) ;"},
+  {"a loop's subtraction into the register of its second operand",
+   "a = 10 ; b = 3 ; i = 0 ; while ( i < 3 ) { b = a - b ; i ++ ; } printi ( b ) ;"},
+  {"a constant division and remainder of a temporary into registers",
+   "a = 10 ; c = 0 ; i = 0 ; while ( i < 3 ) { c = ( a + i ) / 7 + c ; c = ( c * 3 ) % -5 ; i ++ ; }"
+   " printi ( c ) ;"},
   {"a division by zero ends the run the same way",
    "a = 5 ; b = 0 ; c = a / b ; printi ( c ) ;"},
   {"a division of the smallest int by -1",
