@@ -171,6 +171,10 @@ def main():
                 break
             if a[0] != 0 and what == checks[0][0]:
                 before += 1
+            if a[0] != 0 and what == "dump":
+                # A failing program's message may quote a built-in's raw address, cut short
+                # where code_dump cannot name it; it moves with the library's layout.
+                norm = lambda b: ADDRESS.sub(b"c0xADDR", b)  # noqa: E731
             if a[0] != b[0] or norm(a[1]) != norm(b[1]):
                 failed += 1
                 keep = os.path.join(args.work, "diff%d.src" % failed)
