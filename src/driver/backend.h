@@ -39,4 +39,5 @@ struct BackEndState {
   const char* errorPos;       // start of the line being processed; printed on failure
   int32_t errorCode;          // error code of the current line's handler
   int32_t tokenCount;         // tokens on the current line
+  uint8_t* useMarks;          // kUseMarkBytes for the peephole pass, all clear between its calls
 };

@@ -24,6 +24,7 @@ constexpr int kOperandStackSize = 100;
 constexpr int kPendingSize = 100;
 constexpr int kMaxMacros = 256;         // macro definitions of one program
 constexpr int kWorkFactor = 4;          // front-end work buffer size over the op text's size
+constexpr int kWorkTextSize = kOpTextSize * kWorkFactor;  // each work buffer the driver takes
 
 struct FrontEndState {
   char* src;                            // read position in the text being compiled
@@ -41,6 +42,9 @@ struct FrontEndState {
   int32_t nextLabel;                    // next free number for "$L%08x" labels
   int32_t nesting;                      // open levels of the expression compiler's recursion
   char* tempNames;                      // kTempNamesSize: 4096 temporary names of 10 bytes
+  char* workA;                          // the chain's two work texts (driver/frontend.cpp),
+  char* workB;                          // workSize bytes each, taken once with the others
+  int32_t workSize;
 };
 
 // The label number frontEnd starts from: one above every "$L<hex> ::" label of the source.
