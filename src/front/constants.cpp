@@ -11,6 +11,7 @@ namespace {
 
 constexpr int kLiteralMax = 512;  // double literals this long and longer are copied to the heap
 
+// Value of the hexadecimal digit c, or -1.
 int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -26,6 +27,7 @@ int digitValue(char c) {
   return -1;
 }
 
+// The IEEE-754 bits of d, and the double of such bits.
 uint64_t doubleBits(double d) {
   uint64_t bits;
   memcpy(&bits, &d, sizeof bits);
@@ -68,6 +70,7 @@ const char* scratchInt(FrontEndState* st, int32_t v) {
   return text;
 }
 
+// As scratchInt, for the double constant d.
 const char* scratchDouble(FrontEndState* st, double d) {
   if (st->scratchEnd - st->scratchCursor < kDoubleConstSize + 1) syntaxError(st);
   char* text = st->scratchCursor;
@@ -105,6 +108,8 @@ bool foldInts(const char* op, int32_t a, int32_t b, int32_t* r) {
 
 enum class DoubleFold { None, Double, Int };
 
+// Double folding: the result in *d (Double) or, for a comparison, its truth in *i (Int); None
+// for operators that do not fold on doubles.
 DoubleFold foldDoubles(const char* op, double a, double b, double* d, int32_t* i) {
   auto is = [op](const char* s) { return strcmp(op, s) == 0; };
   auto truth = [i](bool c) { *i = c ? -1 : 0; return DoubleFold::Int; };
@@ -160,8 +165,10 @@ bool parseIntLiteral(const char* text, int32_t* value) {
   return true;
 }
 
+namespace {
+
 // True when the NUL-terminated text holds only decimal digits and ".".
-static bool onlyDigitsAndDots(const char* text) {
+bool onlyDigitsAndDots(const char* text) {
   for (; *text; text++)
     if (*text != '.' && (*text < '0' || *text > '9')) return false;
   return true;
@@ -169,7 +176,7 @@ static bool onlyDigitsAndDots(const char* text) {
 
 // The value of the NUL-terminated literal text (a number that contains a '.'); false when it
 // does not start with one.
-static bool convertLiteral(const char* literal, double* value) {
+bool convertLiteral(const char* literal, double* value) {
   // The common form ("3.14", also "1..2") has a number prefix that grows byte by byte, so
   // strtod reads and rounds exactly what sscanf does, without sscanf's stream set-up (about
   // 1,700 instructions a literal). Other forms keep sscanf: it rejects "1e" and "1e+", where
@@ -180,6 +187,8 @@ static bool convertLiteral(const char* literal, double* value) {
   }
   return sscanf(literal, "%lf", value) == 1;
 }
+
+}  // namespace
 
 bool parseDoubleLiteral(const char* text, double* value) {
   if (strncmp(text, "##f40#", 6) == 0) {
@@ -211,10 +220,6 @@ bool parseDoubleLiteral(const char* text, double* value) {
   if (read) *value = negative ? -d : d;
   return read;
 }
-  // The common form ("3.14", also "1..2") has a number prefix that grows byte by byte, so
-  // strtod reads and rounds exactly what sscanf does, without sscanf's stream set-up (about
-  // 1,700 instructions a literal). Other forms keep sscanf: it rejects "1e" and "1e+", where
-  // strtod would stop before the "e".
 
 const char* normalizeConstant(const char* text, char buf[kConstTextSize]) {
   int32_t i;
