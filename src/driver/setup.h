@@ -27,8 +27,8 @@ enum class RunPlace {
 // status 1.
 void setUpFrontEnd(Compiler* c);
 // Sets up the back end: run memory at place, the label and store tables, the two asm texts and
-// the peephole pass's use marks, and be as the passes expect it (naMode 0). A refused allocation ends the process as above; a
-// refused mapping prints its message and returns false.
+// the peephole pass's use marks, and be as the passes expect it (naMode 0). A refused
+// allocation ends the process as above; a refused mapping prints its message and returns false.
 bool setUpBackEnd(Compiler* c, RunPlace place);
 // Restores both records as the set-up left them, for one more compilation on the same buffers.
 void resetCompiler(Compiler* c);

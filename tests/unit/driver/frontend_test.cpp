@@ -30,7 +30,9 @@ struct Fixture {
     return frontEnd(source, out.data(), out.data() + out.size() - 1, &st);
   }
   bool errPosInWork() const {
-    auto in = [this](const std::vector<char>& v) { return st.errPos >= v.data() && st.errPos < v.data() + v.size(); };
+    auto in = [this](const std::vector<char>& v) {
+      return st.errPos >= v.data() && st.errPos < v.data() + v.size();
+    };
     return in(workA) || in(workB);
   }
 };
