@@ -13,10 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Compiler* w = fuzzWorld();
   // Op text begins with an empty line, as the front end writes it.
   char* opText = fuzzText(data, size, kOpTextSize - 2, true);
-  if (setjmp(fuzzEscape)) {
-    fuzzAfterFatal();
-    return 0;
-  }
+  if (setjmp(fuzzEscape)) return 0;
   // Both tiers: the default generator with its peephole pass, then the optimizing one.
   if (genCode_ph2(opText, w->be.asmBuf, w->be.asmEnd, &w->be) >= 0 &&
       peepholePass(w->be.asmBuf, w->be.optBuf, w->be.optEnd, &w->be) >= 0)

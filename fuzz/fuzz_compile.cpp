@@ -24,10 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   diagSetQuiet(true);
   diagBegin("fuzz.src", source, &w->fe, &w->be, true, size > kSourceMax);
   setFatalHook(fatalWithDiagnostics);
-  if (setjmp(fuzzEscape)) {
-    fuzzAfterFatal();
-    return 0;
-  }
+  if (setjmp(fuzzEscape)) return 0;
   int r = frontEnd(source, w->opText, w->opText + kOpTextSize, &w->fe);
   if (r < 0) {
     diagFrontFailure(r);

@@ -7,10 +7,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Compiler* w = fuzzWorld();
   char* text = fuzzText(data, size, kAsmTextSize - 2, true);
-  if (setjmp(fuzzEscape)) {
-    fuzzAfterFatal();
-    return 0;
-  }
+  if (setjmp(fuzzEscape)) return 0;
   peepholePass(text, w->be.optBuf, w->be.optEnd, &w->be);
   return 0;
 }

@@ -33,5 +33,3 @@ char* fuzzText(const unsigned char* data, size_t size, size_t limit, bool leadin
   p[size] = 0;
   return buf;
 }
-
-void fuzzAfterFatal() { releaseFrontEndWork(); }

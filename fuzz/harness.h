@@ -19,6 +19,3 @@ Compiler* fuzzWorld();
 // bytes like the driver cuts a source; with leadingLine the text begins with an empty line, as
 // every asm text does. The previous input's buffer is freed, so a read past the NUL is caught.
 char* fuzzText(const unsigned char* data, size_t size, size_t limit, bool leadingLine = false);
-
-// Tidies up after a fatal message jumped out of a pass: the front end's work buffers.
-void fuzzAfterFatal();

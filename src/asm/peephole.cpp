@@ -16,15 +16,14 @@
 // repeated register. Only the exact texts the code generator writes are recognised: versioned
 // temporaries ("g" three digits ":" digits) and the op-line literal form of constants.
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 #include "asm/asm.h"
 #include "text/state.h"
 #include "text/text.h"
 
-static constexpr int kUseMarkCount = 1 << 20;  // one mark per version number 0 .. 2^20 - 1
 static constexpr int kMarksPerByte = 8;        // the marks are bits: 128 KiB to clear, not 1 MiB
+static constexpr int kUseMarkCount = kUseMarkBytes * kMarksPerByte;  // a mark per version 0 .. 2^20 - 1
 static constexpr int kSlotDigits = 3;          // "g" and three digits before the ":" of a version
 
 namespace {
@@ -153,20 +152,22 @@ static bool flagsDeadAfter(const char* line, FlagScan* last) {
   return true;
 }
 
-// The use mark of version v (0 <= v < kUseMarkCount): set it, read it.
-static void setMark(uint8_t* marks, int v) {
+// The use mark of version v (0 <= v < kUseMarkCount): set it (*marked grows past its byte),
+// read it.
+static void setMark(uint8_t* marks, int v, int* marked) {
   marks[v / kMarksPerByte] = static_cast<uint8_t>(marks[v / kMarksPerByte] | 1 << (v % kMarksPerByte));
+  if (v / kMarksPerByte >= *marked) *marked = v / kMarksPerByte + 1;
 }
 static bool hasMark(const uint8_t* marks, int v) {
   return ((marks[v / kMarksPerByte] >> (v % kMarksPerByte)) & 1) != 0;
 }
 
 // Phase 1: sets the use mark of each version v read anywhere in the text (every operand but the
-// destination of MOV and FST; dead lines read nothing). Also tests that the whole text fits
-// [out, outEnd). Returns the text's length, or kErrTokens or kErrMargin with errorPos at the
-// line concerned.
+// destination of MOV and FST; dead lines read nothing), *marked growing past the byte of each
+// mark set. Also tests that the whole text fits [out, outEnd). Returns the text's length,
+// or kErrTokens or kErrMargin with errorPos at the line concerned.
 static int markReads(const char* in, const char* out, const char* outEnd, BackEndState* st,
-                     uint8_t* useMarks) {
+                     uint8_t* useMarks, int* marked) {
   const long room = outEnd - out;
   const char* line = in;
   for (;;) {
@@ -179,7 +180,7 @@ static int markReads(const char* in, const char* out, const char* outEnd, BackEn
     if (n > 0 && tok[0][0] != '/') {
       for (int i = isStore(tok[0]) ? 2 : 1; i < n; i++) {
         int v = slotVersion(tok[i]);
-        if (v >= 0 && v < kUseMarkCount) setMark(useMarks, v);
+        if (v >= 0 && v < kUseMarkCount) setMark(useMarks, v, marked);
       }
     }
     if (*end == 0) return static_cast<int>(end - in);
@@ -228,28 +229,26 @@ static char* rewriteLine(char* line, const uint8_t* useMarks, FlagScan* lastScan
 }
 
 int peepholePass(const char* in, char* out, char* outEnd, BackEndState* st) {
-  // The marks are needed only while this call runs: taken zeroed here, freed on every return.
-  uint8_t* useMarks = static_cast<uint8_t*>(calloc(kUseMarkCount / kMarksPerByte, 1));
+  // The marks are taken once with the back-end buffers and are all clear between calls: this
+  // call clears the bytes it set before it returns. A state without them fails as a refused
+  // allocation would.
+  uint8_t* useMarks = st->useMarks;
   if (!useMarks) {
     st->errorPos = in;
     return kErrMargin;
   }
-  int r = markReads(in, out, outEnd, st, useMarks);
-  if (r < 0) {
-    free(useMarks);
-    return r;
+  int marked = 0;
+  int length = markReads(in, out, outEnd, st, useMarks, &marked);
+  if (length >= 0) {
+    memcpy(out, in, length + 1);
+    char* line = out;
+    FlagScan lastScan = {nullptr, false};
+    for (;;) {
+      char* end = rewriteLine(line, useMarks, &lastScan);
+      if (*end == 0) break;
+      line = end + 1;
+    }
   }
-
-  int length = r;
-  memcpy(out, in, length + 1);
-
-  char* line = out;
-  FlagScan lastScan = {nullptr, false};
-  for (;;) {
-    char* end = rewriteLine(line, useMarks, &lastScan);
-    if (*end == 0) break;
-    line = end + 1;
-  }
-  free(useMarks);
+  memset(useMarks, 0, marked);
   return length;
 }

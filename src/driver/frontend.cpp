@@ -1,45 +1,20 @@
-// The front end's driver (driver/frontend.h): the label scan, then the chain of passes over two
-// work buffers.
+// The front end's driver (driver/frontend.h): the label scan, then the chain of passes over the
+// two work buffers of the state.
 //
 //   source -macroPass-> A -whilePass-> B -doPass-> A -ifPass-> B -statementPass-> A
 //          -norik_ph0-> B -foldConstJumps-> output
 //
-// Each work buffer is four times the output's size, since the structural passes make the text
-// grow before the typing pass shrinks it again. Both live for one call only; a fatal message
-// that a harness turns into a jump leaves them to releaseFrontEndWork.
+// Each work text may grow to four times the output's size, since the structural passes make
+// the text grow before the typing pass shrinks it again. The buffers are the state's, taken
+// once with the others (driver/setup.cpp) and kept: a position in one stays readable after the
+// call, and a fatal message that a harness turns into a jump leaves nothing to give back.
 #include "driver/frontend.h"
 
 #include <cstddef>
-#include <cstdlib>
-#include <cstring>
 
 #include "runtime/runtime.h"
 #include "text/text.h"
 #include "typing/typing.h"
-
-static constexpr int kErrExcerpt = 64;   // bytes of a failing work text kept for the driver's message
-
-// The work buffers of the call in progress, null outside frontEnd.
-static char* workA = nullptr;
-static char* workB = nullptr;
-
-// The driver shows errPos after frontEnd has freed the work buffers: a position inside one is
-// copied to the start of the output buffer, which the driver owns.
-static void keepErrorText(FrontEndState* st, char* out, char* outEnd, const char* a, const char* b,
-                          ptrdiff_t size) {
-  char* e = st->errPos;
-  bool inWork = e && ((e >= a && e < a + size) || (e >= b && e < b + size));
-  if (!inWork) return;
-  ptrdiff_t room = outEnd - out - 1;
-  if (room < 0) {
-    st->errPos = nullptr;
-    return;
-  }
-  size_t n = strnlen(e, room < kErrExcerpt ? room : kErrExcerpt);
-  memmove(out, e, n);
-  out[n] = 0;
-  st->errPos = out;
-}
 
 // The expression compiler recurses once or twice a level up to kMaxNesting levels; this is
 // ample for that, with sanitizer frames too, and is the stack Linux gives a process by default.
@@ -57,32 +32,28 @@ struct FrontEndCall {
 
 }  // namespace
 
-// The chain itself, on whatever stack frontEnd runs it.
+// The chain itself, on whatever stack frontEnd runs it. A state without work buffers of
+// kWorkFactor times the output's size fails kErrMargin, with errPos at the source.
 static int runFrontEnd(const char* source, char* out, char* outEnd, FrontEndState* st) {
   st->errPos = const_cast<char*>(source);
   st->nextLabel = scanLabels(source);
   ptrdiff_t size = (outEnd - out) * kWorkFactor;
-  releaseFrontEndWork();
-  char* a = workA = static_cast<char*>(malloc(size));
-  char* b = workB = static_cast<char*>(malloc(size));
-  int r = kErrMargin;
-  if (a && b) {
-    *a = 0;
-    *b = 0;
-    r = macroPass(source, a, a + size, st);
-    if (r >= 0) r = whilePass(a, b, b + size, st);
-    if (r >= 0) r = doPass(b, a, a + size, st);
-    if (r >= 0) r = ifPass(a, b, b + size, st);
-    if (r >= 0) r = statementPass(b, a, a + size, st);
-    if (r >= 0) r = norik_ph0(a, b, b + size, st);
-    if (r >= 0) {
-      st->errPos = b;  // the final pass keeps no position of its own
-      r = foldConstJumps(b, out, outEnd);
-    }
-    if (r < 0) keepErrorText(st, out, outEnd, a, b, size);
-    else st->errPos = out;
+  char* a = st->workA;
+  char* b = st->workB;
+  if (!a || !b || size > st->workSize) return kErrMargin;
+  *a = 0;
+  *b = 0;
+  int r = macroPass(source, a, a + size, st);
+  if (r >= 0) r = whilePass(a, b, b + size, st);
+  if (r >= 0) r = doPass(b, a, a + size, st);
+  if (r >= 0) r = ifPass(a, b, b + size, st);
+  if (r >= 0) r = statementPass(b, a, a + size, st);
+  if (r >= 0) r = norik_ph0(a, b, b + size, st);
+  if (r >= 0) {
+    st->errPos = b;  // the final pass keeps no position of its own
+    r = foldConstJumps(b, out, outEnd);
   }
-  releaseFrontEndWork();
+  if (r >= 0) st->errPos = out;
   return r;
 }
 
@@ -98,11 +69,4 @@ int frontEnd(const char* source, char* out, char* outEnd, FrontEndState* st) {
   FrontEndCall call{source, out, outEnd, st, kErrMargin};
   callWithStack(kFrontEndStack, runFrontEndCall, &call);
   return call.result;
-}
-
-void releaseFrontEndWork() {
-  free(workA);
-  free(workB);
-  workA = nullptr;
-  workB = nullptr;
 }

@@ -5,9 +5,8 @@
 
 #include "front/front.h"
 
-// Source text (NUL-terminated, at most 65,535 bytes) into op text in [out, outEnd).
-// Returns the op text's length or a negative code with errPos set.
+// Source text (NUL-terminated, at most 65,535 bytes) into op text in [out, outEnd), through
+// st's work buffers (workA, workB: kWorkFactor times the output's size at least, or the call
+// fails kErrMargin). Returns the op text's length, or a negative code with errPos set: in the
+// source, or in a work buffer, where it stays readable until the next call.
 int frontEnd(const char* source, char* out, char* outEnd, FrontEndState* st);
-// Frees the work buffers of a frontEnd call that a fatal message left by a jump (a fuzz or test
-// harness's fatal hook); nothing to do otherwise. frontEnd itself calls it on entry and exit.
-void releaseFrontEndWork();

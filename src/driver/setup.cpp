@@ -25,10 +25,15 @@ static void resetFrontEnd(Compiler* c) {
   FrontEndState& fe = c->fe;
   char* tempNames = fe.tempNames;
   char* scratch = fe.scratch;
+  char* workA = fe.workA;
+  char* workB = fe.workB;
   memset(&fe, 0, sizeof fe);
   fe.tempNames = tempNames;
   fe.scratch = scratch;
   fe.scratchEnd = scratch + kScratchSize;
+  fe.workA = workA;
+  fe.workB = workB;
+  fe.workSize = kWorkTextSize;
 }
 
 // The back end's record and tables as a fresh, zeroed allocation gives them to the passes.
@@ -38,6 +43,7 @@ static void resetBackEnd(Compiler* c) {
   StoreTable* store = be.storeTable;
   char* asmBuf = be.asmBuf;
   char* optBuf = be.optBuf;
+  uint8_t* useMarks = be.useMarks;
   memset(&be, 0, sizeof be);
   memset(store, 0, sizeof(StoreTable));
   be.runtime = c->mem.runtime;
@@ -50,6 +56,7 @@ static void resetBackEnd(Compiler* c) {
   be.asmEnd = asmBuf + kAsmTextSize;
   be.optBuf = optBuf;
   be.optEnd = optBuf + kAsmTextSize;
+  be.useMarks = useMarks;
   c->mem.runtime->dataArea = c->mem.dataArea;
   c->mem.runtime->window = nullptr;
   c->entry = nullptr;
@@ -60,6 +67,10 @@ void setUpFrontEnd(Compiler* c) {
   c->opText = allocText(kOpTextSize);
   c->fe.tempNames = allocText(kTempNamesSize);
   c->fe.scratch = allocText(kScratchSize);
+  // 16 MiB each, of which a compilation writes what its texts need: calloc takes blocks this
+  // large as fresh mappings, whose untouched pages cost no memory.
+  c->fe.workA = allocText(kWorkTextSize);
+  c->fe.workB = allocText(kWorkTextSize);
   resetFrontEnd(c);
 }
 
@@ -82,6 +93,7 @@ bool setUpBackEnd(Compiler* c, RunPlace place) {
   c->be.storeTable = static_cast<StoreTable*>(allocOrDie(sizeof(StoreTable)));
   c->be.asmBuf = allocText(kAsmTextSize);
   c->be.optBuf = allocText(kAsmTextSize);
+  c->be.useMarks = static_cast<uint8_t*>(allocOrDie(kUseMarkBytes));
   resetBackEnd(c);
   return true;
 }

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "driver/backend.h"
-#include "driver/frontend.h"  // frontEnd, the chain that fe is handed to
+#include "driver/frontend.h"  // frontEnd, the chain that fe and its work buffers are handed to
 #include "runtime/runtime.h"
 
 struct Compiler {
@@ -22,12 +22,13 @@ enum class RunPlace {
   kHeap,          // separate heap blocks of the same sizes: code that is laid out, never run
 };
 
-// Allocates the source buffer, the op text and the front end's buffers and sets up fe. A
-// refused allocation prints "out of memory" and ends the process with status 1.
+// Allocates the source buffer, the op text and the front end's buffers (its work texts too)
+// and sets up fe. A refused allocation prints "out of memory" and ends the process with
+// status 1.
 void setUpFrontEnd(Compiler* c);
-// Sets up the back end: run memory at place, the label and store tables and the two asm texts,
-// and be as the passes expect it (naMode 0). A refused allocation ends the process as above; a
-// refused mapping prints its message and returns false.
+// Sets up the back end: run memory at place, the label and store tables, the two asm texts and
+// the peephole pass's use marks, and be as the passes expect it (naMode 0). A refused
+// allocation ends the process as above; a refused mapping prints its message and returns false.
 bool setUpBackEnd(Compiler* c, RunPlace place);
 // Restores both records as the set-up left them, for one more compilation on the same buffers.
 void resetCompiler(Compiler* c);

@@ -73,6 +73,21 @@ void holdInTemporary(FrontEndState* st) {
   top = t;
 }
 
+// Moves st->src past the "," that separates two arguments, when one stands there.
+void skipComma(FrontEndState* st) {
+  int len;
+  const char* tok = nextToken(st->src, &len);
+  if (tokenIs(tok, len, ",")) st->src = const_cast<char*>(tok + len);
+}
+
+// Moves st->src past the closer that ends the call; any other token is a syntax error.
+void expectCloser(FrontEndState* st, const char* closer) {
+  int len;
+  const char* tok = nextToken(st->src, &len);
+  if (!tokenIs(tok, len, closer)) syntaxError(st);
+  st->src = const_cast<char*>(tok + len);
+}
+
 // The call of a built-in computed inline ("F"): its arguments as operands and one IL line
 // "=2 name t a" or "=3 name t a b" with the name as the operator, value the temporary t.
 void compileInlineCall(FrontEndState* st, int nameLen, const char* closer, const char* signature) {
@@ -83,16 +98,11 @@ void compileInlineCall(FrontEndState* st, int nameLen, const char* closer, const
   int base = st->operandCount;
   int count = 0;
   for (; signature[count]; count++) {
-    if (count > 0) {
-      tok = nextToken(st->src, &len);
-      if (tokenIs(tok, len, ",")) st->src = const_cast<char*>(tok + len);
-    }
+    if (count > 0) skipComma(st);
     compileExpr(0, st);
     if (st->operandCount != base + count + 1) syntaxError(st);  // the text ended
   }
-  tok = nextToken(st->src, &len);
-  if (!tokenIs(tok, len, closer)) syntaxError(st);
-  st->src = const_cast<char*>(tok + len);
+  expectCloser(st, closer);
   char buf[2][kConstTextSize];
   const char* a = normalizeConstant(st->operands[base], buf[0]);
   const char* t = newTemporary(st);
@@ -104,6 +114,34 @@ void compileInlineCall(FrontEndState* st, int nameLen, const char* closer, const
   }
   st->operandCount = base;
   pushOperand(st, t);
+}
+
+// Pops argument i, of the signature's type, and moves it into its slot.
+void moveArgument(FrontEndState* st, char type, int i) {
+  char buf[kConstTextSize];
+  const char* x = normalizeConstant(st->operands[--st->operandCount], buf);
+  // A string argument is a quoted text (macroPass made it a "##str#" literal), passed by its
+  // address in an int slot.
+  if (type == 's' && strncmp(x, "##str#", 6) != 0) syntaxError(st);
+  appendIL(st, "=2 = $%c%02x %.*s\n", slotLetter(type), kArgSlotFirst + i, operandLength(x), x);
+}
+
+// Moves the arguments held in temporaries from the operand stack's entry base on into their
+// slots, and takes them off the stack.
+void moveHeldArguments(FrontEndState* st, const char* signature, int base) {
+  for (int i = 0; signature[i]; i++) {
+    const char* t = st->operands[base + i];
+    appendIL(st, "=2 = $%c%02x %.*s\n", slotLetter(signature[i]), kArgSlotFirst + i, operandLength(t), t);
+  }
+  st->operandCount = base;
+}
+
+// Pushes the slot that holds the call's value, or "$nul " for none.
+void pushResult(FrontEndState* st, const char* resultKind) {
+  if (resultKind[0] == 'n') pushOperand(st, "$nul ");
+  else if (resultKind[0] == 'i') pushOperand(st, "$if0 ");
+  else if (resultKind[0] == 'f') pushOperand(st, "$ff0 ");
+  else fatalf("norik_params: error: q='%c'\n", resultKind[0]);
 }
 
 }  // namespace
@@ -127,39 +165,16 @@ void norik_params(FrontEndState* st, int nameLen, const char* opener, const char
   int base = st->operandCount;
   bool held = false;
   for (int i = 0; signature[i]; i++) {
-    if (i > 0) {
-      tok = nextToken(st->src, &len);
-      if (tokenIs(tok, len, ",")) st->src = const_cast<char*>(tok + len);
-    }
+    if (i > 0) skipComma(st);
     compileExpr(0, st);
     if (st->operandCount != base + (held ? i + 1 : 1)) syntaxError(st);  // the text ended
     if (i == 0 && signature[1]) held = laterArgumentCalls(st->src, opener, closer);
-    if (held) {
-      holdInTemporary(st);
-      continue;
-    }
-    char buf[kConstTextSize];
-    const char* x = normalizeConstant(st->operands[--st->operandCount], buf);
-    // A string argument is a quoted text (macroPass made it a "##str#" literal), passed by its
-    // address in an int slot.
-    if (signature[i] == 's' && strncmp(x, "##str#", 6) != 0) syntaxError(st);
-    appendIL(st, "=2 = $%c%02x %.*s\n", slotLetter(signature[i]), kArgSlotFirst + i, operandLength(x), x);
+    if (held) holdInTemporary(st);
+    else moveArgument(st, signature[i], i);
   }
-  tok = nextToken(st->src, &len);
-  if (!tokenIs(tok, len, closer)) syntaxError(st);
-  st->src = const_cast<char*>(tok + len);
-
-  if (held) {
-    for (int i = 0; signature[i]; i++) {
-      const char* t = st->operands[base + i];
-      appendIL(st, "=2 = $%c%02x %.*s\n", slotLetter(signature[i]), kArgSlotFirst + i, operandLength(t), t);
-    }
-    st->operandCount = base;
-  }
+  expectCloser(st, closer);
+  if (held) moveHeldArguments(st, signature, base);
   appendIL(st, "asm \"n1call_ext c0x%08x\"\n",
            static_cast<uint32_t>(reinterpret_cast<uintptr_t>(entry)));
-  if (resultKind[0] == 'n') pushOperand(st, "$nul ");
-  else if (resultKind[0] == 'i') pushOperand(st, "$if0 ");
-  else if (resultKind[0] == 'f') pushOperand(st, "$ff0 ");
-  else fatalf("norik_params: error: q='%c'\n", resultKind[0]);
+  pushResult(st, resultKind);
 }

@@ -42,53 +42,52 @@ char* placeholderDestination(char* line) {
   return nullptr;
 }
 
-}  // namespace
+// The parts of a statement "if ( c ) goto L" or "if ! ( c ) goto L".
+struct CondGoto {
+  const char* cond;     // the "(" that opens c
+  const char* condEnd;  // the end of the ")" that closes c
+  const char* label;    // L
+  int labelLen;
+  int negate;           // 1 for "if ! ( c )"
+};
 
-bool compileCondGoto(FrontEndState* st) {
-  int l1, l2, l3;
-  const char* t1 = nextToken(st->src, &l1);
-  if (!tokenIs(t1, l1, "if")) return false;
-  const char* t2 = nextToken(t1 + l1, &l2);
-  const char* t3 = nextToken(t2 + l2, &l3);
-  int negate;
-  const char* cond;
-  if (tokenIs(t2, l2, "(")) negate = 0, cond = t2;
-  else if (tokenIs(t2, l2, "!") && tokenIs(t3, l3, "(")) negate = 1, cond = t3;
-  else return false;
-
-  const char* p = cond;
+// The end of the parenthesised text that opens at the token "(" at p, or null when the text
+// ends first.
+const char* parenthesesEnd(const char* p) {
   int depth = 0;
   do {
     int len;
     const char* tok = nextToken(p, &len);
-    if (len == 0) return false;
+    if (len == 0) return nullptr;
     if (tokenIs(tok, len, "(")) depth++;
     else if (tokenIs(tok, len, ")")) depth--;
     p = tok + len;
   } while (depth > 0);
-  int lg, ll;
-  const char* go = nextToken(p, &lg);
+  return p;
+}
+
+// Reads the statement at text into g; false when it is no conditional jump.
+bool readCondGoto(const char* text, CondGoto* g) {
+  int l1, l2, l3;
+  const char* t1 = nextToken(text, &l1);
+  if (!tokenIs(t1, l1, "if")) return false;
+  const char* t2 = nextToken(t1 + l1, &l2);
+  const char* t3 = nextToken(t2 + l2, &l3);
+  if (tokenIs(t2, l2, "(")) g->negate = 0, g->cond = t2;
+  else if (tokenIs(t2, l2, "!") && tokenIs(t3, l3, "(")) g->negate = 1, g->cond = t3;
+  else return false;
+  g->condEnd = parenthesesEnd(g->cond);
+  if (!g->condEnd) return false;
+  int lg;
+  const char* go = nextToken(g->condEnd, &lg);
   if (!tokenIs(go, lg, "goto")) return false;
-  const char* label = nextToken(go + lg, &ll);
-  if (ll == 0) return false;
+  g->label = nextToken(go + lg, &g->labelLen);
+  return g->labelLen != 0;
+}
 
-  int condLen = static_cast<int>(p - cond);
-  char buf[kCondBufferSize];
-  if (condLen + 4 > kCondBufferSize) syntaxError(st);  // "$=", "\n" and the NUL
-  memcpy(buf, "$=", 2);
-  memcpy(buf + 2, cond, condLen);
-  memcpy(buf + 2 + condLen, "\n", 2);
-
-  char* first = st->out;  // this statement's lines start here
-  st->src = buf;
-  compileExpr(0, st);
-  writePending(st);
-  st->src = const_cast<char*>(label + ll);
-  if (outputFull(st)) return true;  // statementPass reports the full output
-  if (st->out == first) syntaxError(st);
-
-  char* last = st->out - 1;
-  while (last > first && last[-1] != '\n') last--;
+// When the last IL line, at last, is a comparison into the placeholder, turns it into the
+// "ifgoto" line of the jump and returns true.
+bool jumpOnComparison(FrontEndState* st, char* last, const CondGoto& g) {
   for (const ComparePrefix* c = kComparePrefixes; c->text[0]; c++) {
     int n = static_cast<int>(strlen(c->text));
     if (strncmp(last, c->text, n) != 0) continue;
@@ -98,10 +97,16 @@ bool compileCondGoto(FrontEndState* st) {
     memcpy(last, "ifgoto ", kIfgotoLength);
     st->out = last + kIfgotoLength + restLen;
     *st->out = 0;
-    appendIL(st, " %d %.*s\n", c->code ^ negate, ll, label);
+    appendIL(st, " %d %.*s\n", c->code ^ g.negate, g.labelLen, g.label);
     return true;
   }
+  return false;
+}
 
+// Gives the value of c, which the latest line from first to last that writes the placeholder
+// writes, a fresh temporary, and jumps on its bit 0. A condition without such a line is a
+// syntax error.
+void jumpOnBit(FrontEndState* st, char* first, char* last, const CondGoto& g) {
   char* dest = nullptr;
   for (char* line = last;; line--) {
     while (line > first && line[-1] != '\n') line--;
@@ -113,11 +118,36 @@ bool compileCondGoto(FrontEndState* st) {
   int grow = kTempNameLength - 1;
   if (st->outEnd - st->out <= grow) {
     st->out = st->outEnd;
-    return true;
+    return;
   }
   memmove(dest + kTempNameLength, dest + 1, st->out - (dest + 1) + 1);
   memcpy(dest, t, kTempNameLength);
   st->out += grow;
-  appendIL(st, "ifgoto %s ##s20#00000001$ %d %.*s\n", t, kBitSetCode ^ negate, ll, label);
+  appendIL(st, "ifgoto %s ##s20#00000001$ %d %.*s\n", t, kBitSetCode ^ g.negate, g.labelLen, g.label);
+}
+
+}  // namespace
+
+bool compileCondGoto(FrontEndState* st) {
+  CondGoto g;
+  if (!readCondGoto(st->src, &g)) return false;
+  int condLen = static_cast<int>(g.condEnd - g.cond);
+  char buf[kCondBufferSize];
+  if (condLen + 4 > kCondBufferSize) syntaxError(st);  // "$=", "\n" and the NUL
+  memcpy(buf, "$=", 2);
+  memcpy(buf + 2, g.cond, condLen);
+  memcpy(buf + 2 + condLen, "\n", 2);
+
+  char* first = st->out;  // this statement's lines start here
+  st->src = buf;
+  compileExpr(0, st);
+  writePending(st);
+  st->src = const_cast<char*>(g.label + g.labelLen);
+  if (outputFull(st)) return true;  // statementPass reports the full output
+  if (st->out == first) syntaxError(st);
+
+  char* last = st->out - 1;
+  while (last > first && last[-1] != '\n') last--;
+  if (!jumpOnComparison(st, last, g)) jumpOnBit(st, first, last, g);
   return true;
 }

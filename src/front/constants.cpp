@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kLiteralMax = 512;  // double literals this long and longer are copied to the heap
 
+// The IEEE-754 bits of d, and the double of such bits.
 uint64_t doubleBits(double d) {
   uint64_t bits;
   memcpy(&bits, &d, sizeof bits);
@@ -46,6 +47,7 @@ const char* scratchInt(FrontEndState* st, int32_t v) {
   return text;
 }
 
+// As scratchInt, for the double constant d.
 const char* scratchDouble(FrontEndState* st, double d) {
   if (st->scratchEnd - st->scratchCursor < kDoubleConstSize + 1) syntaxError(st);
   char* text = st->scratchCursor;
@@ -81,11 +83,13 @@ bool foldInts(const char* op, int32_t a, int32_t b, int32_t* r) {
   return true;
 }
 
-enum class DoubleFold { None, Double, Int };
+enum class DoubleFold { kNone, kDouble, kInt };
 
+// Double folding: the result in *d (kDouble) or, for a comparison, its truth in *i (kInt); kNone
+// for operators that do not fold on doubles.
 DoubleFold foldDoubles(const char* op, double a, double b, double* d, int32_t* i) {
   auto is = [op](const char* s) { return strcmp(op, s) == 0; };
-  auto truth = [i](bool c) { *i = c ? -1 : 0; return DoubleFold::Int; };
+  auto truth = [i](bool c) { *i = c ? -1 : 0; return DoubleFold::kInt; };
   if (is("+")) *d = a + b;
   else if (is("-")) *d = a - b;
   else if (is("*")) *d = a * b;
@@ -96,8 +100,8 @@ DoubleFold foldDoubles(const char* op, double a, double b, double* d, int32_t* i
   else if (is(">")) return truth(a > b);
   else if (is("<=")) return truth(a <= b);
   else if (is(">=")) return truth(a >= b);
-  else return DoubleFold::None;
-  return DoubleFold::Double;
+  else return DoubleFold::kNone;
+  return DoubleFold::kDouble;
 }
 
 }  // namespace
@@ -121,8 +125,10 @@ bool parseIntLiteral(const char* text, int32_t* value) {
   return true;
 }
 
+namespace {
+
 // True when the NUL-terminated text holds only decimal digits and ".".
-static bool onlyDigitsAndDots(const char* text) {
+bool onlyDigitsAndDots(const char* text) {
   for (; *text; text++)
     if (*text != '.' && (*text < '0' || *text > '9')) return false;
   return true;
@@ -130,7 +136,7 @@ static bool onlyDigitsAndDots(const char* text) {
 
 // The value of the NUL-terminated literal text (a number that contains a '.'); false when it
 // does not start with one.
-static bool convertLiteral(const char* literal, double* value) {
+bool convertLiteral(const char* literal, double* value) {
   // The common form ("3.14", also "1..2") has a number prefix that grows byte by byte, so
   // strtod reads and rounds exactly what sscanf does, without sscanf's stream set-up (about
   // 1,700 instructions a literal). Other forms keep sscanf: it rejects "1e" and "1e+", where
@@ -141,6 +147,8 @@ static bool convertLiteral(const char* literal, double* value) {
   }
   return sscanf(literal, "%lf", value) == 1;
 }
+
+}  // namespace
 
 bool parseDoubleLiteral(const char* text, double* value) {
   if (hasPrefix(text, kDoubleConstPrefix)) {
@@ -169,10 +177,6 @@ bool parseDoubleLiteral(const char* text, double* value) {
   if (read) *value = negative ? -d : d;
   return read;
 }
-  // The common form ("3.14", also "1..2") has a number prefix that grows byte by byte, so
-  // strtod reads and rounds exactly what sscanf does, without sscanf's stream set-up (about
-  // 1,700 instructions a literal). Other forms keep sscanf: it rejects "1e" and "1e+", where
-  // strtod would stop before the "e".
 
 const char* normalizeConstant(const char* text, char buf[kConstTextSize]) {
   int32_t i;
@@ -198,9 +202,9 @@ bool foldBinary(const char* op, FrontEndState* st) {
     if (foldInts(op, a, b, &r)) folded = scratchInt(st, r);
   } else if (parseDoubleLiteral(left, &x) && parseDoubleLiteral(right, &y)) {
     switch (foldDoubles(op, x, y, &d, &r)) {
-      case DoubleFold::Double: folded = scratchDouble(st, d); break;
-      case DoubleFold::Int: folded = scratchInt(st, r); break;
-      case DoubleFold::None: break;
+      case DoubleFold::kDouble: folded = scratchDouble(st, d); break;
+      case DoubleFold::kInt: folded = scratchInt(st, r); break;
+      case DoubleFold::kNone: break;
     }
   }
   if (!folded) return false;

@@ -17,6 +17,7 @@
 
 constexpr int kMaxMacros = 256;         // macro definitions of one program
 constexpr int kWorkFactor = 4;          // front-end work buffer size over the op text's size
+constexpr int kWorkTextSize = kOpTextSize * kWorkFactor;  // each work buffer the driver takes
 
 // The label number frontEnd starts from: one above every "$L<hex> ::" label of the source.
 int32_t scanLabels(const char* source);

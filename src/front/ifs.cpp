@@ -70,6 +70,66 @@ char* elseEnd(char* close) {
   }
 }
 
+// The output as the pass edits it: where its text ends now, and where its buffer ends.
+struct EditedText {
+  char* end;
+  char* limit;
+};
+
+// Ends the else part that follows the if block's "}" at close and ends at last with the label
+// l + 1, and blanks the "else"; false when the text would outgrow the buffer.
+bool lowerElse(EditedText* t, char* close, char* last, uint32_t l) {
+  char text[kLabelWidth + 1];
+  int len;
+  char* e = next(close + 1, &len);
+  char* after = next(e + len, &len);
+  snprintf(text, sizeof text, " $L%08x:: ", l + 1);
+  if (tokenIs(after, len, "{")) {
+    if (!widen(&t->end, t->limit, last + 1, kLabelWidth - 1)) return false;
+    memcpy(last, text, kLabelWidth);
+    *after = ' ';
+  } else {
+    if (!widen(&t->end, t->limit, last + 1, kLabelWidth)) return false;
+    memcpy(last + 1, text, kLabelWidth);
+  }
+  memset(e, ' ', 4);
+  return true;
+}
+
+// Lowers the if block whose condition starts at the token f, whose "{" is at brace and whose
+// "}" is at close, to a jump on the negated condition and the label l (with an else part, ending
+// at last or null, a jump over it and the label l + 1). False when the text would outgrow the
+// buffer.
+bool lowerIfBlock(EditedText* t, char* f, char* brace, char* close, char* last, uint32_t l) {
+  // The else part is edited first: it lies behind everything else this block changes.
+  if (last && !lowerElse(t, close, last, l)) return false;
+  int len;
+  next(f, &len);
+  if (tokenIs(f, len, "!")) {
+    *f = ' ';  // the condition was negated already
+  } else {
+    if (!widen(&t->end, t->limit, f, 1)) return false;
+    *f = '!';
+    brace++;
+    close++;
+  }
+  char text[kElseWidth + 1];
+  if (!widen(&t->end, t->limit, brace + 1, kJumpWidth - 1)) return false;
+  snprintf(text, sizeof text, "goto $L%08x ", l);
+  memcpy(brace, text, kJumpWidth);
+  close += kJumpWidth - 1;
+  if (last) {
+    if (!widen(&t->end, t->limit, close + 1, kElseWidth - 1)) return false;
+    snprintf(text, sizeof text, " goto $L%08x $L%08x:: ", l + 1, l);
+    memcpy(close, text, kElseWidth);
+  } else {
+    if (!widen(&t->end, t->limit, close + 1, kLabelWidth - 1)) return false;
+    snprintf(text, sizeof text, " $L%08x:: ", l);
+    memcpy(close, text, kLabelWidth);
+  }
+  return true;
+}
+
 }  // namespace
 
 // Rewrites every if block into a negated conditional jump over its statements and a label after
@@ -82,14 +142,13 @@ int ifPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
   size_t n = strlen(in);
   if (static_cast<ptrdiff_t>(n) >= outEnd - out) return kErrMargin;
   memcpy(out, in, n + 1);
-  char* end = out + n;
-  char text[kElseWidth + 1];
+  EditedText text = {out + n, outEnd};
   char* p = out;
   for (;;) {
     st->errPos = p;
     int len;
     char* tok = next(p, &len);
-    if (len == 0) return static_cast<int>(end - out);
+    if (len == 0) return static_cast<int>(text.end - out);
     if (!tokenIs(tok, len, "if")) {
       p = tok + len;
       continue;
@@ -105,45 +164,10 @@ int ifPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
     // The block is checked before the text changes, so errPos shows it as written.
     char* close = closing(brace + 1, "{", "}", 1);
     if (!close) return kErrForm;
-    // The else part is edited first: it lies behind everything else this block changes.
     uint32_t l = static_cast<uint32_t>(st->nextLabel);
     char* last = elseEnd(close);
-    if (last) {
-      char* e = next(close + 1, &len);
-      char* t = next(e + len, &len);
-      snprintf(text, sizeof text, " $L%08x:: ", l + 1);
-      if (tokenIs(t, len, "{")) {
-        if (!widen(&end, outEnd, last + 1, kLabelWidth - 1)) return kErrMargin;
-        memcpy(last, text, kLabelWidth);
-        *t = ' ';
-      } else {
-        if (!widen(&end, outEnd, last + 1, kLabelWidth)) return kErrMargin;
-        memcpy(last + 1, text, kLabelWidth);
-      }
-      memset(e, ' ', 4);
-    }
     char* f = next(a, &len);
-    if (tokenIs(f, len, "!")) {
-      *f = ' ';  // the condition was negated already
-    } else {
-      if (!widen(&end, outEnd, f, 1)) return kErrMargin;
-      *f = '!';
-      brace++;
-      close++;
-    }
-    if (!widen(&end, outEnd, brace + 1, kJumpWidth - 1)) return kErrMargin;
-    snprintf(text, sizeof text, "goto $L%08x ", l);
-    memcpy(brace, text, kJumpWidth);
-    close += kJumpWidth - 1;
-    if (last) {
-      if (!widen(&end, outEnd, close + 1, kElseWidth - 1)) return kErrMargin;
-      snprintf(text, sizeof text, " goto $L%08x $L%08x:: ", l + 1, l);
-      memcpy(close, text, kElseWidth);
-    } else {
-      if (!widen(&end, outEnd, close + 1, kLabelWidth - 1)) return kErrMargin;
-      snprintf(text, sizeof text, " $L%08x:: ", l);
-      memcpy(close, text, kLabelWidth);
-    }
+    if (!lowerIfBlock(&text, f, brace, close, last, l)) return kErrMargin;
     st->nextLabel = static_cast<int32_t>(l + (last ? 2 : 1));
     p = f;
   }

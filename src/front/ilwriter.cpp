@@ -10,52 +10,94 @@ namespace {
 
 constexpr const char* kLowerHex = "0123456789abcdef";
 
+// What formatIL writes into: out has room bytes; n counts the whole text, the part past the
+// room too.
+struct FormattedText {
+  char* out;
+  int room;
+  int n;
+};
+
+// One byte of the text: written while it fits before the room's last byte, counted always.
+void put(FormattedText* o, char c) {
+  if (o->n < o->room - 1) o->out[o->n] = c;
+  o->n++;
+}
+
+// The bytes of t up to its NUL, or at most len of them when len is not negative.
+void putText(FormattedText* o, const char* t, int len) {
+  for (int i = 0; (len < 0 || i < len) && t[i]; i++) put(o, t[i]);
+}
+
+// v in decimal, with a "-" when negative (INT32_MIN too).
+void putDecimal(FormattedText* o, int v) {
+  char digits[12];
+  uint32_t u = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+  int k = 0;
+  do digits[k++] = static_cast<char>('0' + u % 10), u /= 10; while (u);
+  if (v < 0) put(o, '-');
+  while (k) put(o, digits[--k]);
+}
+
+// v in lower-case hexadecimal, padded with zeros to width digits.
+void putHex(FormattedText* o, uint32_t v, int width) {
+  char digits[8];
+  int k = 0;
+  do digits[k++] = kLowerHex[v & 15], v >>= 4; while (v);
+  for (int pad = width - k; pad > 0; pad--) put(o, '0');
+  while (k) put(o, digits[--k]);
+}
+
+// Writes the conversion whose letters start at f (after its "%") with its arguments from args;
+// returns how many format bytes it took, or 0 for a conversion formatIL does not take.
+int putConversion(FormattedText* o, const char* f, va_list* args) {
+  switch (f[0]) {
+    case 's':
+      putText(o, va_arg(*args, const char*), -1);
+      return 1;
+    case 'c':
+      put(o, static_cast<char>(va_arg(*args, int)));
+      return 1;
+    case 'd':
+      putDecimal(o, va_arg(*args, int));
+      return 1;
+    case '.': {
+      if (f[1] != '*' || f[2] != 's') return 0;
+      int len = va_arg(*args, int);
+      putText(o, va_arg(*args, const char*), len);
+      return 3;
+    }
+    case '0':
+      if ((f[1] != '2' && f[1] != '8') || f[2] != 'x') return 0;
+      putHex(o, va_arg(*args, unsigned), f[1] - '0');
+      return 3;
+    default:
+      return 0;
+  }
+}
+
 }  // namespace
 
 // Contract in front/il.h.
 int formatIL(char* out, int room, const char* format, va_list args) {
-  int n = 0;
-  auto put = [&](char c) {
-    if (n < room - 1) out[n] = c;
-    n++;
-  };
-  for (const char* f = format; *f; f++) {
+  FormattedText o = {out, room, 0};
+  // The conversions read the arguments through a copy, which a pointer reaches on every ABI.
+  va_list rest;
+  va_copy(rest, args);
+  const char* f = format;
+  for (; *f; f++) {
     if (*f != '%') {
-      put(*f);
+      put(&o, *f);
       continue;
     }
-    f++;
-    if (f[0] == 's') {
-      for (const char* t = va_arg(args, const char*); *t; t++) put(*t);
-    } else if (f[0] == '.' && f[1] == '*' && f[2] == 's') {
-      int len = va_arg(args, int);
-      const char* t = va_arg(args, const char*);
-      for (int i = 0; (len < 0 || i < len) && t[i]; i++) put(t[i]);
-      f += 2;
-    } else if (f[0] == 'c') {
-      put(static_cast<char>(va_arg(args, int)));
-    } else if (f[0] == 'd') {
-      char digits[12];
-      int v = va_arg(args, int);
-      uint32_t u = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
-      int k = 0;
-      do digits[k++] = static_cast<char>('0' + u % 10), u /= 10; while (u);
-      if (v < 0) put('-');
-      while (k) put(digits[--k]);
-    } else if (f[0] == '0' && (f[1] == '2' || f[1] == '8') && f[2] == 'x') {
-      char digits[8];
-      uint32_t v = va_arg(args, unsigned);
-      int k = 0;
-      do digits[k++] = kLowerHex[v & 15], v >>= 4; while (v);
-      for (int pad = f[1] - '0' - k; pad > 0; pad--) put('0');
-      while (k) put(digits[--k]);
-      f += 2;
-    } else {
-      return -1;
-    }
+    int taken = putConversion(&o, f + 1, &rest);
+    if (taken == 0) break;
+    f += taken;
   }
-  if (room > 0) out[n < room - 1 ? n : room - 1] = 0;
-  return n;
+  va_end(rest);
+  if (*f) return -1;
+  if (room > 0) out[o.n < room - 1 ? o.n : room - 1] = 0;
+  return o.n;
 }
 
 void appendIL(FrontEndState* st, const char* format, ...) {

@@ -66,6 +66,113 @@ bool conditionOpens(const char* p) {
   return tokenIs(tok, len, "(");
 }
 
+// Marks the "while" that ends the do loop whose "do" ends at p as "$whil"; false for a loop
+// without its block or its "while (" after it.
+bool markDoWhile(char* p) {
+  int len;
+  char* close = closing(p, "{", "}", 0);
+  if (!close) return false;
+  char* w = next(close + 1, &len);
+  if (!tokenIs(w, len, "while") || !conditionOpens(w + len)) return false;
+  put(w, "$whil", 5);
+  return true;
+}
+
+// Rewrites the while loop whose "while" token is at tok into an if block around a do loop;
+// kErrForm for a malformed loop (with nothing changed), kErrMargin when the text would outgrow
+// its buffer, 0 when done.
+int lowerWhile(Text* t, char* tok, char* cond) {
+  // Everything is checked before the text changes, so errPos shows the loop as written.
+  int len;
+  char* condStart = tok + 5;
+  if (!conditionOpens(condStart)) return kErrForm;
+  char* close = closing(condStart, "(", ")", 0);
+  if (!close) return kErrForm;
+  char* brace = next(close + 1, &len);
+  if (!tokenIs(brace, len, "{")) return kErrForm;
+  int condLen = static_cast<int>(brace - condStart);
+  if (condLen >= kCondBufferSize) return kErrForm;
+  char* end = closing(brace, "{", "}", 0);
+  if (!end) return kErrForm;
+  memcpy(cond, condStart, condLen);
+  put(tok, "if   ", 5);
+  if (!shift(t, brace, 5)) return kErrMargin;
+  put(brace, "{ do ", 5);
+  end += 5;
+  // " while " cond " } ": the while is marked "$whil" when the scan meets the new "do".
+  int width = condLen + 10;
+  if (!shift(t, end + 1, width)) return kErrMargin;
+  put(end + 1, " while ", 7);
+  put(end + 8, cond, condLen);
+  // An "else" after the loop stays the name it always was, not the else of this if.
+  char* after = next(end + 1 + width, &len);
+  put(end + 8 + condLen, tokenIs(after, len, "else") ? " };" : " } ", 3);
+  return 0;
+}
+
+// Finds the "}" that closes the body of the do loop labelled n, from q on, and turns every
+// "break" of the body's own (not a nested loop's) into "goto $L<n+2>"; the "}" is blanked.
+// Returns the "}", or null with *code set: kErrForm for a body without its "}" or with an
+// unclosed inner loop, kErrMargin when the text would outgrow its buffer.
+char* lowerBody(Text* t, char* q, int32_t n, int* code) {
+  char text[kLabelRefWidth + 1];
+  int depth = 1;
+  int nest = 0;
+  char* close = nullptr;
+  *code = kErrForm;
+  while (!close) {
+    int len;
+    char* b = next(q, &len);
+    if (len == 0) return nullptr;
+    q = b + len;
+    if (tokenIs(b, len, "{")) {
+      depth++;
+    } else if (tokenIs(b, len, "}")) {
+      if (--depth == 0) close = b;
+    } else if (tokenIs(b, len, "do")) {
+      nest++;
+    } else if (tokenIs(b, len, "$whil")) {
+      nest--;
+    } else if (nest == 0 && tokenIs(b, len, "break")) {
+      *code = kErrMargin;
+      if (!shift(t, b + len, kLabelRefWidth - len)) return nullptr;
+      *code = kErrForm;
+      snprintf(text, sizeof text, "goto $L%08x ", label(n, 2));
+      put(b, text, kLabelRefWidth);
+      q = b + kLabelRefWidth;
+    }
+  }
+  *close = ' ';
+  return nest > 0 ? nullptr : close;
+}
+
+// Rewrites the do loop whose "do" token is at tok into its label n, its body and the jump
+// back on its condition; kErrForm for a malformed loop, kErrMargin when the text would outgrow
+// its buffer, 0 when done.
+int lowerDo(Text* t, char* tok, int32_t n) {
+  char text[kJumpBackWidth + 1];
+  int len;
+  char* brace = next(tok + 2, &len);
+  if (!tokenIs(brace, len, "{")) return kErrForm;
+  // "do" through "{" give way to the loop's label.
+  int removed = static_cast<int>(brace + 1 - tok);
+  if (!shift(t, brace + 1, kLabelDefWidth - removed)) return kErrMargin;
+  snprintf(text, sizeof text, " $L%08x:: ", label(n, 0));
+  put(tok, text, kLabelDefWidth);
+  int code;
+  char* close = lowerBody(t, tok + kLabelDefWidth, n, &code);
+  if (!close) return code;
+  char* w = next(close + 1, &len);
+  if (!tokenIs(w, len, "$whil") || !conditionOpens(w + len)) return kErrForm;
+  put(w, "if   ", 5);
+  char* condEnd = closing(w, "(", ")", 0);
+  if (!condEnd) return kErrForm;
+  if (!shift(t, condEnd + 1, kJumpBackWidth)) return kErrMargin;
+  snprintf(text, sizeof text, " goto $L%08x $L%08x:: ", label(n, 0), label(n, 2));
+  put(condEnd + 1, text, kJumpBackWidth);
+  return 0;
+}
+
 }  // namespace
 
 // Rewrites every while loop into an if block around a do loop and marks the "while" that ends
@@ -84,37 +191,11 @@ int whilePass(const char* in, char* out, char* outEnd, FrontEndState* st) {
     if (len == 0) return static_cast<int>(t.end - t.start);
     if (tokenIs(tok, len, "do")) {
       p = tok + len;
-      char* close = closing(p, "{", "}", 0);
-      if (!close) return kErrForm;
-      char* w = next(close + 1, &len);
-      if (!tokenIs(w, len, "while") || !conditionOpens(w + len)) return kErrForm;
-      put(w, "$whil", 5);
+      if (!markDoWhile(p)) return kErrForm;
     } else if (tokenIs(tok, len, "while")) {
-      // Everything is checked before the text changes, so errPos shows the loop as written.
-      char* condStart = tok + len;
-      if (!conditionOpens(condStart)) return kErrForm;
-      char* close = closing(condStart, "(", ")", 0);
-      if (!close) return kErrForm;
-      char* brace = next(close + 1, &len);
-      if (!tokenIs(brace, len, "{")) return kErrForm;
-      int condLen = static_cast<int>(brace - condStart);
-      if (condLen >= kCondBufferSize) return kErrForm;
-      char* end = closing(brace, "{", "}", 0);
-      if (!end) return kErrForm;
-      memcpy(cond, condStart, condLen);
-      put(tok, "if   ", 5);
-      p = condStart;
-      if (!shift(&t, brace, 5)) return kErrMargin;
-      put(brace, "{ do ", 5);
-      end += 5;
-      // " while " cond " } ": the while is marked "$whil" when the scan meets the new "do".
-      int width = condLen + 10;
-      if (!shift(&t, end + 1, width)) return kErrMargin;
-      put(end + 1, " while ", 7);
-      put(end + 8, cond, condLen);
-      // An "else" after the loop stays the name it always was, not the else of this if.
-      char* after = next(end + 1 + width, &len);
-      put(end + 8 + condLen, tokenIs(after, len, "else") ? " };" : " } ", 3);
+      int r = lowerWhile(&t, tok, cond);
+      if (r < 0) return r;
+      p = tok + len;
     } else {
       p = tok + len;
     }
@@ -129,7 +210,6 @@ int doPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
   Text t;
   st->errPos = const_cast<char*>(in);
   if (!copyIn(in, out, outEnd, &t)) return kErrMargin;
-  char text[kJumpBackWidth + 1];
   char* p = t.start;
   for (;;) {
     st->errPos = p;
@@ -140,49 +220,9 @@ int doPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
       p = tok + len;
       continue;
     }
-    int32_t n = st->nextLabel;
-    char* brace = next(tok + len, &len);
-    if (!tokenIs(brace, len, "{")) return kErrForm;
-    // "do" through "{" give way to the loop's label.
-    int removed = static_cast<int>(brace + 1 - tok);
-    if (!shift(&t, brace + 1, kLabelDefWidth - removed)) return kErrMargin;
-    snprintf(text, sizeof text, " $L%08x:: ", label(n, 0));
-    put(tok, text, kLabelDefWidth);
-
-    int depth = 1;
-    int nest = 0;
-    char* q = tok + kLabelDefWidth;
-    char* close = nullptr;
-    while (!close) {
-      char* b = next(q, &len);
-      if (len == 0) return kErrForm;
-      q = b + len;
-      if (tokenIs(b, len, "{")) {
-        depth++;
-      } else if (tokenIs(b, len, "}")) {
-        if (--depth == 0) close = b;
-      } else if (tokenIs(b, len, "do")) {
-        nest++;
-      } else if (tokenIs(b, len, "$whil")) {
-        nest--;
-      } else if (nest == 0 && tokenIs(b, len, "break")) {
-        if (!shift(&t, b + len, kLabelRefWidth - len)) return kErrMargin;
-        snprintf(text, sizeof text, "goto $L%08x ", label(n, 2));
-        put(b, text, kLabelRefWidth);
-        q = b + kLabelRefWidth;
-      }
-    }
-    *close = ' ';
-    if (nest > 0) return kErrForm;
-    char* w = next(close + 1, &len);
-    if (!tokenIs(w, len, "$whil") || !conditionOpens(w + len)) return kErrForm;
-    put(w, "if   ", 5);
-    char* condEnd = closing(w, "(", ")", 0);
-    if (!condEnd) return kErrForm;
-    if (!shift(&t, condEnd + 1, kJumpBackWidth)) return kErrMargin;
-    snprintf(text, sizeof text, " goto $L%08x $L%08x:: ", label(n, 0), label(n, 2));
-    put(condEnd + 1, text, kJumpBackWidth);
-    st->nextLabel = static_cast<int32_t>(label(n, 3));
+    int r = lowerDo(&t, tok, st->nextLabel);
+    if (r < 0) return r;
+    st->nextLabel = static_cast<int32_t>(label(st->nextLabel, 3));
     p = tok;
   }
 }

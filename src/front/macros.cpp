@@ -173,6 +173,65 @@ int expandWritten(char* w, char** end, char* outEnd, const MacroTable& table, ch
   }
 }
 
+// The two source tokens written last: a quoted text right after "prints (" is one literal.
+struct RecentTokens {
+  const char* tok[2];
+  int len[2];
+};
+
+constexpr RecentTokens kNoRecentTokens = {{"", ""}, {0, 0}};
+
+// True when the two tokens written last are "prints" and "(".
+bool followsPrintsOpen(const RecentTokens& r) {
+  return tokenIs(r.tok[0], r.len[0], "prints") && tokenIs(r.tok[1], r.len[1], "(");
+}
+
+// Takes the token t (len bytes) as the one written last.
+void remember(RecentTokens* r, const char* t, int len) {
+  r->tok[0] = r->tok[1];
+  r->len[0] = r->len[1];
+  r->tok[1] = t;
+  r->len[1] = len;
+}
+
+// Writes the quoted text at t as one literal at *w, which macroTokenHook learns came from t;
+// *w and *end move to the literal's end and *p past the closing quote. Returns 0, or
+// writeQuotedText's code.
+int copyQuotedText(const char* t, char* out, char** w, char** end, char* outEnd, const char** p) {
+  int code = 0;
+  const char* stop;
+  if (macroTokenHook) macroTokenHook(*w - out, t);
+  char* e = writeQuotedText(t, *w, outEnd, &stop, &code);
+  if (!e) return code;
+  *w = *end = e;
+  *p = stop;
+  return 0;
+}
+
+// Adds the definition of the macro name (nameLen bytes) whose ":==" is the token at after to
+// table, its body measured in the free output after end; *stop gets the end of the body.
+// Returns 0; kErrForm for a 257th macro, kErrMargin when the output has no room to measure.
+int defineMacro(MacroTable* table, const char* name, int nameLen, const char* after, char* end,
+                char* outEnd, FrontEndState* st, const char** stop) {
+  if (table->count == kMaxMacros) return kErrForm;
+  const char* body = nextToken(after + 3, nullptr);
+  st->src = const_cast<char*>(body);
+  if (!measureBody(end, outEnd, st)) return kErrMargin;
+  *stop = st->src;
+  table->entries[table->count++] = {name, nameLen, body, static_cast<int>(bodyEnd(body, *stop) - body)};
+  return 0;
+}
+
+// Writes the source token t (len bytes, which fit) at w as " t" and its NUL, and tells
+// macroTokenHook; returns the end of what was written.
+char* writeToken(char* out, char* w, const char* t, int len) {
+  if (macroTokenHook) macroTokenHook(w - out, t);
+  w[0] = ' ';
+  memcpy(w + 1, t, len);
+  w[len + 1] = 0;
+  return w + len + 1;
+}
+
 }  // namespace
 
 MacroTokenHook macroTokenHook = nullptr;
@@ -191,49 +250,29 @@ int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
   const char* p = in;
   int len;
   const char* t = nextToken(p, &len);  // the token at p; each step looks one token ahead
-  // The two source tokens written last: a quoted text right after "prints (" is one literal.
-  const char* before[2] = {"", ""};
-  int beforeLen[2] = {0, 0};
+  RecentTokens recent = kNoRecentTokens;
   for (;;) {
     st->errPos = const_cast<char*>(p);
     if (len == 0) return static_cast<int>(end - out);
-    if (*t == '"' && tokenIs(before[0], beforeLen[0], "prints") && tokenIs(before[1], beforeLen[1], "(")) {
-      int code = 0;
-      const char* stop;
-      if (macroTokenHook) macroTokenHook(w - out, t);
-      char* e = writeQuotedText(t, w, outEnd, &stop, &code);
-      if (!e) return code;
-      w = end = e;
-      before[0] = before[1] = "";
-      beforeLen[0] = beforeLen[1] = 0;
-      p = stop;
+    if (*t == '"' && followsPrintsOpen(recent)) {
+      int err = copyQuotedText(t, out, &w, &end, outEnd, &p);
+      if (err < 0) return err;
+      recent = kNoRecentTokens;
       t = nextToken(p, &len);
       continue;
     }
     int nextLen;
     const char* after = nextToken(t + len, &nextLen);
     if (tokenIs(after, nextLen, ":==")) {
-      if (table.count == kMaxMacros) return kErrForm;
-      const char* body = nextToken(after + nextLen, nullptr);
-      st->src = const_cast<char*>(body);
-      if (!measureBody(end, outEnd, st)) return kErrMargin;
-      const char* stop = st->src;
-      table.entries[table.count++] = {t, len, body, static_cast<int>(bodyEnd(body, stop) - body)};
-      p = stop;
+      int err = defineMacro(&table, t, len, after, end, outEnd, st, &p);
+      if (err < 0) return err;
       t = nextToken(p, &len);
       continue;
     }
 
     if (outEnd - w <= len + 1) return kErrMargin;
-    before[0] = before[1];
-    beforeLen[0] = beforeLen[1];
-    before[1] = t;
-    beforeLen[1] = len;
-    if (macroTokenHook) macroTokenHook(w - out, t);
-    w[0] = ' ';
-    memcpy(w + 1, t, len);
-    w[len + 1] = 0;
-    end = w + len + 1;
+    remember(&recent, t, len);
+    end = writeToken(out, w, t, len);
     p = t + len;
     t = after;
     len = nextLen;

@@ -1,4 +1,4 @@
-// Expression compiler: precedence climbing over operatorTable, from the text at st->src to IL
+// Expression compiler: precedence climbing over kOperatorTable, from the text at st->src to IL
 // lines at st->out (grammar in front/il.h).
 //
 // Every intermediate value gets a temporary; operations on constants are folded into scratch;
@@ -22,7 +22,7 @@ struct OperatorEntry {
 // Searched in this order; prefix rows follow the binary rows of the same text, so a search that
 // skips arity 1 finds the binary meaning and one that takes odd arities the prefix meaning.
 // text      precedence  leftAssoc  arity
-constexpr OperatorEntry operatorTable[] = {
+constexpr OperatorEntry kOperatorTable[] = {
     // assignments bind to the right
     {"=",       1, 0, 2},
     {"+=",      1, 0, 2},
@@ -63,7 +63,7 @@ constexpr OperatorEntry operatorTable[] = {
     {"double", 14, 0, 1},
     {"",        0, 0, 0},
 };
-static_assert(sizeof operatorTable / sizeof operatorTable[0] == 36, "35 operators and the end row");
+static_assert(sizeof kOperatorTable / sizeof kOperatorTable[0] == 36, "35 operators and the end row");
 
 // Prefix "int" truncates a double toward zero. It is no row of the table, since "int" is also a
 // name a program may use: it is the operator only where an operand follows it (startsOperand).
@@ -71,7 +71,7 @@ constexpr OperatorEntry kIntPrefix = {"int", 14, 0, 1};
 
 constexpr int kAssignPrecedence = 1;
 
-enum class OperatorUse { BinaryOrPostfix, Prefix };
+enum class OperatorUse { kBinaryOrPostfix, kPrefix };
 
 // The first bytes of the operator texts: every operand token is looked up as an operator, and
 // most of them (names, numbers) begin with a byte that starts no row.
@@ -81,7 +81,7 @@ struct OperatorStarts {
 
 constexpr OperatorStarts makeOperatorStarts() {
   OperatorStarts t{};
-  for (const OperatorEntry* row = operatorTable; row->arity != 0; row++)
+  for (const OperatorEntry* row = kOperatorTable; row->arity != 0; row++)
     t.starts[static_cast<unsigned char>(row->text[0])] = true;
   return t;
 }
@@ -92,8 +92,8 @@ constexpr OperatorStarts kOperatorStarts = makeOperatorStarts();
 // among the prefix rows; null when none matches.
 const OperatorEntry* findOperator(const char* tok, int len, OperatorUse use) {
   if (!kOperatorStarts.starts[static_cast<unsigned char>(tok[0])]) return nullptr;
-  for (const OperatorEntry* row = operatorTable; row->arity != 0; row++) {
-    bool wanted = use == OperatorUse::Prefix ? (row->arity & 1) != 0 : row->arity != 1;
+  for (const OperatorEntry* row = kOperatorTable; row->arity != 0; row++) {
+    bool wanted = use == OperatorUse::kPrefix ? (row->arity & 1) != 0 : row->arity != 1;
     if (wanted && row->text[0] == tok[0] && tokenIs(tok, len, row->text)) return row;
   }
   return nullptr;
@@ -149,23 +149,6 @@ void compileBinary(const OperatorEntry* row, FrontEndState* st) {
   topOperand(st) = t;
 }
 
-}  // namespace
-
-void syntaxError(const FrontEndState* st) {
-  fatalf("norik: syntax error : %.30s\n", nextToken(st->errPos, nullptr));
-}
-
-int operandLength(const char* text) {
-  int len;
-  nextToken(text, &len);
-  return len;
-}
-
-void pushOperand(FrontEndState* st, const char* text) {
-  if (st->operandCount >= kOperandStackSize) syntaxError(st);
-  st->operands[st->operandCount++] = text;
-}
-
 // operand := "(" expr ")" | builtin-call | prefix-op operand | token
 // Each parenthesis, prefix operator and right-hand side is one level of recursion here; the
 // levels are bounded, so that no program can run the compiler out of stack.
@@ -186,6 +169,23 @@ bool startsOperand(const char* text) {
   return !strchr("{}()[],;!%&-=^~|+*:.<>/", *tok);
 }
 
+}  // namespace
+
+void syntaxError(const FrontEndState* st) {
+  fatalf("norik: syntax error : %.30s\n", nextToken(st->errPos, nullptr));
+}
+
+int operandLength(const char* text) {
+  int len;
+  nextToken(text, &len);
+  return len;
+}
+
+void pushOperand(FrontEndState* st, const char* text) {
+  if (st->operandCount >= kOperandStackSize) syntaxError(st);
+  st->operands[st->operandCount++] = text;
+}
+
 void compileOperand(FrontEndState* st) {
   NestingLevel level(st);
   int len;
@@ -204,7 +204,7 @@ void compileOperand(FrontEndState* st) {
     norik_params(st, len, "(", ")", b->signature, b->entry, b->resultKind);
     return;
   }
-  const OperatorEntry* row = findOperator(tok, len, OperatorUse::Prefix);
+  const OperatorEntry* row = findOperator(tok, len, OperatorUse::kPrefix);
   if (!row && tokenIs(tok, len, "int") && startsOperand(tok + len)) row = &kIntPrefix;
   if (row) {
     st->src = const_cast<char*>(tok + len);
@@ -241,7 +241,7 @@ void compileExpr(int minPrecedence, FrontEndState* st) {
     int len;
     const char* tok = nextToken(st->src, &len);
     st->src = const_cast<char*>(tok);
-    const OperatorEntry* row = findOperator(tok, len, OperatorUse::BinaryOrPostfix);
+    const OperatorEntry* row = findOperator(tok, len, OperatorUse::kBinaryOrPostfix);
     if (!row) return;
     if (row->arity == 3) {
       // Postfix updates wait for the end of the statement, whatever the precedence.

@@ -71,6 +71,7 @@ constexpr int kOpTextSize = 4 << 20;               // the front end's output
 constexpr int kAsmTextSize = 8 << 20;              // each of the two asm texts
 constexpr int kCodeBlockSize = 64 * 1024;          // the first code block
 constexpr int kLargeCodeSize = 4 << 20;            // the large code block
+constexpr int kUseMarkBytes = (1 << 20) / 8;       // the peephole pass's use marks, a bit a version
 static_assert(kScratchSize >= 16 * (kSourceMax / 2 + 1) * 2, "an int fold for every two bytes");
 static_assert(kOpTextSize >= 64 * kSourceBufferSize && kAsmTextSize >= 2 * kOpTextSize);
 static_assert(kLargeCodeSize > kCodeBlockSize && kLargeCodeSize % 4096 == 0);

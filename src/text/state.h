@@ -36,6 +36,9 @@ struct FrontEndState {
   int32_t nextLabel;                    // next free number for "$L%08x" labels
   int32_t nesting;                      // open levels of the expression compiler's recursion
   char* tempNames;                      // kTempNamesSize: 4096 temporary names of 10 bytes
+  char* workA;                          // the chain's two work texts (driver/frontend.cpp),
+  char* workB;                          // workSize bytes each, taken once with the others
+  int32_t workSize;
 };
 
 // ---- back end ----
@@ -74,4 +77,5 @@ struct BackEndState {
   const char* errorPos;       // start of the line being processed; printed on failure
   int32_t errorCode;          // error code of the current line's handler
   int32_t tokenCount;         // tokens on the current line
+  uint8_t* useMarks;          // kUseMarkBytes for the peephole pass, all clear between its calls
 };

@@ -29,6 +29,7 @@ namespace asmtest {
 alignas(4096) inline char code[kCodeBlockSize];
 alignas(16) inline char data[kDataAreaSize];
 inline uint32_t labels[kLabelCount];
+inline uint8_t useMarks[kUseMarkBytes];
 
 inline uint32_t addressOf(const void* p) {
   return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
@@ -40,6 +41,7 @@ inline BackEndState freshState() {
   st.dataAreaSize = kDataAreaSize;
   st.labelCount = kLabelCount;
   st.labels = labels;
+  st.useMarks = useMarks;
   return st;
 }
 

@@ -19,11 +19,16 @@ struct PassResult {
   const char* errorPos;
 };
 
+// One set of use marks for every run, as the driver's set-up takes them once: every table
+// below then also shows that each call leaves the marks clear for the next one.
+uint8_t useMarks[kUseMarkBytes];
+
 // Runs the pass over text into a buffer of room bytes followed by guard bytes.
 PassResult runPass(const char* text, long room = kCodeBlockSize) {
   constexpr int kGuard = 64;
   std::vector<char> out(room + kGuard, '#');
   BackEndState st{};
+  st.useMarks = useMarks;
   int r = peepholePass(text, out.data(), out.data() + room, &st);
   for (int i = 0; i < kGuard; i++) EXPECT_EQ(out[room + i], '#') << "written beyond outEnd";
   return {r, r >= 0 ? std::string(out.data()) : std::string(), st.errorPos};
@@ -94,6 +99,23 @@ const Case kDeadStoreCases[] = {
 };
 
 TEST(Peephole, DeadStores) { checkCases(kDeadStoreCases); }
+
+// A failing call clears the marks it set before the failure too; a state without marks fails
+// as a refused allocation of them would.
+TEST(Peephole, UseMarksAfterAFailure) {
+  std::string tooManyTokens = "\nADD $EAX g040:000007 g040:1048575\nINC";
+  for (int i = 0; i < 16; i++) tooManyTokens += " $EBX";
+  EXPECT_EQ(runPass(tooManyTokens.c_str()).code, kErrTokens);
+  EXPECT_EQ(runPass("\nADD $EAX g040:000003\nRET $EAX $EAX $EAX\n", 25).code, kErrMargin);
+  static const uint8_t kClear[kUseMarkBytes] = {};
+  EXPECT_EQ(memcmp(useMarks, kClear, kUseMarkBytes), 0);
+  checkCases(kDeadStoreCases);
+
+  BackEndState st{};
+  char out[64];
+  EXPECT_EQ(peepholePass("\nRET\n", out, out + sizeof out, &st), kErrMargin);
+  EXPECT_STREQ(st.errorPos, "\nRET\n");
+}
 
 // ---- register with a constant ----
 

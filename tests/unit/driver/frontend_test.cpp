@@ -11,21 +11,29 @@
 
 namespace {
 
+// An output of size bytes and work buffers of kWorkFactor times that, or of workSize bytes.
 struct Fixture {
   std::vector<char> scratch = std::vector<char>(65536);
   std::vector<char> tempNames = std::vector<char>(65536);
-  std::vector<char> out;
+  std::vector<char> out, workA, workB;
   FrontEndState st{};
-  explicit Fixture(size_t size = 65536) : out(size + 1) {
+  explicit Fixture(size_t size = 65536, size_t workSize = 0)
+      : out(size + 1), workA(workSize ? workSize : size * kWorkFactor), workB(workA.size()) {
     st.scratch = scratch.data();
     st.scratchEnd = scratch.data() + scratch.size();
     st.tempNames = tempNames.data();
+    st.workA = workA.data();
+    st.workB = workB.data();
+    st.workSize = static_cast<int32_t>(workA.size());
   }
   int run(const char* source) {
     return frontEnd(source, out.data(), out.data() + out.size() - 1, &st);
   }
-  bool errPosInOutput() const {
-    return st.errPos >= out.data() && st.errPos < out.data() + out.size();
+  bool errPosInWork() const {
+    auto in = [this](const std::vector<char>& v) {
+      return st.errPos >= v.data() && st.errPos < v.data() + v.size();
+    };
+    return in(workA) || in(workB);
   }
 };
 
@@ -36,8 +44,8 @@ TEST(FrontEnd, HandWrittenLabelsPushGeneratedNumbersUp) {
   EXPECT_EQ(f.st.nextLabel, 0x14);
 }
 
-// A structural pass fails inside a work buffer, which frontEnd frees: the text at errPos is
-// kept in the output buffer, so the driver's message stays readable.
+// A structural pass fails inside a work buffer, which outlives the call: errPos points there,
+// at the rest of the work text, for the driver's message.
 struct FailureCase {
   const char* source;
   int result;
@@ -50,22 +58,28 @@ const FailureCase kFailures[] = {
     {"if ( a ) { b = 1 ;", kErrForm, " if ( a ) { b = 1 ;"},
 };
 
-TEST(FrontEnd, StructuralFailuresKeepTheirText) {
+TEST(FrontEnd, StructuralFailuresPointIntoTheWorkText) {
   for (const FailureCase& c : kFailures) {
     Fixture f;
     EXPECT_EQ(f.run(c.source), c.result) << c.source;
-    ASSERT_TRUE(f.errPosInOutput()) << c.source;
+    ASSERT_TRUE(f.errPosInWork()) << c.source;
     EXPECT_STREQ(f.st.errPos, c.errText) << c.source;
   }
 }
 
-// The excerpt is cut to the output's room.
-TEST(FrontEnd, ErrorExcerptFitsTheOutput) {
-  Fixture f(8);
-  std::string source = "while ( c ) x ++ ;";
-  EXPECT_EQ(f.run(source.c_str()), kErrForm);
-  ASSERT_TRUE(f.errPosInOutput());
-  EXPECT_STREQ(f.st.errPos, " while ");
+// Work buffers missing, or smaller than kWorkFactor times the output, fail before any pass
+// runs, as a refused allocation of them would.
+TEST(FrontEnd, WorkBuffersTooSmallAreAMarginFailure) {
+  const char* source = "x = 1 ;";
+  Fixture small(1024, 4 * 1024 - 1);
+  EXPECT_EQ(small.run(source), kErrMargin);
+  EXPECT_EQ(small.st.errPos, source);
+  Fixture exact(1024, 4 * 1024);
+  EXPECT_GT(exact.run(source), 0);
+  Fixture none;
+  none.st.workA = nullptr;
+  EXPECT_EQ(none.run(source), kErrMargin);
+  EXPECT_EQ(none.st.errPos, source);
 }
 
 // The macro pass reads the source, which outlives the call: errPos stays there.
@@ -82,8 +96,8 @@ TEST(FrontEnd, TinyOutputIsAMarginFailure) {
   EXPECT_EQ(f.run("x = 1 ;"), kErrMargin);
 }
 
-// A fatal message that a harness turns into a jump leaves frontEnd in mid-call: its work
-// buffers are released afterwards (twice is harmless), and the next call starts afresh.
+// A fatal message that a harness turns into a jump leaves frontEnd in mid-call: nothing is
+// left to give back, and the next call on the same buffers starts afresh.
 jmp_buf fatalJump;
 void jumpBack() { longjmp(fatalJump, 1); }
 
@@ -106,8 +120,6 @@ TEST(FrontEnd, FatalJumpLeavesNothingBehind) {
   for (const char* source : fatalSources) {
     Fixture f;
     EXPECT_TRUE(endsFatally(&f, source)) << source;
-    releaseFrontEndWork();
-    releaseFrontEndWork();
     ASSERT_GT(f.run(program), 0) << source;
     EXPECT_EQ(std::string(f.out.data()), expected) << source;
   }
