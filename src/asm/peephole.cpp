@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "asm/asm.h"
+#include "text/operand.h"
 #include "text/state.h"
 #include "text/text.h"
 
@@ -91,30 +92,19 @@ static Char* lineEnd(Char* p) {
   return p;
 }
 
-static bool startsWith(const char* token, const char* prefix) {
-  while (*prefix != 0 && *token == *prefix) token++, prefix++;
-  return *prefix == 0;
-}
-
 // True for the two stores, MOV and FST, whose first operand is written rather than read.
 static bool isStore(const char* token) { return tokenEquals(token, "MOV") || tokenEquals(token, "FST"); }
 
 // Version of a versioned slot token ("g" three digits ":" decimal digits), or -1 for any other
 // token. A version too large for the use marks comes back as kUseMarkCount.
 static int slotVersion(const char* token) {
-  // Most operands are registers and constants: the "g" test spares them the length count.
+  // Most operands are registers and constants: the "g" test spares them the digit reading.
   if (token[0] != 'g') return -1;
-  int n = tokenLength(token);
-  if (n <= kSlotDigits + 2 || token[kSlotDigits + 1] != ':') return -1;
-  for (int i = 1; i <= kSlotDigits; i++)
-    if (token[i] < '0' || token[i] > '9') return -1;
-  int version = 0;
-  for (int i = kSlotDigits + 2; i < n; i++) {
-    if (token[i] < '0' || token[i] > '9') return -1;
-    version = version * 10 + (token[i] - '0');
-    if (version > kUseMarkCount) version = kUseMarkCount;
-  }
-  return version;
+  DigitRun cell = readDigits(token + 1, {10, false, false, kSlotDigits});
+  if (cell.digits != kSlotDigits || *cell.end != ':') return -1;
+  DigitRun version = readDigits(cell.end + 1, kDecimalRules);
+  if (version.digits == 0 || !isTokenEnd(*version.end)) return -1;
+  return version.value > kUseMarkCount ? kUseMarkCount : static_cast<int>(version.value);
 }
 
 // The outcome of the last flag scan: the lines between its start and the line that decided it
@@ -138,7 +128,7 @@ static bool flagsDeadAfter(const char* line, FlagScan* last) {
     if (t == p) continue;
     const FlagRule* rule = kFlagRules;
     while (rule->name[0] != 0 &&
-           !(rule->match == kPrefix ? startsWith(t, rule->name) : tokenEquals(t, rule->name)))
+           !(rule->match == kPrefix ? hasPrefix(t, rule->name) : tokenEquals(t, rule->name)))
       rule++;
     if (rule->name[0] == 0) continue;
     // A shift by $CL leaves every flag as it was when CL is 0, so it overwrites nothing for sure.
