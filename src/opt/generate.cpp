@@ -9,6 +9,7 @@
 
 #include "codegen/ph2.h"
 #include "opt/optgen.h"
+#include "text/operand.h"
 
 namespace opt {
 
@@ -20,13 +21,7 @@ constexpr int kFpSaveStride = 8;   // fpSave of the RuntimeContext: f000 first
 constexpr int kLineRoom = 1024 + 16 * kMaxOperand;
 
 // Writes v in decimal at buf (NUL-terminated).
-void decimal(char* buf, uint32_t v) {
-  char digits[12];
-  int n = 0;
-  do digits[n++] = static_cast<char>('0' + v % 10), v /= 10; while (v);
-  while (n) *buf++ = digits[--n];
-  *buf = 0;
-}
+void decimal(char* buf, uint32_t v) { *writeDecimal(buf, v, 1) = 0; }
 
 // Writes the token of data cell n ("g" and its number) at buf, 16 bytes.
 void cellToken(char* buf, int n) {
@@ -35,13 +30,7 @@ void cellToken(char* buf, int n) {
 }
 
 // Writes v as an address constant ("c0x" and eight hexadecimal digits) at buf, 12 bytes.
-void hexConstant(char* buf, uint32_t v) {
-  buf[0] = 'c';
-  buf[1] = '0';
-  buf[2] = 'x';
-  for (int i = 0; i < 8; i++) buf[3 + i] = "0123456789ABCDEF"[(v >> (28 - 4 * i)) & 15];
-  buf[11] = 0;
-}
+void hexConstant(char* buf, uint32_t v) { *writeAddressConstant(buf, v) = 0; }
 
 // The place a resident x87 value is parked during a built-in call: its cell, or the
 // RuntimeContext's fpSave element of its register variable.

@@ -7,9 +7,9 @@
 //   s3mod_s20 g036 g000:0 c1000       MOV $EAX c0x10624DD3 / IMUL $ESI / SAR $EDX c6 /
 //                                     MOV $EAX $EDX / SHR $EAX c31 / ADD $EDX $EAX /
 //                                     IMUL $EDX c1000 / MOV $EDI $ESI / SUB $EDI $EDX
-#include <cstdio>
 
 #include "opt/optgen.h"
+#include "text/operand.h"
 
 namespace opt {
 
@@ -212,13 +212,14 @@ const char* keepDividend(Gen* g, const char* a, int r) {
 void writeMagicQuotient(Gen* g, const char* A, int32_t k) {
   MagicDivisor m = magicDivisor(k < 0 ? -k : k);
   char text[24];
-  snprintf(text, sizeof text, "c0x%08X", static_cast<unsigned>(m.m));
+  *writeAddressConstant(text, static_cast<uint32_t>(m.m)) = 0;
   saveEax(g, false);
   emit(g, "MOV $EAX %s\nIMUL %s\n", text, A);
   g->eaxTok = nullptr;
   if (m.m < 0) emit(g, "ADD $EDX %s\n", A);
   if (m.shift > 0) {
-    snprintf(text, sizeof text, "c%d", m.shift);
+    text[0] = 'c';
+    *writeSignedDecimal(text + 1, m.shift) = 0;
     emit(g, "SAR $EDX %s\n", text);
   }
   emit(g, "MOV $EAX $EDX\nSHR $EAX c31\nADD $EDX $EAX\n");

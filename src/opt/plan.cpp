@@ -73,27 +73,17 @@ constexpr int kLoopWeightShift = 3; // a loop multiplies a use's weight by 8
 constexpr int kMaxWeightDepth = 4;
 
 // Reads the decimal digits at p into *n (saturating); returns the position after them.
-const char* readDigits(const char* p, int64_t* n) {
-  int64_t v = 0;
-  while (*p >= '0' && *p <= '9') {
-    if (v < (int64_t{1} << 40)) v = v * 10 + (*p - '0');
-    p++;
-  }
-  *n = v;
-  return p;
+const char* readDecimalDigits(const char* p, int64_t* n) {
+  DigitRun run = readDigits(p, kDecimalRules);
+  *n = static_cast<int64_t>(run.value);
+  return run.end;
 }
-
-// True at the byte after a token.
-inline bool tokenEnd(const char* p) { return static_cast<unsigned char>(*p) <= 0x20; }
 
 // "c##f40#" with sixteen hexadecimal digits and "$": the one double constant form of the op text.
 bool isDoubleConst(const char* tok) {
-  if (strncmp(tok, "c##f40#", 7) != 0) return false;
-  for (int i = 7; i < 23; i++) {
-    char c = tok[i];
-    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return tok[23] == '$' && tokenEnd(tok + 24);
+  if (tok[0] != 'c' || !hasPrefix(tok + 1, kDoubleConstPrefix)) return false;
+  DigitRun run = readDigits(tok + 1 + kConstPrefixLength, {16, false, false, kDoubleConstDigits});
+  return run.digits == kDoubleConstDigits && *run.end == '$' && isTokenEnd(run.end[1]);
 }
 
 // An int constant: "c" and a literal parseNumber reads.
@@ -127,28 +117,28 @@ const char* const kRegNames[8] = {"$EAX", "$ECX", "$EDX", "$EBX", "$ESP", "$EBP"
 int gCell(const char* tok) {
   if (tok[0] != 'g' || tok[1] < '0' || tok[1] > '9') return -1;
   int64_t n;
-  const char* p = readDigits(tok + 1, &n);
+  const char* p = readDecimalDigits(tok + 1, &n);
   if (*p == ':') {
     int64_t version;
-    const char* q = readDigits(p + 1, &version);
+    const char* q = readDecimalDigits(p + 1, &version);
     if (q == p + 1) return -1;
     p = q;
   }
-  if (!tokenEnd(p) || n > (int64_t{1} << 30)) return -1;
+  if (!isTokenEnd(*p) || n > (int64_t{1} << 30)) return -1;
   return static_cast<int>(n);
 }
 
 int argCell(const char* tok) {
   if ((tok[0] != 'i' && tok[0] != 'f') || tok[1] < '0' || tok[1] > '9') return -1;
   int64_t n;
-  const char* p = readDigits(tok + 1, &n);
-  if (!tokenEnd(p) || n < 240 || n > (int64_t{1} << 30)) return -1;
+  const char* p = readDecimalDigits(tok + 1, &n);
+  if (!isTokenEnd(*p) || n < 240 || n > (int64_t{1} << 30)) return -1;
   return static_cast<int>(n - 224);
 }
 
 bool isVersioned(const char* tok) {
   if (tok[0] != 'g') return false;
-  for (const char* p = tok; !tokenEnd(p); p++)
+  for (const char* p = tok; !isTokenEnd(*p); p++)
     if (*p == ':') return true;
   return false;
 }
