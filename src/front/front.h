@@ -11,9 +11,38 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "text/layout.h"
+#include "text/operand.h"
 #include "text/state.h"
+
+// The texts the if and loop passes put in place of "{", "}", "break" and a loop's end, each as
+// wide as its constant says; each writer puts its text at out (no NUL) and returns the end.
+constexpr int kGotoTextWidth = 16;       // "goto $L<t> "
+constexpr int kLabelTextWidth = 14;      // " $L<l>:: "
+constexpr int kGotoLabelTextWidth = 30;  // " goto $L<t> $L<l>:: "
+
+inline char* writeGotoText(char* out, uint32_t target) {
+  memcpy(out, "goto ", 5);
+  out = writeSourceLabel(out + 5, target);
+  *out = ' ';
+  return out + 1;
+}
+
+inline char* writeLabelText(char* out, uint32_t label) {
+  *out = ' ';
+  out = writeSourceLabel(out + 1, label);
+  memcpy(out, ":: ", 3);
+  return out + 3;
+}
+
+inline char* writeGotoLabelText(char* out, uint32_t target, uint32_t label) {
+  *out = ' ';
+  out = writeSourceLabel(writeGotoText(out + 1, target), label);
+  memcpy(out, ":: ", 3);
+  return out + 3;
+}
 
 constexpr int kMaxMacros = 256;         // macro definitions of one program
 constexpr int kWorkFactor = 4;          // front-end work buffer size over the op text's size

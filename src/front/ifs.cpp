@@ -15,17 +15,12 @@
 // input into the output and edits it there; each block takes one label number L = nextLabel, and
 // blocks inside a block, met later in the text, take higher numbers.
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
 
 #include "front/front.h"
 #include "text/text.h"
 
 namespace {
-
-constexpr int kJumpWidth = 16;   // "goto $L%08x " in place of "{"
-constexpr int kLabelWidth = 14;  // " $L%08x:: " in place of "}"
-constexpr int kElseWidth = 30;   // " goto $L%08x $L%08x:: " in place of "}" before an else
 
 char* next(char* p, int* len) { return const_cast<char*>(nextToken(p, len)); }
 char* closing(char* p, const char* opener, const char* closer, int depth) {
@@ -79,18 +74,16 @@ struct EditedText {
 // Ends the else part that follows the if block's "}" at close and ends at last with the label
 // l + 1, and blanks the "else"; false when the text would outgrow the buffer.
 bool lowerElse(EditedText* t, char* close, char* last, uint32_t l) {
-  char text[kLabelWidth + 1];
   int len;
   char* e = next(close + 1, &len);
   char* after = next(e + len, &len);
-  snprintf(text, sizeof text, " $L%08x:: ", l + 1);
   if (tokenIs(after, len, "{")) {
-    if (!widen(&t->end, t->limit, last + 1, kLabelWidth - 1)) return false;
-    memcpy(last, text, kLabelWidth);
+    if (!widen(&t->end, t->limit, last + 1, kLabelTextWidth - 1)) return false;
+    writeLabelText(last, l + 1);
     *after = ' ';
   } else {
-    if (!widen(&t->end, t->limit, last + 1, kLabelWidth)) return false;
-    memcpy(last + 1, text, kLabelWidth);
+    if (!widen(&t->end, t->limit, last + 1, kLabelTextWidth)) return false;
+    writeLabelText(last + 1, l + 1);
   }
   memset(e, ' ', 4);
   return true;
@@ -113,19 +106,15 @@ bool lowerIfBlock(EditedText* t, char* f, char* brace, char* close, char* last, 
     brace++;
     close++;
   }
-  char text[kElseWidth + 1];
-  if (!widen(&t->end, t->limit, brace + 1, kJumpWidth - 1)) return false;
-  snprintf(text, sizeof text, "goto $L%08x ", l);
-  memcpy(brace, text, kJumpWidth);
-  close += kJumpWidth - 1;
+  if (!widen(&t->end, t->limit, brace + 1, kGotoTextWidth - 1)) return false;
+  writeGotoText(brace, l);
+  close += kGotoTextWidth - 1;
   if (last) {
-    if (!widen(&t->end, t->limit, close + 1, kElseWidth - 1)) return false;
-    snprintf(text, sizeof text, " goto $L%08x $L%08x:: ", l + 1, l);
-    memcpy(close, text, kElseWidth);
+    if (!widen(&t->end, t->limit, close + 1, kGotoLabelTextWidth - 1)) return false;
+    writeGotoLabelText(close, l + 1, l);
   } else {
-    if (!widen(&t->end, t->limit, close + 1, kLabelWidth - 1)) return false;
-    snprintf(text, sizeof text, " $L%08x:: ", l);
-    memcpy(close, text, kLabelWidth);
+    if (!widen(&t->end, t->limit, close + 1, kLabelTextWidth - 1)) return false;
+    writeLabelText(close, l);
   }
   return true;
 }

@@ -10,17 +10,12 @@
 // marking the end of a do loop moves nothing, and no later scan takes it for a while loop.
 // One do loop takes the label numbers N, N+1 (skipped) and N+2, with N = nextLabel.
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
 
 #include "front/front.h"
 #include "text/text.h"
 
 namespace {
-
-constexpr int kLabelRefWidth = 16;     // "goto $L%08x "
-constexpr int kLabelDefWidth = 14;     // " $L%08x:: "
-constexpr int kJumpBackWidth = 30;     // " goto $L%08x $L%08x:: "
 
 // The token routines work on const text; these passes edit their own output buffer.
 char* next(char* p, int* len) { return const_cast<char*>(nextToken(p, len)); }
@@ -115,7 +110,6 @@ int lowerWhile(Text* t, char* tok, char* cond) {
 // Returns the "}", or null with *code set: kErrForm for a body without its "}" or with an
 // unclosed inner loop, kErrMargin when the text would outgrow its buffer.
 char* lowerBody(Text* t, char* q, int32_t n, int* code) {
-  char text[kLabelRefWidth + 1];
   int depth = 1;
   int nest = 0;
   char* close = nullptr;
@@ -135,11 +129,10 @@ char* lowerBody(Text* t, char* q, int32_t n, int* code) {
       nest--;
     } else if (nest == 0 && tokenIs(b, len, "break")) {
       *code = kErrMargin;
-      if (!shift(t, b + len, kLabelRefWidth - len)) return nullptr;
+      if (!shift(t, b + len, kGotoTextWidth - len)) return nullptr;
       *code = kErrForm;
-      snprintf(text, sizeof text, "goto $L%08x ", label(n, 2));
-      put(b, text, kLabelRefWidth);
-      q = b + kLabelRefWidth;
+      writeGotoText(b, label(n, 2));
+      q = b + kGotoTextWidth;
     }
   }
   *close = ' ';
@@ -150,26 +143,23 @@ char* lowerBody(Text* t, char* q, int32_t n, int* code) {
 // back on its condition; kErrForm for a malformed loop, kErrMargin when the text would outgrow
 // its buffer, 0 when done.
 int lowerDo(Text* t, char* tok, int32_t n) {
-  char text[kJumpBackWidth + 1];
   int len;
   char* brace = next(tok + 2, &len);
   if (!tokenIs(brace, len, "{")) return kErrForm;
   // "do" through "{" give way to the loop's label.
   int removed = static_cast<int>(brace + 1 - tok);
-  if (!shift(t, brace + 1, kLabelDefWidth - removed)) return kErrMargin;
-  snprintf(text, sizeof text, " $L%08x:: ", label(n, 0));
-  put(tok, text, kLabelDefWidth);
+  if (!shift(t, brace + 1, kLabelTextWidth - removed)) return kErrMargin;
+  writeLabelText(tok, label(n, 0));
   int code;
-  char* close = lowerBody(t, tok + kLabelDefWidth, n, &code);
+  char* close = lowerBody(t, tok + kLabelTextWidth, n, &code);
   if (!close) return code;
   char* w = next(close + 1, &len);
   if (!tokenIs(w, len, "$whil") || !conditionOpens(w + len)) return kErrForm;
   put(w, "if   ", 5);
   char* condEnd = closing(w, "(", ")", 0);
   if (!condEnd) return kErrForm;
-  if (!shift(t, condEnd + 1, kJumpBackWidth)) return kErrMargin;
-  snprintf(text, sizeof text, " goto $L%08x $L%08x:: ", label(n, 0), label(n, 2));
-  put(condEnd + 1, text, kJumpBackWidth);
+  if (!shift(t, condEnd + 1, kGotoLabelTextWidth)) return kErrMargin;
+  writeGotoLabelText(condEnd + 1, label(n, 0), label(n, 2));
   return 0;
 }
 

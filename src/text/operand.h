@@ -7,6 +7,7 @@
 //   g032  g001:000007   cell: at least 3 decimal digits, a temporary's ":" and 6-digit number
 //   i240  f252          argument slot: the class letter and at least 3 decimal digits
 //   L000000007          label: "L" and 9 decimal digits
+//   $L0000000a          source label, as the structural passes write it: "$L", 8 lower-case hex digits
 //   c0x0804A000         address constant: "c0x" and 8 upper-case hex digits
 //
 // The readers take the digits and report what they saw (how many, where they stopped, what
@@ -198,6 +199,14 @@ inline char* writeTemporaryCell(char* out, uint32_t cell, uint32_t running) {
 inline char* writeLabel(char* out, uint32_t n) {
   *out = 'L';
   return writeDecimal(out + 1, n, kLabelDigits);
+}
+
+// A source label "$L" and its number in 8 lower-case digits, as the structural passes write
+// them; returns the end.
+inline char* writeSourceLabel(char* out, uint32_t n) {
+  out[0] = '$';
+  out[1] = 'L';
+  return writeHex(out + 2, n, 8, kLowerHexDigits);
 }
 
 // "c0x" and an address in 8 upper-case digits; returns the end.
