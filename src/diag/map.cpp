@@ -116,6 +116,12 @@ int guardedPass(int pass, char* out, char* outEnd, FrontEndState* st) {
   return runPass(pass, out, outEnd, st);
 }
 
+// Tokens of the passes' own making, which no source holds.
+bool generated(const char* p, int len) {
+  return (len >= 2 && p[0] == '$' && (p[1] == 'L' || (p[1] >= '0' && p[1] <= '9'))) ||
+         tokenIs(p, len, "$whil");
+}
+
 }  // namespace
 
 const DiagRun* runPasses(int last) {
@@ -312,12 +318,6 @@ int diagIndexAt(const DiagTokens& list, const char* p) {
   return lo < list.count ? lo : -1;
 }
 
-// Tokens of the passes' own making, which no source holds.
-static bool generated(const char* p, int len) {
-  return (len >= 2 && p[0] == '$' && (p[1] == 'L' || (p[1] >= '0' && p[1] <= '9'))) ||
-         tokenIs(p, len, "$whil");
-}
-
 int diagFindExcerpt(const DiagTokens& list, const char* text) {
   constexpr int kWant = 6;
   const char* want[kWant];
@@ -375,4 +375,37 @@ const char* diagShow(const char* p, int len, char* buf, int size) {
   }
   buf[w] = 0;
   return buf;
+}
+
+bool diagIsOperator(const DiagToken& t) { return t.len > 0 && strchr("!%&-=^~|+*:.<>/", t.p[0]); }
+
+bool diagIsUpdate(const DiagToken& t) { return diagTokIs(t, "++") || diagTokIs(t, "--"); }
+
+bool diagIsAssignment(const DiagToken& t) {
+  if (!diagIsOperator(t) || t.p[t.len - 1] != '=') return false;
+  return !diagTokIs(t, "==") && !diagTokIs(t, "!=") && !diagTokIs(t, "<=") && !diagTokIs(t, ">=");
+}
+
+const char* diagStatementWord(const char* p, int len) {
+  static const char* const kStatementWords[] = {"goto", "while", "do", "if", "break", "asm", nullptr};
+  for (const char* const* w = kStatementWords; *w; w++)
+    if (tokenIs(p, len, *w)) return *w;
+  return nullptr;
+}
+
+int diagConditionOpen(const DiagTokens& list, int k) {
+  return k + 1 < list.count && diagTokIs(list.at[k + 1], "!") ? k + 2 : k + 1;
+}
+
+int diagTextBytes(const DiagTokens& list, int from, int to) {
+  int bytes = 0;
+  for (int i = from; i <= to; i++) bytes += list.at[i].len + 1;
+  return bytes;
+}
+
+int diagLineOf(int offset) {
+  int line = 1;
+  for (int i = 0; i < offset && i < diagProgram.length; i++)
+    if (diagProgram.source[i] == '\n') line++;
+  return line;
 }
