@@ -386,6 +386,10 @@ bool diagIsAssignment(const DiagToken& t) {
   return !diagTokIs(t, "==") && !diagTokIs(t, "!=") && !diagTokIs(t, "<=") && !diagTokIs(t, ">=");
 }
 
+bool diagIsDoubleOperand(const DiagToken& t) {
+  return (t.p[0] >= '0' && t.p[0] <= '9' && memchr(t.p, '.', t.len)) || (t.len == 4 && t.p[0] == '$' && t.p[1] == 'f');
+}
+
 const char* diagStatementWord(const char* p, int len) {
   static const char* const kStatementWords[] = {"goto", "while", "do", "if", "break", "asm", nullptr};
   for (const char* const* w = kStatementWords; *w; w++)

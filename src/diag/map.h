@@ -95,6 +95,8 @@ const char* diagBuiltinName(const DiagToken& t);
 bool diagIsOperator(const DiagToken& t);
 bool diagIsUpdate(const DiagToken& t);
 bool diagIsAssignment(const DiagToken& t);
+// A double literal or a double register variable.
+bool diagIsDoubleOperand(const DiagToken& t);
 // The statement keyword that the token is (goto, while, do, if, break, asm), or null.
 const char* diagStatementWord(const char* p, int len);
 // Index of the "(" of the condition after the "if" or "while" at index k (past a "!").
