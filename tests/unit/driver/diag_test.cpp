@@ -147,7 +147,11 @@ const std::vector<Case>& errorCases() {
        "prog.src:" + std::to_string(kMaxMacros + 1) + ":1: error: too many macros: a program may define " + std::to_string(kMaxMacros)},
       {"macro growth past the work buffer", "A0 :== x + x\n" + [] {
          std::string s;
-         for (int i = 1; i < 24; i++) s += "A" + std::to_string(i) + " :== A" + std::to_string(i - 1) + " + A" + std::to_string(i - 1) + "\n";
+         char line[48];
+         for (int i = 1; i < 24; i++) {
+           snprintf(line, sizeof line, "A%d :== A%d + A%d\n", i, i - 1, i - 1);
+           s += line;
+         }
          return s;
        }() + "x = 1\ny = A23\n",
        "prog.src:26:5: error: expanding macros makes the program text larger than the compiler's work buffer of " + kWork + " bytes"},
