@@ -108,6 +108,7 @@ int locateAsm(const char* p) {
   return best;
 }
 
+// Whether p lies in the buffer [start, end).
 bool inRange(const char* p, const char* start, const char* end) { return p && start && p >= start && p < end; }
 
 // The line a back-end stage refused, as the messages show it.
@@ -119,6 +120,7 @@ struct BackLine {
   int n;
 };
 
+// Reads the line at be->errorPos into l.
 void readBackLine(BackLine* l) {
   const BackEndState* be = diagProgram.be;
   l->line = be && be->errorPos ? be->errorPos : "";

@@ -134,6 +134,7 @@ bool reportIfFault(const DiagTokens& e) {
 
 // ---- statements ----
 
+// Whether an operand can end with the token: a ")" or no punctuation or operator.
 bool isOperandEnd(const DiagToken& t) {
   unsigned char c = static_cast<unsigned char>(t.p[0]);
   return diagTokIs(t, ")") || !strchr("{}()[],;!%&-=^~|+*:.<>/", c);
@@ -243,6 +244,7 @@ bool reportNesting(const DiagTokens& e, int s, const StatementSpan& span) {
   return false;
 }
 
+// Whether the operator may stand before its operand.
 bool isPrefixOperator(const DiagToken& t) {
   return diagTokIs(t, "-") || diagTokIs(t, "+") || diagTokIs(t, "!") || diagTokIs(t, "~") || diagIsUpdate(t);
 }

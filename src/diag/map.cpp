@@ -124,6 +124,7 @@ struct SourceLine {
   int end;
 };
 
+// The line of the source that holds the offset.
 SourceLine sourceLineAt(int offset) {
   const DiagProgram& d = diagProgram;
   SourceLine line = {1, 0, 0};

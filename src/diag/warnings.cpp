@@ -234,6 +234,7 @@ constexpr LevelRow kLevels[] = {
     {"|", 5}, {"^", 6}, {"&", 7}, {"==", 8}, {"!=", 8}, {"<", 8}, {">", 8}, {"<=", 8}, {">=", 8},
 };
 
+// The level of the token as a binary operator of a condition; 0 for none.
 int level(const DiagToken& t) {
   for (const LevelRow& row : kLevels)
     if (diagTokIs(t, row.op)) return row.level;
@@ -249,6 +250,7 @@ bool binaryAt(const DiagTokens& e, int start, int i) {
   return diagIsUpdate(prev) && i - 1 > start && !diagIsOperator(e.at[i - 2]) && !diagTokIs(e.at[i - 2], "(");
 }
 
+// Whether the tokens [a, b) are the constant 1.
 bool isOne(const DiagTokens& e, int a, int b) { return b - a == 1 && diagTokIs(e.at[a], "1"); }
 
 // Whether the tokens [a, b) form a condition whose bit 0 means what it says: a comparison
@@ -311,9 +313,7 @@ void checkConditions(const DiagTokens& e) {
   }
 }
 
-// Blocks that do not do what they look like: an if without a block or goto (its statement
-// always runs), a block after an "else" that follows no if block (that "else" is a name), a
-// break outside every loop (it does nothing).
+// What the scan of the blocks knows at a token: the open braces and what the next opens.
 constexpr int kDepthMax = 256;
 struct BlockScan {
   char kinds[kDepthMax];     // of each open brace: 1 for a loop body, 0 for any other block
@@ -363,6 +363,9 @@ void scanBlockToken(const DiagTokens& e, int i, BlockScan* b) {
   }
 }
 
+// Blocks that do not do what they look like: an if without a block or goto (its statement
+// always runs), a block after an "else" that follows no if block (that "else" is a name), a
+// break outside every loop (it does nothing).
 void checkBlocks(const DiagTokens& e) {
   BlockScan b = {};
   for (int i = 0; i < e.count; i++) {
