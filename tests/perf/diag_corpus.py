@@ -94,6 +94,11 @@ def typed_statement(rng):
         "if ( a ) printi ( 1 )", "break", "while ( a < 3 ) { a ++ %s }" % rng.choice(["", "break"]),
         "if ( a < b ) goto L%d" % rng.randint(0, 1), "L%d ::" % rng.randint(0, 1),
         "asm \"s3div_s20 i000 i000 i001\"", "asm \"n1align 16\"", "a = - %s" % i,
+        # run faults of other kinds: an overflowing quotient, calls of addresses that hold no
+        # code, a division by a register variable in an asm line
+        "a = -2147483648 b = -1 c = a %s b printi ( c )" % rng.choice(["/", "%"]), "x = 7 / 0 printi ( x )",
+        "asm \"n1call_ext c0x00000010\"", "asm \"n1call_ext c0x01010040\"",
+        "asm \"s2cp_s20 i000 c##s20#00000000$\" x = 5 asm \"s3div_s20 g032 g032 i000\"",
     ])
 
 
