@@ -303,7 +303,7 @@ bool reportCallForm(const DiagTokens& e, int i) {
   return true;
 }
 
-// The first name of the statement [s, end) that is the compiler's own, or built-in call that
+// The first name of the statement [s, end) that is the compiler's own, or a built-in call that
 // is malformed; false when none.
 bool reportNamesAndCalls(const DiagTokens& e, int s, int end) {
   Show a;
