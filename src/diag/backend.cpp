@@ -69,6 +69,26 @@ void reportLabelCount() {
 
 // ---- the back end ----
 
+// The score of the asm statement at expanded index i against the line's tokens: one for each
+// token of its quoted text that is one of them.
+int asmScore(const DiagTokens& e, int i, const char* const* tok, int n) {
+  int score = 0;
+  for (int j = i + 1; j < e.count && j < i + 1 + kMaxTokens + 2; j++) {
+    DiagToken t = e.at[j];
+    bool last = t.p[t.len - 1] == '"' && (j > i + 1 || t.len > 1);
+    if (t.p[0] == '"') t.p++, t.len--;
+    if (t.len > 0 && t.p[t.len - 1] == '"') t.len--;
+    for (int k = 0; k < n; k++) {
+      int l = tokenLength(tok[k]);
+      const char* q = tok[k];
+      if (k > 0 && (q[0] == 'c') && l > 1 && q[1] == '#') q++, l--;  // the x86 line's "c##..."
+      if (t.len == l && memcmp(t.p, q, l) == 0) score += 1;
+    }
+    if (last) break;
+  }
+  return score;
+}
+
 // The asm statement of the source that the line at p (an op line or an x86 line) most likely
 // comes from: the one sharing the most tokens with it. -1 when the source has none.
 int locateAsm(const char* p) {
@@ -79,20 +99,7 @@ int locateAsm(const char* p) {
   int best = -1, bestScore = -1;
   for (int i = 0; i + 1 < e.count; i++) {
     if (!diagTokIs(e.at[i], "asm") || e.at[i + 1].p[0] != '"') continue;
-    int score = 0;
-    for (int j = i + 1; j < e.count && j < i + 1 + kMaxTokens + 2; j++) {
-      DiagToken t = e.at[j];
-      bool last = t.p[t.len - 1] == '"' && (j > i + 1 || t.len > 1);
-      if (t.p[0] == '"') t.p++, t.len--;
-      if (t.len > 0 && t.p[t.len - 1] == '"') t.len--;
-      for (int k = 0; k < n; k++) {
-        int l = tokenLength(tok[k]);
-        const char* q = tok[k];
-        if (k > 0 && (q[0] == 'c') && l > 1 && q[1] == '#') q++, l--;  // the x86 line's "c##..."
-        if (t.len == l && memcmp(t.p, q, l) == 0) score += 1;
-      }
-      if (last) break;
-    }
+    int score = asmScore(e, i, tok, n);
     if (score > bestScore) {
       bestScore = score;
       best = i;
@@ -101,112 +108,168 @@ int locateAsm(const char* p) {
   return best;
 }
 
+// Whether p lies in the buffer [start, end).
 bool inRange(const char* p, const char* start, const char* end) { return p && start && p >= start && p < end; }
 
-void reportBack(int code, bool fatal) {
-  DiagProgram& d = diagProgram;
-  BackEndState* be = d.be;
-  Show s1, s2;
-  const char* line = be && be->errorPos ? be->errorPos : "";
-  bool asmText = be && (inRange(line, be->asmBuf, be->asmEnd) || inRange(line, be->optBuf, be->optEnd));
-  char shown[80];
-  int len = 0;
-  while (line[len] && line[len] != '\n' && len < 70) len++;
-  diagShow(line, len, shown, sizeof shown);
+// The line a back-end stage refused, as the messages show it.
+struct BackLine {
+  const char* line;         // at be->errorPos, or empty
+  bool asmText;             // in the asm text (the assembler's), not the op text
+  char shown[80];           // its first 70 bytes
   const char* tok[kMaxTokens];
-  int n = splitLine(line, tok);
-  if (n < 0) n = kMaxTokens;
+  int n;
+};
 
-  if (code == kErrUndefined && reportLabels(false)) return;
-  if (code == kErrTwice && reportLabels(true)) return;
-  if (code == kErrRange) {
-    for (int i = 0; i < n; i++) {
-      const char* t = tok[i];
-      if (t[0] == 'g' && t[1] >= '0' && t[1] <= '9') {
-        int cell = atoi(t + 1);
-        if (cell < kDataAreaSize / 16) continue;
-        const char* name = diagName(cell - kNamedCellFirst);
-        const char* operand[1] = {name};
-        int at = name && diagIsNamed(name) ? diagLocateOp(nullptr, operand, 1, 0) : -1;
-        diagReport("error", diagExpOffset(at),
-                   "too many variables: %s%s%s needs cell %d, and the data area has %d cells; variables and intermediate results "
-                   "are numbered from %d in order of first appearance",
-                   name ? "`" : "", name ? showTok(name, s1) : "a name", name ? "`" : "", cell, kDataAreaSize / 16, kNamedCellFirst);
-        return;
-      }
-      if (t[0] == 'L' && t[1] >= '0' && t[1] <= '9' && atoi(t + 1) >= kLabelCount) {
-        reportLabelCount();
-        return;
-      }
+// Reads the line at be->errorPos into l.
+void readBackLine(BackLine* l) {
+  const BackEndState* be = diagProgram.be;
+  l->line = be && be->errorPos ? be->errorPos : "";
+  l->asmText = be && (inRange(l->line, be->asmBuf, be->asmEnd) || inRange(l->line, be->optBuf, be->optEnd));
+  int len = 0;
+  while (l->line[len] && l->line[len] != '\n' && len < 70) len++;
+  diagShow(l->line, len, l->shown, sizeof l->shown);
+  l->n = splitLine(l->line, l->tok);
+  if (l->n < 0) l->n = kMaxTokens;
+}
+
+// A cell past the data area or a label past the label table on the line: the variable or
+// the label that did not fit. False when the line names neither.
+bool reportRange(const BackLine& l) {
+  Show s;
+  for (int i = 0; i < l.n; i++) {
+    const char* t = l.tok[i];
+    if (t[0] == 'g' && t[1] >= '0' && t[1] <= '9') {
+      int cell = atoi(t + 1);
+      if (cell < kDataAreaSize / 16) continue;
+      const char* name = diagName(cell - kNamedCellFirst);
+      const char* operand[1] = {name};
+      int at = name && diagIsNamed(name) ? diagLocateOp(nullptr, operand, 1, 0) : -1;
+      diagReport("error", diagExpOffset(at),
+                 "too many variables: %s%s%s needs cell %d, and the data area has %d cells; variables and intermediate results "
+                 "are numbered from %d in order of first appearance",
+                 name ? "`" : "", name ? showTok(name, s) : "a name", name ? "`" : "", cell, kDataAreaSize / 16, kNamedCellFirst);
+      return true;
+    }
+    if (t[0] == 'L' && t[1] >= '0' && t[1] <= '9' && atoi(t + 1) >= kLabelCount) {
+      reportLabelCount();
+      return true;
     }
   }
-  if (code == kErrForm && n >= 4 && !asmText && (strncmp(tok[0], "s3div", 5) == 0 || strncmp(tok[0], "s3mod", 5) == 0) &&
-      tokenEquals(tok[3], "i005")) {
-    const char* ops[] = {"/", "%", "/=", "%=", nullptr};
-    const char* operand[1] = {"$i05"};
-    diagReport("error", diagExpOffset(diagLocateOp(ops, operand, 1, 0)), "a division by `$i05` is refused: every division overwrites `$i05` (EDX)");
-    return;
-  }
-  for (int i = 1; i < n; i++) {
-    const char* t = tok[i];
+  return false;
+}
+
+// A division of the op text by $i05 ("i005"), which every division overwrites. False for
+// any other line.
+bool reportDivisionByEdx(const BackLine& l) {
+  if (l.n < 4 || l.asmText || (strncmp(l.tok[0], "s3div", 5) != 0 && strncmp(l.tok[0], "s3mod", 5) != 0) || !tokenEquals(l.tok[3], "i005"))
+    return false;
+  const char* ops[] = {"/", "%", "/=", "%=", nullptr};
+  const char* operand[1] = {"$i05"};
+  diagReport("error", diagExpOffset(diagLocateOp(ops, operand, 1, 0)), "a division by `$i05` is refused: every division overwrites `$i05` (EDX)");
+  return true;
+}
+
+// A register variable past $i05 or $f05 on the line. False when it has none.
+bool reportNoSuchRegister(const BackLine& l) {
+  for (int i = 1; i < l.n; i++) {
+    const char* t = l.tok[i];
     if ((t[0] == 'i' || t[0] == 'f') && t[1] == '0' && t[2] == '0' && t[3] >= '6' && t[3] <= '9') {
       char reg[8] = {'$', t[0], '0', t[3], 0};
       const char* operand[1] = {reg};
       diagReport("error", diagExpOffset(diagLocateOp(nullptr, operand, 1, 0)), "`%s` is not a register variable: there are `$%c00` to `$%c05`", reg, t[0],
                  t[0]);
-      return;
+      return true;
     }
   }
-  int at = locateAsm(line);
-  int offset = at >= 0 ? diagExpOffset(at) : 0;
-  const char* where = asmText ? "the assembler" : "the code generator";
-  if (!fatal && (code == kErrOperand || code == kErrForm) && n >= 2) {
-    // The operand at fault, where its form tells: an op-text operand that reached an x86
-    // line, or a constant of the other type.
-    for (int i = 1; i < n; i++) {
-      const char* t = tok[i];
-      const char* kind = nullptr;
-      if (asmText && (t[0] == 'i' || t[0] == 'f') && t[1] >= '0' && t[1] <= '9') kind = "a register variable of the op text";
-      if (asmText && t[0] == 'L' && t[1] >= '0' && t[1] <= '9' && tok[0][0] != 'J' && !tokenEquals(tok[0], "label")) kind = "a label";
-      if (!asmText && strstr(tok[0], "_s20") && strncmp(t, "c##f40", 6) == 0) kind = "a double constant, in an int operation";
-      if (!asmText && strstr(tok[0], "_f40") && !strstr(tok[0], "_s20") && strncmp(t, "c##s20", 6) == 0)
-        kind = "an int constant, in a double operation";
-      if (!kind) continue;
-      diagReport("error", offset, "%s cannot compile `%s`: the operand `%s` (%s) cannot stand there", where, shown, showTok(t, s2), kind);
-      return;
-    }
+  return false;
+}
+
+// What kind of operand the token t of the line is, where its form shows that it cannot stand
+// there: an op-text operand that reached an x86 line, or a constant of the other type; null
+// when it may.
+const char* misplacedOperand(const BackLine& l, const char* t) {
+  const char* op = l.tok[0];
+  if (l.asmText) {
+    if ((t[0] == 'i' || t[0] == 'f') && t[1] >= '0' && t[1] <= '9') return "a register variable of the op text";
+    if (t[0] == 'L' && t[1] >= '0' && t[1] <= '9' && op[0] != 'J' && !tokenEquals(op, "label")) return "a label";
+    return nullptr;
   }
-  if (fatal && asmText) {
-    diagReport("error", offset, "the assembler does not know a register of `%s` (registers are written `$EAX`, `$EBX`, ...)", shown);
-  } else if (fatal) {
-    diagReport("error", offset, "a double operation of `%s` got an operand that is not a double", shown);
-  } else if (code == kErrUnknown) {
-    diagReport("error", offset, "%s does not know the operation `%s`", where, n > 0 ? showTok(tok[0], s1) : "");
-  } else if (code == kErrOperand) {
-    diagReport("error", offset, "the operands of `%s` are malformed: a wrong count, or a constant, label, condition or register it cannot read",
-               shown);
+  if (strstr(op, "_s20") && strncmp(t, "c##f40", 6) == 0) return "a double constant, in an int operation";
+  if (strstr(op, "_f40") && !strstr(op, "_s20") && strncmp(t, "c##s20", 6) == 0) return "an int constant, in a double operation";
+  return nullptr;
+}
+
+// The first operand of the line that cannot stand where it does. False when none shows.
+bool reportMisplacedOperand(const BackLine& l, int offset, const char* where) {
+  Show s;
+  for (int i = 1; i < l.n; i++) {
+    const char* kind = misplacedOperand(l, l.tok[i]);
+    if (!kind) continue;
+    diagReport("error", offset, "%s cannot compile `%s`: the operand `%s` (%s) cannot stand there", where, l.shown, showTok(l.tok[i], s), kind);
+    return true;
+  }
+  return false;
+}
+
+// The codes whose message names only the line.
+struct CodeRow {
+  int code;
+  const char* format;  // %s: the line
+};
+constexpr CodeRow kLineCodes[] = {
+    {kErrOperand, "the operands of `%s` are malformed: a wrong count, or a constant, label, condition or register it cannot read"},
+    {kErrUndefined, "`%s` jumps to a label that is never defined"},
+    {kErrTwice, "`%s` defines a label that is defined twice"},
+    {kErrRange, "`%s` names a cell or label out of range"},
+};
+
+// The message of the code (or of a fatal message, fatal) for the line, at the source offset
+// of its asm statement or the start; where names the stage.
+void reportBackCode(int code, bool fatal, const BackLine& l, int offset, const char* where) {
+  Show s;
+  if (fatal) {
+    if (l.asmText) diagReport("error", offset, "the assembler does not know a register of `%s` (registers are written `$EAX`, `$EBX`, ...)", l.shown);
+    else diagReport("error", offset, "a double operation of `%s` got an operand that is not a double", l.shown);
+    return;
+  }
+  for (const CodeRow& row : kLineCodes) {
+    if (row.code != code) continue;
+    diagReport("error", offset, row.format, l.shown);
+    return;
+  }
+  if (code == kErrUnknown) {
+    diagReport("error", offset, "%s does not know the operation `%s`", where, l.n > 0 ? showTok(l.tok[0], s) : "");
   } else if (code == kErrTokens) {
-    diagReport("error", offset, "`%s...` has more than %d tokens on one line", shown, kMaxTokens);
+    diagReport("error", offset, "`%s...` has more than %d tokens on one line", l.shown, kMaxTokens);
   } else if (code == kErrMargin) {
     diagReport("error", offset, "the program does not fit: its code and constants would pass %d bytes, or an asm text %d bytes",
                kLargeCodeSize, kAsmTextSize);
-  } else if (code == kErrUndefined) {
-    diagReport("error", offset, "`%s` jumps to a label that is never defined", shown);
-  } else if (code == kErrTwice) {
-    diagReport("error", offset, "`%s` defines a label that is defined twice", shown);
-  } else if (code == kErrRange) {
-    diagReport("error", offset, "`%s` names a cell or label out of range", shown);
-  } else if (n >= 2 && tok[1][0] == 'c' && (asmText || tok[0][0] == 's')) {
-    diagReport("error", offset, "%s cannot compile `%s`: a constant (`%s`) cannot be its destination", where, shown, showTok(tok[1], s2));
+  } else if (l.n >= 2 && l.tok[1][0] == 'c' && (l.asmText || l.tok[0][0] == 's')) {
+    diagReport("error", offset, "%s cannot compile `%s`: a constant (`%s`) cannot be its destination", where, l.shown, showTok(l.tok[1], s));
   } else {
-    diagReport("error", offset, "%s cannot compile `%s`: it does not take this form of operand", where, shown);
+    diagReport("error", offset, "%s cannot compile `%s`: it does not take this form of operand", where, l.shown);
   }
 }
 
-}  // namespace
+// The located error of a back-end stage that returned the code (fatal: that ended with a
+// fatal message) at be->errorPos: what the source tells first, then the line's own words.
+void reportBack(int code, bool fatal) {
+  BackLine l;
+  readBackLine(&l);
+  if (code == kErrUndefined && reportLabels(false)) return;
+  if (code == kErrTwice && reportLabels(true)) return;
+  if (code == kErrRange && reportRange(l)) return;
+  if (code == kErrForm && reportDivisionByEdx(l)) return;
+  if (reportNoSuchRegister(l)) return;
+  int at = locateAsm(l.line);
+  int offset = at >= 0 ? diagExpOffset(at) : 0;
+  const char* where = l.asmText ? "the assembler" : "the code generator";
+  if (!fatal && (code == kErrOperand || code == kErrForm) && l.n >= 2 && reportMisplacedOperand(l, offset, where)) return;
+  reportBackCode(code, fatal, l, offset, where);
+}
 
 // What the signal of a run fault means, in the words of the message.
-static const char* faultWords(int sig) {
+const char* faultWords(int sig) {
   switch (sig) {
     case SIGFPE: return "an int division or remainder by zero, or -2147483648 divided by -1";
     case SIGSEGV: return "a bad memory access";
@@ -219,6 +282,53 @@ static const char* faultWords(int sig) {
   return "a fault of the compiled code";
 }
 
+// The expanded index of the ordinal-th call of the built-in in the source (its first mention
+// when there are fewer), or -1.
+int locateCall(const BuiltinEntry* b, int ordinal) {
+  DiagTokens e = expandedTokens();
+  int k = 0;
+  for (int i = 0; i + 1 < e.count; i++)
+    if (diagTokIs(e.at[i], b->name) && diagTokIs(e.at[i + 1], "(") && k++ == ordinal) return i;
+  return diagFind(e, 0, b->name);
+}
+
+// The expanded index of the operator of the IL line (the ordinal-th of equal places) with
+// its operands, or -1.
+int locateOperation(const char* const* tok, int n, int ordinal) {
+  const char* operands[4];
+  int m = 0;
+  bool jump = tokenEquals(tok[0], "ifgoto");
+  for (int i = jump ? 1 : 2; i < n && m < 4; i++)
+    if (diagIsNamed(tok[i]) || diagIsRegister(tok[i]) || tok[i][0] == '#') operands[m++] = tok[i];
+  char op[8] = "";
+  if (!jump && n >= 2) copyToken(tok[1], op, sizeof op);
+  const char* ops[2] = {op, nullptr};
+  return diagLocateOp(op[0] ? ops : nullptr, operands, m, ordinal);
+}
+
+// Whether the operand at expanded index j is a double: a double literal, a double register,
+// or (typed) a name that inference made a double.
+bool isDoubleOperandAt(const DiagTokens& e, int j, bool typed) {
+  const DiagToken& o = e.at[j];
+  if (diagIsDoubleOperand(o)) return true;
+  if (!typed || o.p[0] == '(' || o.p[0] == ')' || o.p[0] == '$') return false;
+  int k = -1;
+  for (int m = 0; m < diagNameCount() && k < 0; m++)
+    if (tokenLength(diagName(m)) == o.len && memcmp(diagName(m), o.p, o.len) == 0) k = m;
+  return k >= 0 && diagNameType(k) == kTypeF40;
+}
+
+// Whether the token at expanded index i can raise the signal: an int division or remainder
+// for an arithmetic fault (typed: the names' types are known), an asm statement for any.
+bool isFaultSite(const DiagTokens& e, int i, bool arithmetic, bool typed) {
+  if (diagTokIs(e.at[i], "asm") || (i == 1 && diagTokIs(e.at[0], "asm"))) return true;
+  const DiagToken& t = e.at[i];
+  if (!arithmetic || !(diagTokIs(t, "/") || diagTokIs(t, "%") || diagTokIs(t, "/=") || diagTokIs(t, "%="))) return false;
+  return !isDoubleOperandAt(e, i - 1, typed) && !isDoubleOperandAt(e, i + 1, typed);
+}
+
+}  // namespace
+
 // The statement of the IL line at fault: a built-in's call, an asm statement, or the operator
 // of an expression with its operands.
 bool diagReportFaultLine(const char* line, int ordinal, int sig) {
@@ -230,26 +340,9 @@ bool diagReportFaultLine(const char* line, int ordinal, int sig) {
   int at = -1;
   if (tokenEquals(tok[0], "asm")) {
     const BuiltinEntry* b = diagCalledBuiltin(line);
-    if (b) {
-      // The ordinal-th call of the built-in in the source.
-      DiagTokens e = expandedTokens();
-      int k = 0;
-      for (int i = 0; i + 1 < e.count && at < 0; i++)
-        if (diagTokIs(e.at[i], b->name) && diagTokIs(e.at[i + 1], "(") && k++ == ordinal) at = i;
-      if (at < 0) at = diagFind(e, 0, b->name);
-    } else {
-      at = locateAsm(line + 5);
-    }
+    at = b ? locateCall(b, ordinal) : locateAsm(line + 5);
   } else {
-    const char* operands[4];
-    int m = 0;
-    bool jump = tokenEquals(tok[0], "ifgoto");
-    for (int i = jump ? 1 : 2; i < n && m < 4; i++)
-      if (diagIsNamed(tok[i]) || diagIsRegister(tok[i]) || tok[i][0] == '#') operands[m++] = tok[i];
-    char op[8] = "";
-    if (!jump && n >= 2) copyToken(tok[1], op, sizeof op);
-    const char* ops[2] = {op, nullptr};
-    at = diagLocateOp(op[0] ? ops : nullptr, operands, m, ordinal);
+    at = locateOperation(tok, n, ordinal);
   }
   if (at < 0) return false;
   diagReport("error", diagExpOffset(at), "the run stopped here: %s", what);
@@ -266,24 +359,7 @@ void diagReportFaultSites(int sig) {
   int sites[8];
   int n = 0, total = 0;
   for (int i = 1; i + 1 < e.count; i++) {
-    const DiagToken& t = e.at[i];
-    bool site = false;
-    if (arithmetic && (diagTokIs(t, "/") || diagTokIs(t, "%") || diagTokIs(t, "/=") || diagTokIs(t, "%="))) {
-      site = true;
-      for (int j : {i - 1, i + 1}) {
-        const DiagToken& o = e.at[j];
-        if (o.p[0] >= '0' && o.p[0] <= '9' && memchr(o.p, '.', o.len)) site = false;
-        if (o.len == 4 && o.p[0] == '$' && o.p[1] == 'f') site = false;
-        if (typed && o.p[0] != '(' && o.p[0] != ')' && o.p[0] != '$') {
-          int k = -1;
-          for (int m = 0; m < diagNameCount() && k < 0; m++)
-            if (tokenLength(diagName(m)) == o.len && memcmp(diagName(m), o.p, o.len) == 0) k = m;
-          if (k >= 0 && diagNameType(k) == kTypeF40) site = false;
-        }
-      }
-    }
-    if (diagTokIs(t, "asm") || (i == 1 && diagTokIs(e.at[0], "asm"))) site = true;
-    if (!site) continue;
+    if (!isFaultSite(e, i, arithmetic, typed)) continue;
     if (n < 8) sites[n++] = diagTokIs(e.at[0], "asm") && i == 1 ? 0 : i;
     total++;
   }
@@ -298,7 +374,6 @@ void diagReportFaultSites(int sig) {
     for (int k = 1; k < n; k++) diagReport("note", diagExpOffset(sites[k]), "or here");
   }
 }
-
 
 void diagBackFailure(int code) {
   diagWarnings();

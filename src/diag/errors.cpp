@@ -17,46 +17,53 @@ namespace {
 
 // ---- the structure of loops and if blocks ----
 
-// The fault of the loop whose keyword is at index k, in the words of the message; null when
-// the loop is well formed.
-const char* loopFault(const DiagTokens& e, int k, int* at) {
-  *at = k;
-  if (diagTokIs(e.at[k], "do")) {
-    if (k + 1 >= e.count || !diagTokIs(e.at[k + 1], "{"))
-      return "`do` must be followed by its block in braces: `do { ... } while ( c )`";
-    int close = diagClosing(e, k + 1, "{", "}");
-    if (close < 0) return "this `do` block has no closing `}`";
-    if (close + 1 >= e.count || !diagTokIs(e.at[close + 1], "while")) {
-      *at = close + 1 < e.count ? close + 1 : close;
-      return "this `do` block is not followed by `while ( condition )`";
-    }
-    if (close + 2 < e.count && diagTokIs(e.at[close + 2], "(") && diagClosing(e, close + 2, "(", ")") < 0) {
-      *at = close + 2;
-      return "the condition of this `do` loop has no closing `)`";
-    }
-    if (close + 2 >= e.count || !diagTokIs(e.at[close + 2], "(")) {
-      *at = close + 1;
-      return "the `while` of this `do` loop must be followed by its condition in parentheses";
-    }
-    return nullptr;
+// The fault of the do loop whose "do" is at index k, in the words of the message, with its
+// place in *at; null when the loop is well formed.
+const char* doLoopFault(const DiagTokens& e, int k, int* at) {
+  if (k + 1 >= e.count || !diagTokIs(e.at[k + 1], "{"))
+    return "`do` must be followed by its block in braces: `do { ... } while ( c )`";
+  int close = diagClosing(e, k + 1, "{", "}");
+  if (close < 0) return "this `do` block has no closing `}`";
+  if (close + 1 >= e.count || !diagTokIs(e.at[close + 1], "while")) {
+    *at = close + 1 < e.count ? close + 1 : close;
+    return "this `do` block is not followed by `while ( condition )`";
   }
-  if (k + 1 >= e.count || !diagTokIs(e.at[k + 1], "(") || diagClosing(e, k + 1, "(", ")") < 0) {
-    if (k + 1 < e.count && diagTokIs(e.at[k + 1], "(")) return "the condition of this `while` has no closing `)`";
-    return "`while` must be followed by its condition in parentheses: `while ( c ) { ... }`";
+  bool paren = close + 2 < e.count && diagTokIs(e.at[close + 2], "(");
+  if (paren && diagClosing(e, close + 2, "(", ")") < 0) {
+    *at = close + 2;
+    return "the condition of this `do` loop has no closing `)`";
   }
+  if (!paren) {
+    *at = close + 1;
+    return "the `while` of this `do` loop must be followed by its condition in parentheses";
+  }
+  return nullptr;
+}
+
+// The fault of the while loop whose "while" is at index k, in the words of the message; null
+// when the loop is well formed.
+const char* whileLoopFault(const DiagTokens& e, int k) {
+  bool paren = k + 1 < e.count && diagTokIs(e.at[k + 1], "(");
+  if (!paren) return "`while` must be followed by its condition in parentheses: `while ( c ) { ... }`";
   int close = diagClosing(e, k + 1, "(", ")");
+  if (close < 0) return "the condition of this `while` has no closing `)`";
   if (close + 1 >= e.count || !diagTokIs(e.at[close + 1], "{"))
     return "this `while` has no block: the braces are required, `while ( c ) { ... }`";
   // The while pass copies the condition, each token after a blank, into a buffer of its own.
-  int bytes = 1;
-  for (int i = k + 1; i <= close; i++) bytes += e.at[i].len + 1;
-  if (bytes >= kCondBufferSize) {
+  if (1 + diagTextBytes(e, k + 1, close) >= kCondBufferSize) {
     static char words[96];
     snprintf(words, sizeof words, "the condition of this `while` is too long: the compiler takes %d bytes of it", kCondBufferSize - 1);
     return words;
   }
   if (diagClosing(e, close + 1, "{", "}") < 0) return "this `while` has no closing `}`";
   return nullptr;
+}
+
+// The fault of the loop whose keyword is at index k, in the words of the message, with its
+// place in *at; null when the loop is well formed.
+const char* loopFault(const DiagTokens& e, int k, int* at) {
+  *at = k;
+  return diagTokIs(e.at[k], "do") ? doLoopFault(e, k, at) : whileLoopFault(e, k);
 }
 
 // The loop keywords in the order the do pass meets its "do"s: each "do", and each "while"
@@ -75,6 +82,7 @@ bool isLoopStart(const DiagTokens& e, int k) {
   return true;
 }
 
+// The located error of the loop at index k that a loop pass refused with the code.
 void reportLoop(const DiagTokens& e, int k, int code) {
   Show a;
   int at = k;
@@ -89,7 +97,6 @@ void reportLoop(const DiagTokens& e, int k, int code) {
   }
 }
 
-// The first if block whose condition or block does not close, as the if pass meets them.
 // The closer that brings depth back to 0 walking from index from, as the passes' findClosing
 // finds it: none (-1) when the depth goes below 0 or the text ends first.
 int passClosing(const DiagTokens& e, int from, const char* opener, const char* closer, int depth) {
@@ -110,7 +117,7 @@ bool reportIfFault(const DiagTokens& e) {
     if (!diagTokIs(e.at[k], "if")) continue;
     int close = passClosing(e, k + 1, "(", ")", 0);
     if (close < 0) {
-      int open = k + 1 < e.count && diagTokIs(e.at[k + 1], "!") ? k + 2 : k + 1;
+      int open = diagConditionOpen(e, k);
       if (open < e.count && diagTokIs(e.at[open], "("))
         diagReport("error", diagExpOffset(k), "the condition of this `if` has no closing `)`");
       else
@@ -127,12 +134,23 @@ bool reportIfFault(const DiagTokens& e) {
 
 // ---- statements ----
 
+// Whether an operand can end with the token: a ")" or no punctuation or operator.
 bool isOperandEnd(const DiagToken& t) {
   unsigned char c = static_cast<unsigned char>(t.p[0]);
   return diagTokIs(t, ")") || !strchr("{}()[],;!%&-=^~|+*:.<>/", c);
 }
 
-bool isOperator(const DiagToken& t) { return t.len > 0 && strchr("!%&-=^~|+*:.<>/", t.p[0]); }
+// Source offset of the token at index i of the list, 0 for none.
+int offsetIn(const DiagTokens& e, int i) { return i >= 0 && i < e.count ? e.at[i].src : 0; }
+
+// Whether an operand that ends at index i - 1 and one that starts at i stand side by side
+// (a built-in's name before its "(" does not count).
+bool operandsMeet(const DiagTokens& e, int i) {
+  const DiagToken& prev = e.at[i - 1];
+  const DiagToken& t = e.at[i];
+  if (diagTokIs(prev, "(") || !isOperandEnd(prev) || diagIsOperator(t) || diagTokIs(t, ")")) return false;
+  return !(diagTokIs(t, "(") && diagBuiltinName(prev));
+}
 
 // Arguments of the call whose "(" is at open and ")" at close: commas may be left out, so an
 // operand that ends right before one that starts also separates two.
@@ -146,175 +164,252 @@ int countArguments(const DiagTokens& e, int open, int close) {
       n++;
       continue;
     }
-    if (depth == 0 && i > open + 1 && !diagTokIs(e.at[i - 1], ",") && isOperandEnd(e.at[i - 1]) &&
-        !isOperator(t) && !diagTokIs(t, ")") && !(diagTokIs(t, "(") && diagBuiltinName(e.at[i - 1])))
-      n++;
+    if (depth == 0 && i > open + 1 && !diagTokIs(e.at[i - 1], ",") && operandsMeet(e, i)) n++;
     if (diagTokIs(t, "(")) depth++;
     else if (diagTokIs(t, ")")) depth--;
   }
   return n;
 }
 
-// The words for a statement that the expression compiler refused, its tokens from index s.
-void reportStatement(const DiagTokens& e, int s, int limit = -1) {
-  Show a, b;
-  auto off = [&](int i) { return i >= 0 && i < e.count ? e.at[i].src : 0; };
-  bool inside = limit >= 0;  // the tokens of a condition, inside its parentheses
-  if (limit < 0) limit = e.count;
-  if (s < limit && diagTokIs(e.at[s], "if")) {
-    // A conditional goto: the condition's text has a buffer of its own, and the fault, if not
-    // its size, is inside the condition.
-    int open = s + 1 < limit && diagTokIs(e.at[s + 1], "!") ? s + 2 : s + 1;
-    int close = diagClosing(e, open, "(", ")");
-    if (close > open) {
-      int bytes = 0;
-      for (int i = open; i <= close; i++) bytes += e.at[i].len + 1;
-      if (bytes + 4 > kCondBufferSize) {
-        diagReport("error", off(s), "the condition of this `if` is too long: the compiler takes %d bytes of it", kCondBufferSize - 4);
-        return;
-      }
-      reportStatement(e, open + 1, close);
-      return;
-    }
-  }
-  // The statement runs to the end of the text, a brace or ";" outside parentheses, or a label.
-  int depth = 0, maxDepth = 0, nesting = 0, prefixRun = 0;
-  int stack[64];
-  int sp = 0;
-  int end = s;
-  for (; end < limit; end++) {
-    const DiagToken& t = e.at[end];
+void reportStatement(const DiagTokens& e, int s, int limit = -1);
+
+// A condition whose keyword ("if" or "while") is at index w and whose parentheses are at open
+// and close: too long for the condition's buffer, or the fault of the statement inside it.
+void reportCondition(const DiagTokens& e, int w, int open, int close) {
+  Show a;
+  if (diagTextBytes(e, open, close) + 4 > kCondBufferSize)
+    diagReport("error", offsetIn(e, w), "the condition of this `%s` is too long: the compiler takes %d bytes of it", show(e.at[w], a),
+               kCondBufferSize - 4);
+  else
+    reportStatement(e, open + 1, close);
+}
+
+// A conditional goto at index s, its condition's fault reported: the condition's text has a
+// buffer of its own, and the fault, if not its size, is inside the condition. False when the
+// statement is none.
+bool reportConditionalGoto(const DiagTokens& e, int s, int limit) {
+  if (s >= limit || !diagTokIs(e.at[s], "if")) return false;
+  int open = s + 1 < limit && diagTokIs(e.at[s + 1], "!") ? s + 2 : s + 1;
+  int close = diagClosing(e, open, "(", ")");
+  if (close <= open) return false;
+  reportCondition(e, s, open, close);
+  return true;
+}
+
+// Where a statement ends, and how deep its parentheses and prefix operators go.
+struct StatementSpan {
+  int end;        // index after its last token
+  int nesting;    // the compiler's recursion: two levels a parenthesis, one a prefix operator in a row
+  int maxDepth;   // of parentheses
+  int depth;      // parentheses still open at the end
+  int outerOpen;  // the last "(" opened outside all others
+};
+
+// The statement from index s runs to limit, a brace or ";" outside parentheses, a ")" that
+// closes nothing, or a label.
+StatementSpan scanStatement(const DiagTokens& e, int s, int limit) {
+  StatementSpan span = {s, 0, 0, 0, -1};
+  int prefixRun = 0;
+  for (; span.end < limit; span.end++) {
+    int i = span.end;
+    const DiagToken& t = e.at[i];
     if (diagTokIs(t, "{") || diagTokIs(t, "}") || diagTokIs(t, ";")) break;
-    if (end > s && end + 1 < limit && diagTokIs(e.at[end + 1], "::")) break;
-    // The compiler's recursion: two levels a parenthesis, one a prefix operator in a row.
-    bool prefix = isOperator(t) && (end == s || !isOperandEnd(e.at[end - 1]) || isOperator(e.at[end - 1]));
+    if (i > s && i + 1 < limit && diagTokIs(e.at[i + 1], "::")) break;
+    bool prefix = diagIsOperator(t) && (i == s || !isOperandEnd(e.at[i - 1]) || diagIsOperator(e.at[i - 1]));
     prefixRun = prefix ? prefixRun + 1 : 0;
-    if (depth * 2 + prefixRun > nesting) nesting = depth * 2 + prefixRun;
+    if (span.depth * 2 + prefixRun > span.nesting) span.nesting = span.depth * 2 + prefixRun;
     if (diagTokIs(t, "(")) {
-      if (sp < 64) stack[sp] = end;
-      sp++;
-      if (++depth > maxDepth) maxDepth = depth;
+      if (span.depth == 0) span.outerOpen = i;
+      if (++span.depth > span.maxDepth) span.maxDepth = span.depth;
     } else if (diagTokIs(t, ")")) {
-      if (depth == 0) break;
-      depth--;
-      sp--;
+      if (span.depth == 0) break;
+      span.depth--;
     }
   }
-  if (nesting > kMaxNesting || maxDepth * 2 > kMaxNesting) {
-    diagReport("error", off(s),
+  return span;
+}
+
+// Nesting past the compiler's recursion, or a "(" never closed; false when neither.
+bool reportNesting(const DiagTokens& e, int s, const StatementSpan& span) {
+  if (span.nesting > kMaxNesting || span.maxDepth * 2 > kMaxNesting) {
+    diagReport("error", offsetIn(e, s),
                "this expression is nested too deeply: the compiler takes about %d levels of parentheses or %d prefix operators",
                kMaxNesting / 2, kMaxNesting);
-    return;
+    return true;
   }
-  if (sp > 0) {
-    int open = stack[0];
-    diagReport("error", off(open), "this `(` is never closed");
-    return;
+  if (span.depth > 0) {
+    diagReport("error", offsetIn(e, span.outerOpen), "this `(` is never closed");
+    return true;
   }
+  return false;
+}
+
+// Whether the operator may stand before its operand.
+bool isPrefixOperator(const DiagToken& t) {
+  return diagTokIs(t, "-") || diagTokIs(t, "+") || diagTokIs(t, "!") || diagTokIs(t, "~") || diagIsUpdate(t);
+}
+
+// The token at index i where an operand is wanted: an operator with no operand before or
+// after it, or a statement's word (parens: parentheses open around it); false when it fits.
+bool reportOperandPlace(const DiagTokens& e, int s, int i, int limit, bool inside, int parens) {
+  Show a;
+  const DiagToken& t = e.at[i];
+  bool afterOpen = i == s || diagTokIs(e.at[i - 1], "(") || diagTokIs(e.at[i - 1], ",");
+  if (afterOpen && (i > s || inside) && diagIsOperator(t) && !isPrefixOperator(t)) {
+    diagReport("error", offsetIn(e, i), "the operator `%s` has no operand before it", show(t, a));
+    return true;
+  }
+  bool closes = i + 1 < limit && (diagTokIs(e.at[i + 1], ")") || diagTokIs(e.at[i + 1], ","));
+  if ((diagIsOperator(t) || diagTokIs(t, "double")) && !diagIsUpdate(t) && closes) {
+    diagReport("error", offsetIn(e, i), "the operator `%s` has no operand after it", show(t, a));
+    return true;
+  }
+  // A statement's word inside parentheses, or right after an operator, is read as a name.
+  const char* word = diagStatementWord(t.p, t.len);
+  if (word && (parens > 0 || (i > s && diagIsOperator(e.at[i - 1])))) {
+    diagReport("error", offsetIn(e, i), "`%s` stands where an operand is expected: the expression before it is not finished", word);
+    return true;
+  }
+  return false;
+}
+
+// The first token of the statement [s, end) that stands where it cannot; false when none.
+bool reportOperandPlaces(const DiagTokens& e, int s, int end, int limit, bool inside) {
   int parens = inside ? 1 : 0;
   for (int i = s; i < end; i++) {
-    const DiagToken& t = e.at[i];
-    bool afterOpen = i == s || diagTokIs(e.at[i - 1], "(") || diagTokIs(e.at[i - 1], ",");
-    bool prefix = diagTokIs(t, "-") || diagTokIs(t, "+") || diagTokIs(t, "!") || diagTokIs(t, "~") || diagTokIs(t, "++") ||
-                  diagTokIs(t, "--");
-    if (afterOpen && (i > s || inside) && isOperator(t) && !prefix) {
-      diagReport("error", off(i), "the operator `%s` has no operand before it", show(t, a));
-      return;
-    }
-    bool closes = i + 1 < limit && (diagTokIs(e.at[i + 1], ")") || diagTokIs(e.at[i + 1], ","));
-    if ((isOperator(t) || diagTokIs(t, "double")) && !diagTokIs(t, "++") && !diagTokIs(t, "--") && closes) {
-      diagReport("error", off(i), "the operator `%s` has no operand after it", show(t, a));
-      return;
-    }
-    // A statement's word inside parentheses, or right after an operator, is read as a name.
-    static const char* const kStatementWords[] = {"goto", "while", "do", "if", "break", "asm", nullptr};
-    for (const char* const* w = kStatementWords; *w; w++) {
-      if (diagTokIs(t, *w) && (parens > 0 || (i > s && isOperator(e.at[i - 1])))) {
-        diagReport("error", off(i), "`%s` stands where an operand is expected: the expression before it is not finished", *w);
-        return;
-      }
-    }
-    if (diagTokIs(t, "(")) parens++;
-    else if (diagTokIs(t, ")")) parens--;
+    if (reportOperandPlace(e, s, i, limit, inside, parens)) return true;
+    parens += diagTokIs(e.at[i], "(") - diagTokIs(e.at[i], ")");
   }
+  return false;
+}
+
+// A built-in at index i without its parentheses or with the wrong count of arguments; false
+// when the token is no built-in or its call is well formed.
+bool reportCallForm(const DiagTokens& e, int i) {
+  const DiagToken& t = e.at[i];
+  const BuiltinEntry* bi = findBuiltin(t.p, t.len);
+  if (!bi) return false;
+  if (i + 1 >= e.count || !diagTokIs(e.at[i + 1], "(")) {
+    diagReport("error", offsetIn(e, i), "the built-in `%s` must be followed by its arguments in parentheses", bi->name);
+    return true;
+  }
+  int close = diagClosing(e, i + 1, "(", ")");
+  if (close < 0) return false;
+  int want = static_cast<int>(strlen(bi->signature));
+  int given = countArguments(e, i + 1, close);
+  if (given == want) return false;
+  diagReport("error", offsetIn(e, i), "`%s` takes %d argument%s, but %d %s given", bi->name, want, want == 1 ? "" : "s", given,
+             given == 1 ? "is" : "are");
+  return true;
+}
+
+// The first name of the statement [s, end) that is the compiler's own, or a built-in call that
+// is malformed; false when none.
+bool reportNamesAndCalls(const DiagTokens& e, int s, int end) {
+  Show a;
   for (int i = s; i < end; i++) {
     const DiagToken& t = e.at[i];
     if (t.len >= 2 && t.p[0] == '$' && t.p[1] >= '0' && t.p[1] <= '9') {
-      diagReport("error", off(i), "`%s` is not a name a program may use: a `$` and a digit start the compiler's own names", show(t, a));
-      return;
+      diagReport("error", offsetIn(e, i), "`%s` is not a name a program may use: a `$` and a digit start the compiler's own names", show(t, a));
+      return true;
     }
-    const BuiltinEntry* bi = findBuiltin(t.p, t.len);
-    if (!bi) continue;
-    if (i + 1 >= e.count || !diagTokIs(e.at[i + 1], "(")) {
-      diagReport("error", off(i), "the built-in `%s` must be followed by its arguments in parentheses", bi->name);
-      return;
-    }
-    int close = diagClosing(e, i + 1, "(", ")");
-    if (close < 0) continue;
-    int want = static_cast<int>(strlen(bi->signature));
-    int given = countArguments(e, i + 1, close);
-    if (given != want) {
-      diagReport("error", off(i), "`%s` takes %d argument%s, but %d %s given", bi->name, want, want == 1 ? "" : "s", given,
-                 given == 1 ? "is" : "are");
-      return;
-    }
+    if (reportCallForm(e, i)) return true;
   }
+  return false;
+}
+
+// Two operands in a row inside parentheses (outside them the second starts a statement), or
+// an operator at the statement's end; false when neither.
+bool reportMissingOperand(const DiagTokens& e, int s, int end, bool inside) {
+  Show a, b;
   for (int i = s + 1; i < end; i++) {
-    if (diagTokIs(e.at[i - 1], "(") || !isOperandEnd(e.at[i - 1]) || isOperator(e.at[i]) || diagTokIs(e.at[i], ")")) continue;
-    if (diagTokIs(e.at[i], "(") && diagBuiltinName(e.at[i - 1])) continue;
-    // Two operands in a row inside parentheses: outside them the second starts a statement.
+    if (!operandsMeet(e, i)) continue;
     int d = inside ? 1 : 0;
     for (int j = s; j < i; j++) d += diagTokIs(e.at[j], "(") - diagTokIs(e.at[j], ")");
     if (d > 0) {
-      diagReport("error", off(i), "an operator is missing between `%s` and `%s`", show(e.at[i - 1], a), show(e.at[i], b));
-      return;
+      diagReport("error", offsetIn(e, i), "an operator is missing between `%s` and `%s`", show(e.at[i - 1], a), show(e.at[i], b));
+      return true;
     }
   }
   int last = end > s ? end - 1 : s;
-  if (last < e.count && isOperator(e.at[last]) && !diagTokIs(e.at[last], "++") && !diagTokIs(e.at[last], "--")) {
-    diagReport("error", off(last), "the operator `%s` has no operand after it", show(e.at[last], a));
-    return;
+  if (last < e.count && diagIsOperator(e.at[last]) && !diagIsUpdate(e.at[last])) {
+    diagReport("error", offsetIn(e, last), "the operator `%s` has no operand after it", show(e.at[last], a));
+    return true;
   }
-  // The capacities of one statement: folded constants in the scratch buffer, temporary
-  // names, operands waiting on the stack (an assignment's right side, a parenthesis after an
-  // operator), updates waiting for the statement's end.
-  int literals = 0, operators = 0, updates = 0, waiting = 0, mostWaiting = 0;
+  return false;
+}
+
+// The capacities one statement uses.
+struct StatementLoad {
+  int literals;     // bytes of folded constants in the scratch buffer
+  int operators;    // temporary names
+  int updates;      // updates waiting for the statement's end
+  int mostWaiting;  // operands waiting on the stack: an assignment's right side, a parenthesis after an operator
+};
+
+// The capacities the statement [s, end) uses.
+StatementLoad measureStatement(const DiagTokens& e, int s, int end) {
+  StatementLoad load = {0, 0, 0, 0};
+  int waiting = 0;
   int waitStack[64];
   int wsp = 0;
   for (int i = s; i < end; i++) {
     const DiagToken& t = e.at[i];
-    if (diagTokIs(t, "(") && i + 1 < end && diagTokIs(e.at[i + 1], ")") && !(i > s && diagBuiltinName(e.at[i - 1]))) {
-      diagReport("error", off(i), "an operand is missing between `(` and `)`");
-      return;
-    }
-    if (diagTokIs(t, "++") || diagTokIs(t, "--")) {
-      updates++;
+    if (diagIsUpdate(t)) {
+      load.updates++;
     } else if (diagTokIs(t, "(")) {
-      bool afterOperator = i > s && isOperator(e.at[i - 1]);
+      bool afterOperator = i > s && diagIsOperator(e.at[i - 1]);
       if (wsp < 64) waitStack[wsp] = afterOperator;
       wsp++;
       waiting += afterOperator;
     } else if (diagTokIs(t, ")")) {
       if (wsp > 0 && --wsp < 64) waiting -= waitStack[wsp];
-    } else if (isOperator(t)) {
-      operators++;
-      if (t.p[t.len - 1] == '=' && !diagTokIs(t, "==") && !diagTokIs(t, "!=") && !diagTokIs(t, "<=") && !diagTokIs(t, ">="))
-        waiting++;
+    } else if (diagIsOperator(t)) {
+      load.operators++;
+      waiting += diagIsAssignment(t);
     } else if (t.p[0] >= '0' && t.p[0] <= '9') {
-      literals += memchr(t.p, '.', t.len) ? kDoubleConstSize : kIntConstSize;
+      load.literals += memchr(t.p, '.', t.len) ? kDoubleConstSize : kIntConstSize;
     }
-    if (waiting > mostWaiting) mostWaiting = waiting;
+    if (waiting > load.mostWaiting) load.mostWaiting = waiting;
   }
-  if (literals >= kScratchSize - kDoubleConstSize)
-    diagReport("error", off(s), "this expression folds more constants than the compiler's scratch buffer of %d bytes holds", kScratchSize);
-  else if (operators >= kTempSlots - 1)
-    diagReport("error", off(s), "this statement needs more intermediate results than the compiler can name (%d)", kTempSlots - 1);
-  else if (updates >= kPendingSize)
-    diagReport("error", off(s), "this statement has more `++`/`--` updates than the compiler can hold (%d)", kPendingSize);
-  else if (mostWaiting >= kOperandStackSize - 1)
-    diagReport("error", off(s), "this expression is too large for the compiler's tables: at most %d operands may wait", kOperandStackSize);
+  return load;
+}
+
+// An empty pair of parentheses that calls nothing, or the capacity of one statement that the
+// statement [s, end) passes; else that an operand is missing.
+void reportCapacities(const DiagTokens& e, int s, int end) {
+  for (int i = s; i + 1 < end; i++) {
+    if (diagTokIs(e.at[i], "(") && diagTokIs(e.at[i + 1], ")") && !(i > s && diagBuiltinName(e.at[i - 1]))) {
+      diagReport("error", offsetIn(e, i), "an operand is missing between `(` and `)`");
+      return;
+    }
+  }
+  StatementLoad load = measureStatement(e, s, end);
+  int off = offsetIn(e, s);
+  if (load.literals >= kScratchSize - kDoubleConstSize)
+    diagReport("error", off, "this expression folds more constants than the compiler's scratch buffer of %d bytes holds", kScratchSize);
+  else if (load.operators >= kTempSlots - 1)
+    diagReport("error", off, "this statement needs more intermediate results than the compiler can name (%d)", kTempSlots - 1);
+  else if (load.updates >= kPendingSize)
+    diagReport("error", off, "this statement has more `++`/`--` updates than the compiler can hold (%d)", kPendingSize);
+  else if (load.mostWaiting >= kOperandStackSize - 1)
+    diagReport("error", off, "this expression is too large for the compiler's tables: at most %d operands may wait", kOperandStackSize);
   else
-    diagReport("error", off(s), "this statement cannot be compiled: an operand is missing");
+    diagReport("error", off, "this statement cannot be compiled: an operand is missing");
+}
+
+// The words for a statement that the expression compiler refused, its tokens from index s
+// (up to limit, the ")" of the condition they stand in; -1 for a statement of its own).
+void reportStatement(const DiagTokens& e, int s, int limit) {
+  bool inside = limit >= 0;
+  if (limit < 0) limit = e.count;
+  if (reportConditionalGoto(e, s, limit)) return;
+  StatementSpan span = scanStatement(e, s, limit);
+  if (reportNesting(e, s, span)) return;
+  if (reportOperandPlaces(e, s, span.end, limit, inside)) return;
+  if (reportNamesAndCalls(e, s, span.end)) return;
+  if (reportMissingOperand(e, s, span.end, inside)) return;
+  reportCapacities(e, s, span.end);
 }
 
 // A statement-pass or type failure whose position is a line of the IL.
@@ -323,6 +418,157 @@ bool isILLine(const char* p) {
   if (static_cast<unsigned char>(p[0]) <= 0x20 || p[-1] != '\n') return false;
   return (p[0] == '=' && p[1] >= '1' && p[1] <= '3' && p[2] == ' ') || strncmp(p, "ifgoto ", 7) == 0 ||
          strncmp(p, "goto ", 5) == 0 || strncmp(p, ":: ", 3) == 0 || strncmp(p, "asm \"", 5) == 0;
+}
+
+// The located error of a macro pass that failed with the code at the position at: too many
+// macros, an expansion that never ends, or a text that outgrows its buffer.
+void reportMacroPass(int code, const char* at) {
+  Show s;
+  int off = static_cast<int>(nextToken(at, nullptr) - diagProgram.source);
+  DiagTokens src = sourceTokens();
+  int i = diagIndexAt(src, diagProgram.source + off);
+  if (code == kErrForm && i >= 0 && i + 1 < src.count && diagTokIs(src.at[i + 1], ":==")) {
+    diagReport("error", off, "too many macros: a program may define %d", kMaxMacros);
+  } else if (code == kErrForm && i >= 0) {
+    // The note on the macro's body follows by itself.
+    diagReport("error", off, "the expansion of `%s` never ends: a macro uses itself, directly or through another macro", show(src.at[i], s));
+  } else {
+    diagReport("error", off, "expanding macros makes the program text larger than the compiler's work buffer of %d bytes",
+               kOpTextSize * kWorkFactor);
+  }
+}
+
+// The located error of the while or do pass that failed with the run's code at the position
+// at: the loop at fault is the k-th loop start of the source, since the while pass has written
+// a "do" for each loop before it, and the do pass has lowered each of them, taking 3 labels.
+void reportLoopPass(const DiagRun* r, const char* at) {
+  int k = 0;
+  if (r->failedPass == kPassWhile) {
+    int len;
+    for (const char* p = nextToken(r->text[kPassWhile], &len); len > 0 && p < at; p = nextToken(p + len, &len))
+      if (tokenIs(p, len, "do")) k++;
+  } else {
+    k = (runStateLabels() - scanLabels(diagProgram.source)) / 3;
+  }
+  DiagTokens e = expandedTokens();
+  for (int i = 0; i < e.count; i++) {
+    if (isLoopStart(e, i) && k-- == 0) {
+      reportLoop(e, i, r->code);
+      return;
+    }
+  }
+  diagReport("error", 0, "malformed do loop");
+}
+
+// The located error of a statement pass that failed with the code at the position at.
+void reportStatementPass(int code, const char* at) {
+  int k = diagFindExcerpt(expandedTokens(), at);
+  if (code == kErrOperand)
+    diagReport("error", diagExpOffset(k), "`asm` must be followed by its op line in double quotes: `asm \"n1align 16\"`");
+  else
+    diagReport("error", diagExpOffset(k), "the statements make the IL text larger than the compiler's work buffer of %d bytes",
+               kOpTextSize * kWorkFactor);
+}
+
+// The typing tables' capacity passed at the IL line at: the name or label that found no room
+// is the line's last name.
+void reportTypingRange(const char* at) {
+  const char* tok[kMaxTokens];
+  int n = splitLine(at, tok);
+  const char* last = nullptr;
+  for (int i = 1; i < n; i++)
+    if (diagIsNamed(tok[i]) && !(tokenEquals(tok[0], "ifgoto") && i == 3)) last = tok[i];
+  const char* operand[1] = {last};
+  int k = last ? diagLocateOp(nullptr, operand, 1, 0) : -1;
+  char shown[kShowSize];
+  if (last) diagShow(last, tokenLength(last), shown, kShowSize);
+  diagReport("error", diagExpOffset(k), "too many names or labels for the typing tables: %s%s%s finds no room among the %d of each",
+             last ? "`" : "", last ? shown : "a name", last ? "`" : "", kNameCapacity - 1);
+}
+
+// A register variable past the last one on the IL line at; false when the line has none.
+bool reportTypingRegister(const char* at) {
+  Show s;
+  const char* tok[kMaxTokens];
+  int n = splitLine(at, tok);
+  for (int i = 1; i < n; i++) {
+    if (tok[i][0] == '$' && (tok[i][1] == 'i' || tok[i][1] == 'f') && !isTemporary(tok[i])) {
+      const char* operand[1] = {tok[i]};
+      int k = diagLocateOp(nullptr, operand, 1, 0);
+      diagReport("error", diagExpOffset(k), "`%s` is not a register variable: there are `$i00` to `$i05` and `$f00` to `$f05`", showTok(tok[i], s));
+      return true;
+    }
+  }
+  return false;
+}
+
+// The located error of the pass of the run that failed, where its code and position tell
+// more than its buffer; false when they do not.
+bool reportFailedPass(const DiagRun* r) {
+  const char* at = r->errPos ? r->errPos : "";
+  switch (r->failedPass) {
+    case kPassMacro: reportMacroPass(r->code, at); return true;
+    case kPassWhile:
+    case kPassDo: reportLoopPass(r, at); return true;
+    case kPassIf:
+      if (r->code == kErrMargin || !reportIfFault(expandedTokens()))
+        diagReport("error", 0, "lowering the if blocks makes the program text larger than the compiler's work buffer of %d bytes",
+                   kOpTextSize * kWorkFactor);
+      return true;
+    case kPassStatement: reportStatementPass(r->code, at); return true;
+    case kPassTyping:
+      if (r->code == kErrRange && isILLine(at)) {
+        reportTypingRange(at);
+        return true;
+      }
+      return r->code == kErrOperand && reportTypingRegister(at);
+    default: return false;
+  }
+}
+
+// A fatal message of the macro pass, which measures a body with the expression compiler: the
+// fault is in the body of the macro at source position at.
+void reportMacroBodyFatal(const char* at) {
+  DiagProgram& d = diagProgram;
+  d.runnable = 0;
+  DiagTokens src = sourceTokens();
+  int i = diagIndexAt(src, nextToken(at, nullptr));
+  if (i >= 0 && i + 2 < src.count && diagTokIs(src.at[i + 1], ":=="))
+    reportStatement(src, i + 2);
+  else
+    diagReport("error", static_cast<int>(at - d.source), "this macro body cannot be compiled");
+}
+
+// A jump that the loop and if passes made of a condition, at expanded index k: the statement
+// is that condition, inside the parentheses after its "while" or "if". False when no condition
+// holds index k.
+bool reportJumpCondition(const DiagTokens& e, int k) {
+  for (int w = k; w >= 0; w--) {
+    if (!diagTokIs(e.at[w], "while") && !diagTokIs(e.at[w], "if")) continue;
+    int open = diagConditionOpen(e, w);
+    int close = diagClosing(e, open, "(", ")");
+    if (close < k) continue;
+    reportCondition(e, w, open, close);
+    return true;
+  }
+  return false;
+}
+
+// A fatal message of the expression compiler inside the loop, if or statement pass, whose
+// text at the position at holds the statement.
+void reportStatementFatal(const char* at) {
+  diagProgram.runnable = kPassIf + 1;
+  DiagTokens e = expandedTokens();
+  int k = diagFindExcerpt(e, at);
+  if (k < 0) k = 0;
+  if (e.count == 0) {
+    diagReport("error", 0, "syntax error");
+    return;
+  }
+  int len;
+  const char* first = nextToken(at, &len);
+  if (tokenIs(first, len, "if") && !diagTokIs(e.at[k], "if") && reportJumpCondition(e, k)) return;
+  reportStatement(e, k);
 }
 
 void fatalHook() { diagFatal(); }
@@ -361,92 +607,12 @@ void diagFrontFailure(int code) {
   diagSourceWarnings();
   const DiagRun* r = runPasses(kPassCount);
   if (r->unavailable) return;  // no memory for the map: the stage's own line must do
-  int pass = r->failedPass;
-  if (pass >= kPassCount) {  // the passes ran through this time: nothing to map
+  if (r->failedPass >= kPassCount) {  // the passes ran through this time: nothing to map
     diagReport("error", 0, "the front end failed with code %d", code);
     return;
   }
-  DiagTokens e = expandedTokens();
-  Show s;
-  const char* at = r->errPos ? r->errPos : "";
-  if (pass == kPassMacro) {
-    int off = static_cast<int>(nextToken(at, nullptr) - diagProgram.source);
-    DiagTokens src = sourceTokens();
-    int i = diagIndexAt(src, diagProgram.source + off);
-    if (r->code == kErrForm && i >= 0 && i + 1 < src.count && diagTokIs(src.at[i + 1], ":==")) {
-      diagReport("error", off, "too many macros: a program may define %d", kMaxMacros);
-    } else if (r->code == kErrForm && i >= 0) {
-      // The note on the macro's body follows by itself.
-      diagReport("error", off, "the expansion of `%s` never ends: a macro uses itself, directly or through another macro", show(src.at[i], s));
-    } else {
-      diagReport("error", off, "expanding macros makes the program text larger than the compiler's work buffer of %d bytes",
-                 kOpTextSize * kWorkFactor);
-    }
-    return;
-  }
-  if (pass == kPassWhile || pass == kPassDo) {
-    // The loop at fault is the k-th loop start of the source: the while pass has written a "do"
-    // for each loop before it, and the do pass has lowered each of them, taking 3 labels.
-    int k = 0;
-    if (pass == kPassWhile) {
-      int len;
-      for (const char* p = nextToken(r->text[kPassWhile], &len); len > 0 && p < at; p = nextToken(p + len, &len))
-        if (tokenIs(p, len, "do")) k++;
-    } else {
-      k = (runStateLabels() - scanLabels(diagProgram.source)) / 3;
-    }
-    for (int i = 0; i < e.count; i++) {
-      if (isLoopStart(e, i) && k-- == 0) {
-        reportLoop(e, i, r->code);
-        return;
-      }
-    }
-    diagReport("error", 0, "malformed do loop");
-    return;
-  }
-  if (pass == kPassIf) {
-    if (r->code == kErrMargin || !reportIfFault(e))
-      diagReport("error", 0, "lowering the if blocks makes the program text larger than the compiler's work buffer of %d bytes",
-                 kOpTextSize * kWorkFactor);
-    return;
-  }
-  if (pass == kPassStatement) {
-    int k = diagFindExcerpt(e, at);
-    if (r->code == kErrOperand)
-      diagReport("error", diagExpOffset(k), "`asm` must be followed by its op line in double quotes: `asm \"n1align 16\"`");
-    else
-      diagReport("error", diagExpOffset(k), "the statements make the IL text larger than the compiler's work buffer of %d bytes",
-                 kOpTextSize * kWorkFactor);
-    return;
-  }
-  if (pass == kPassTyping && r->code == kErrRange && isILLine(at)) {
-    const char* tok[kMaxTokens];
-    int n = splitLine(at, tok);
-    // The name or label that found no room: the line's last name.
-    const char* last = nullptr;
-    for (int i = 1; i < n; i++)
-      if (diagIsNamed(tok[i]) && !(tokenEquals(tok[0], "ifgoto") && i == 3)) last = tok[i];
-    const char* operand[1] = {last};
-    int k = last ? diagLocateOp(nullptr, operand, 1, 0) : -1;
-    char shown[kShowSize];
-    if (last) diagShow(last, tokenLength(last), shown, kShowSize);
-    diagReport("error", diagExpOffset(k), "too many names or labels for the typing tables: %s%s%s finds no room among the %d of each",
-               last ? "`" : "", last ? shown : "a name", last ? "`" : "", kNameCapacity - 1);
-    return;
-  }
-  if (pass == kPassTyping && r->code == kErrOperand) {
-    const char* tok[kMaxTokens];
-    int n = splitLine(at, tok);
-    for (int i = 1; i < n; i++) {
-      if (tok[i][0] == '$' && (tok[i][1] == 'i' || tok[i][1] == 'f') && !isTemporary(tok[i])) {
-        const char* operand[1] = {tok[i]};
-        int k = diagLocateOp(nullptr, operand, 1, 0);
-        diagReport("error", diagExpOffset(k), "`%s` is not a register variable: there are `$i00` to `$i05` and `$f00` to `$f05`", showTok(tok[i], s));
-        return;
-      }
-    }
-  }
-  if (pass == kPassFold)
+  if (reportFailedPass(r)) return;
+  if (r->failedPass == kPassFold)
     diagReport("error", 0, "the op text of the program is larger than its buffer of %d bytes", kOpTextSize);
   else
     diagReport("error", 0, "the program is too large for the compiler's work buffers (%d bytes each)", kOpTextSize * kWorkFactor);
@@ -467,49 +633,11 @@ void diagFatal() {
   diagSourceWarnings();
   if (!at) return;
   if (at >= d.source && at <= d.source + d.length) {
-    // The macro pass measures a body with the expression compiler: the fault is in the body.
-    d.runnable = 0;
-    DiagTokens src = sourceTokens();
-    int i = diagIndexAt(src, nextToken(at, nullptr));
-    if (i >= 0 && i + 2 < src.count && diagTokIs(src.at[i + 1], ":=="))
-      reportStatement(src, i + 2);
-    else
-      diagReport("error", static_cast<int>(at - d.source), "this macro body cannot be compiled");
-    return;
-  }
-  if (isILLine(at)) {
+    reportMacroBodyFatal(at);
+  } else if (isILLine(at)) {
     d.runnable = kPassStatement + 1;
     diagReportTypeLine(at);
-    return;
+  } else {
+    reportStatementFatal(at);
   }
-  d.runnable = kPassIf + 1;
-  DiagTokens e = expandedTokens();
-  int k = diagFindExcerpt(e, at);
-  if (k < 0) k = 0;
-  if (e.count == 0) {
-    diagReport("error", 0, "syntax error");
-    return;
-  }
-  int len;
-  const char* first = nextToken(at, &len);
-  if (tokenIs(first, len, "if") && !diagTokIs(e.at[k], "if")) {
-    // A jump that the loop and if passes made of a condition: the statement is that
-    // condition, inside the parentheses after its "while" or "if".
-    for (int w = k; w >= 0; w--) {
-      if (!diagTokIs(e.at[w], "while") && !diagTokIs(e.at[w], "if")) continue;
-      int open = w + 1 < e.count && diagTokIs(e.at[w + 1], "!") ? w + 2 : w + 1;
-      int close = diagClosing(e, open, "(", ")");
-      if (close < k) continue;
-      int bytes = 0;
-      for (int i = open; i <= close; i++) bytes += e.at[i].len + 1;
-      Show a;
-      if (bytes + 4 > kCondBufferSize)
-        diagReport("error", e.at[w].src, "the condition of this `%s` is too long: the compiler takes %d bytes of it", show(e.at[w], a),
-                   kCondBufferSize - 4);
-      else
-        reportStatement(e, open + 1, close);
-      return;
-    }
-  }
-  reportStatement(e, k);
 }

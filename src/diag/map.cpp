@@ -116,6 +116,69 @@ int guardedPass(int pass, char* out, char* outEnd, FrontEndState* st) {
   return runPass(pass, out, outEnd, st);
 }
 
+// The source line that holds an offset: its number, and where it starts and ends (before a
+// "\r" that ends it).
+struct SourceLine {
+  int number;
+  int start;
+  int end;
+};
+
+// The line of the source that holds the offset.
+SourceLine sourceLineAt(int offset) {
+  const DiagProgram& d = diagProgram;
+  SourceLine line = {1, 0, 0};
+  for (int i = 0; i < offset; i++) {
+    if (d.source[i] == '\n') {
+      line.number++;
+      line.start = i + 1;
+    }
+  }
+  line.end = line.start;
+  while (line.end < d.length && d.source[line.end] != '\n') line.end++;
+  if (line.end > line.start && d.source[line.end - 1] == '\r') line.end--;
+  return line;
+}
+
+// Prints the source line and a caret under the offset; a long line as a window of it around
+// the column.
+void printSourceLine(FILE* to, const SourceLine& at, int offset) {
+  const char* source = diagProgram.source;
+  int from = at.start, until = at.end;
+  const char* before = "";
+  if (at.end - at.start > kLineShown) {
+    from = offset - kLineShown / 2 > at.start ? offset - kLineShown / 2 : at.start;
+    until = from + kLineShown < at.end ? from + kLineShown : at.end;
+    if (from > at.start) before = "...";
+  }
+  fprintf(to, "\n%s%.*s%s\n", before, until - from, source + from, until < at.end ? "..." : "");
+  // The caret keeps the line's tabs, so it stands under the column in any tab width.
+  fputs(before[0] ? "   " : "", to);
+  for (int i = from; i < offset; i++) fputc(source[i] == '\t' ? '\t' : ' ', to);
+  fputs("^\n", to);
+}
+
+// A place inside a macro's expansion is shown at the macro's use: the note that follows
+// shows the macro's body.
+void noteMacroUse(int offset) {
+  DiagTokens list = sourceTokens();
+  int i = diagIndexAt(list, diagProgram.source + offset);
+  if (i < 0 || list.at[i].src != offset || (i + 1 < list.count && diagTokIs(list.at[i + 1], ":=="))) return;
+  for (int j = 0; j + 2 < i; j++) {
+    if (diagSame(list.at[j], list.at[i]) && diagTokIs(list.at[j + 1], ":==")) {
+      char name[64];
+      diagReport("note", list.at[j + 2].src, "`%s` is a macro: its body is this", diagShow(list.at[i].p, list.at[i].len, name, sizeof name));
+      return;
+    }
+  }
+}
+
+// Tokens of the passes' own making, which no source holds.
+bool generated(const char* p, int len) {
+  return (len >= 2 && p[0] == '$' && (p[1] == 'L' || (p[1] >= '0' && p[1] <= '9'))) ||
+         tokenIs(p, len, "$whil");
+}
+
 }  // namespace
 
 const DiagRun* runPasses(int last) {
@@ -235,52 +298,18 @@ void diagReport(const char* kind, int offset, const char* format, ...) {
   diagProgram.printed++;
   if (offset < 0) offset = 0;
   if (offset > d.length) offset = d.length;
-  int line = 1;
-  int lineStart = 0;
-  for (int i = 0; i < offset; i++) {
-    if (d.source[i] == '\n') {
-      line++;
-      lineStart = i + 1;
-    }
-  }
-  int lineEnd = lineStart;
-  while (lineEnd < d.length && d.source[lineEnd] != '\n') lineEnd++;
-  if (lineEnd > lineStart && d.source[lineEnd - 1] == '\r') lineEnd--;
-  if (offset > lineEnd) offset = lineEnd;
+  SourceLine at = sourceLineAt(offset);
+  if (offset > at.end) offset = at.end;
   FILE* to = d.quiet ? d.sink : stderr;
   if (!to) return;
   fflush(stdout);
-  fprintf(to, "%s:%d:%d: %s: ", d.path, line, offset - lineStart + 1, kind);
+  fprintf(to, "%s:%d:%d: %s: ", d.path, at.number, offset - at.start + 1, kind);
   va_list args;
   va_start(args, format);
   vfprintf(to, format, args);
   va_end(args);
-  // A long line is shown as a window of it around the column.
-  int from = lineStart, until = lineEnd;
-  const char* before = "";
-  if (lineEnd - lineStart > kLineShown) {
-    from = offset - kLineShown / 2 > lineStart ? offset - kLineShown / 2 : lineStart;
-    until = from + kLineShown < lineEnd ? from + kLineShown : lineEnd;
-    if (from > lineStart) before = "...";
-  }
-  fprintf(to, "\n%s%.*s%s\n", before, until - from, d.source + from, until < lineEnd ? "..." : "");
-  // The caret keeps the line's tabs, so it stands under the column in any tab width.
-  fputs(before[0] ? "   " : "", to);
-  for (int i = from; i < offset; i++) fputc(d.source[i] == '\t' ? '\t' : ' ', to);
-  fputs("^\n", to);
-  // A place inside a macro's expansion is shown at the macro's use; a note shows its body.
-  if (kind[0] != 'n') {
-    sourceTokens();
-    int i = diagIndexAt(sourceList, d.source + offset);
-    if (i < 0 || sourceList.at[i].src != offset || (i + 1 < sourceList.count && diagTokIs(sourceList.at[i + 1], ":=="))) return;
-    for (int j = 0; j + 2 < i; j++) {
-      if (diagSame(sourceList.at[j], sourceList.at[i]) && diagTokIs(sourceList.at[j + 1], ":==")) {
-        char name[64];
-        diagReport("note", sourceList.at[j + 2].src, "`%s` is a macro: its body is this", diagShow(sourceList.at[i].p, sourceList.at[i].len, name, sizeof name));
-        break;
-      }
-    }
-  }
+  printSourceLine(to, at, offset);
+  if (kind[0] != 'n') noteMacroUse(offset);
 }
 
 bool diagTokIs(const DiagToken& t, const char* word) { return tokenIs(t.p, t.len, word); }
@@ -310,12 +339,6 @@ int diagIndexAt(const DiagTokens& list, const char* p) {
     else hi = mid;
   }
   return lo < list.count ? lo : -1;
-}
-
-// Tokens of the passes' own making, which no source holds.
-static bool generated(const char* p, int len) {
-  return (len >= 2 && p[0] == '$' && (p[1] == 'L' || (p[1] >= '0' && p[1] <= '9'))) ||
-         tokenIs(p, len, "$whil");
 }
 
 int diagFindExcerpt(const DiagTokens& list, const char* text) {
@@ -375,4 +398,41 @@ const char* diagShow(const char* p, int len, char* buf, int size) {
   }
   buf[w] = 0;
   return buf;
+}
+
+bool diagIsOperator(const DiagToken& t) { return t.len > 0 && strchr("!%&-=^~|+*:.<>/", t.p[0]); }
+
+bool diagIsUpdate(const DiagToken& t) { return diagTokIs(t, "++") || diagTokIs(t, "--"); }
+
+bool diagIsAssignment(const DiagToken& t) {
+  if (!diagIsOperator(t) || t.p[t.len - 1] != '=') return false;
+  return !diagTokIs(t, "==") && !diagTokIs(t, "!=") && !diagTokIs(t, "<=") && !diagTokIs(t, ">=");
+}
+
+bool diagIsDoubleOperand(const DiagToken& t) {
+  return (t.p[0] >= '0' && t.p[0] <= '9' && memchr(t.p, '.', t.len)) || (t.len == 4 && t.p[0] == '$' && t.p[1] == 'f');
+}
+
+const char* diagStatementWord(const char* p, int len) {
+  static const char* const kStatementWords[] = {"goto", "while", "do", "if", "break", "asm", nullptr};
+  for (const char* const* w = kStatementWords; *w; w++)
+    if (tokenIs(p, len, *w)) return *w;
+  return nullptr;
+}
+
+int diagConditionOpen(const DiagTokens& list, int k) {
+  return k + 1 < list.count && diagTokIs(list.at[k + 1], "!") ? k + 2 : k + 1;
+}
+
+int diagTextBytes(const DiagTokens& list, int from, int to) {
+  int bytes = 0;
+  for (int i = from; i <= to; i++) bytes += list.at[i].len + 1;
+  return bytes;
+}
+
+int diagLineOf(int offset) {
+  int line = 1;
+  for (int i = 0; i < offset && i < diagProgram.length; i++)
+    if (diagProgram.source[i] == '\n') line++;
+  return line;
 }

@@ -90,6 +90,22 @@ int diagFindExcerpt(const DiagTokens& list, const char* text);
 bool diagIsKeyword(const DiagToken& t);
 const char* diagBuiltinName(const DiagToken& t);
 
+// Operator tokens: any that starts with an operator's character; "++" or "--"; an assignment
+// ("=" or an operator ending in "=" that is no comparison).
+bool diagIsOperator(const DiagToken& t);
+bool diagIsUpdate(const DiagToken& t);
+bool diagIsAssignment(const DiagToken& t);
+// A double literal or a double register variable.
+bool diagIsDoubleOperand(const DiagToken& t);
+// The statement keyword that the token is (goto, while, do, if, break, asm), or null.
+const char* diagStatementWord(const char* p, int len);
+// Index of the "(" of the condition after the "if" or "while" at index k (past a "!").
+int diagConditionOpen(const DiagTokens& list, int k);
+// Bytes that the tokens [from, to] take in a pass's text, each after a blank.
+int diagTextBytes(const DiagTokens& list, int from, int to);
+// Line number of a source offset.
+int diagLineOf(int offset);
+
 // Source offset of the expanded token at index i (0 for none).
 int diagExpOffset(int i);
 // Whether the "do" or "while" at index k starts a loop (a "while" after a do block ends one).

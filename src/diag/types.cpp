@@ -14,14 +14,6 @@
 namespace {
 
 constexpr int kTypeNoValue = 3;  // "$nul": the value of a built-in that has none
-int lineOf(int offset) {
-  int line = 1;
-  for (int i = 0; i < offset && i < diagProgram.length; i++)
-    if (diagProgram.source[i] == '\n') line++;
-  return line;
-}
-
-bool isOperator(const DiagToken& t) { return t.len > 0 && strchr("!%&-=^~|+*:.<>/", t.p[0]); }
 
 bool isAssignOp(const DiagToken& t) {
   static const char* const kOps[] = {"=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "<<=", ">>=", nullptr};
@@ -43,7 +35,6 @@ bool isCompareOp(const char* op) {
     if (tokenEquals(op, *o)) return true;
   return false;
 }
-
 
 // Taken from the heap at the first use, as the typing pass takes its own: 1 MiB in the
 // executable's image would cost every run, and a process under a small address-space limit
@@ -131,22 +122,41 @@ bool matches(const DiagToken& t, const char* tok) {
 // The expanded token that stands for an IL line: an occurrence of one of the operator words
 // with the most of the line's operands close to it; without operator words, the first
 // occurrence of an operand. -1 when nothing fits.
+// Whether the token is one of the words (a null-ended list, or null for none).
+bool isOneOf(const DiagToken& t, const char* const* words) {
+  for (const char* const* w = words; w && *w; w++)
+    if (diagTokIs(t, *w)) return true;
+  return false;
+}
+
+// How close the operands stand to the expanded index i: 3 for each right beside it, 1 for
+// each within 6 tokens.
+int nearness(const DiagTokens& e, int i, const char* const* operands, int n) {
+  int score = 0;
+  for (int k = 0; k < n; k++) {
+    for (int j = i - 6; j <= i + 6; j++) {
+      if (j < 0 || j >= e.count || j == i || !matches(e.at[j], operands[k])) continue;
+      score += (j == i - 1 || j == i + 1) ? 3 : 1;
+      break;
+    }
+  }
+  return score;
+}
+
+// The expanded index of the first occurrence of one of the operands, or -1.
+int firstOperand(const DiagTokens& e, const char* const* operands, int n) {
+  for (int k = 0; k < n; k++)
+    for (int i = 0; i < e.count; i++)
+      if (matches(e.at[i], operands[k])) return i;
+  return -1;
+}
+
 int locateOp(const char* const* ops, const char* const* operands, int n, int ordinal = 0) {
   DiagTokens e = expandedTokens();
   int best = -1, bestScore = -1, ties = 0;
   for (int i = 0; i < e.count; i++) {
-    bool isOp = false;
-    for (const char* const* o = ops; o && *o; o++)
-      if (diagTokIs(e.at[i], *o)) isOp = true;
-    if (!isOp) continue;
-    int score = 0;
-    for (int k = 0; k < n; k++) {
-      for (int j = i - 6; j <= i + 6; j++) {
-        if (j < 0 || j >= e.count || j == i || !matches(e.at[j], operands[k])) continue;
-        score += (j == i - 1 || j == i + 1) ? 3 : 1;
-        break;
-      }
-    }
+    if (!isOneOf(e.at[i], ops)) continue;
+    int score = nearness(e, i, operands, n);
     // Of equal places, the ordinal-th (the last one when there are fewer).
     if (score > bestScore) {
       bestScore = score;
@@ -157,11 +167,7 @@ int locateOp(const char* const* ops, const char* const* operands, int n, int ord
       ties++;
     }
   }
-  if (best >= 0) return best;
-  for (int k = 0; k < n; k++)
-    for (int i = 0; i < e.count; i++)
-      if (matches(e.at[i], operands[k])) return i;
-  return -1;
+  return best >= 0 ? best : firstOperand(e, operands, n);
 }
 
 // Type given to the destination by the IL assignment line, or -1 when the line assigns no name.
@@ -207,61 +213,62 @@ int whereAssigned(const char* name, int type) {
   return -1;
 }
 
-// A name with no type: assigned both kinds, or never.
-void reportNoType(const char* name) {
-  Show s;
-  // Punctuation or an operator read as an operand: the operator before it has none of its
-  // own, or a ")" closes nothing.
-  bool symbol = !isNamed(name) || strchr("{}()[],;!%&-=^~|+*:.<>/", name[0]);
-  if (symbol) {
-    DiagTokens e = expandedTokens();
-    int depth = 0;
-    for (int i = 0; i < e.count; i++) {
-      const DiagToken& t = e.at[i];
-      if (!matches(t, name)) {
-        if (diagTokIs(t, "(")) depth++;
-        if (diagTokIs(t, ")")) depth--;
-        continue;
-      }
-      if (i > 0 && isOperator(e.at[i - 1]) && !diagTokIs(e.at[i - 1], "++") && !diagTokIs(e.at[i - 1], "--")) {
-        char op[kShowSize];
-        diagReport("error", diagExpOffset(i - 1), "the operator `%s` has no operand after it", diagShow(e.at[i - 1].p, e.at[i - 1].len, op, kShowSize));
-        return;
+// Punctuation or an operator read as the operand name: the operator before it has none of
+// its own, or a ")" closes nothing. False when neither.
+bool reportSymbolOperand(const char* name) {
+  DiagTokens e = expandedTokens();
+  int depth = 0;
+  for (int i = 0; i < e.count; i++) {
+    const DiagToken& t = e.at[i];
+    if (matches(t, name)) {
+      Show op;
+      if (i > 0 && diagIsOperator(e.at[i - 1]) && !diagIsUpdate(e.at[i - 1])) {
+        diagReport("error", diagExpOffset(i - 1), "the operator `%s` has no operand after it", show(e.at[i - 1], op));
+        return true;
       }
       if (diagTokIs(t, ")") && depth == 0) {
         diagReport("error", diagExpOffset(i), "this `)` closes no `(`");
-        return;
+        return true;
       }
-      if (diagTokIs(t, "(")) depth++;
-      if (diagTokIs(t, ")")) depth--;
+    }
+    depth += diagTokIs(t, "(") - diagTokIs(t, ")");
+  }
+  return false;
+}
+
+// A statement keyword read as the operand name: the expression before it goes on, or, for a
+// keyword that the loop and if passes wrote, an operator before a brace or ";" left the
+// expression open. False when neither shows.
+bool reportKeywordOperand(const char* word) {
+  DiagTokens e = expandedTokens();
+  for (int i = 1; i < e.count; i++) {
+    if (diagTokIs(e.at[i], word) && (diagIsOperator(e.at[i - 1]) || diagTokIs(e.at[i - 1], "("))) {
+      diagReport("error", diagExpOffset(i), "`%s` stands where an operand is expected, so it is read as a variable: the expression before it "
+                                        "is not finished",
+                 word);
+      return true;
     }
   }
-  // A statement keyword with no type stands as an operand: the expression before it goes on.
-  static const char* const kStatementWords[] = {"goto", "while", "do", "if", "break", "asm", nullptr};
-  for (const char* const* w = kStatementWords; *w; w++) {
-    if (!tokenEquals(name, *w)) continue;
-    DiagTokens e = expandedTokens();
-    for (int i = 1; i < e.count; i++) {
-      if (diagTokIs(e.at[i], *w) && (isOperator(e.at[i - 1]) || diagTokIs(e.at[i - 1], "("))) {
-        diagReport("error", diagExpOffset(i), "`%s` stands where an operand is expected, so it is read as a variable: the expression before it "
-                                          "is not finished",
-                   *w);
-        return;
-      }
-    }
-    // A keyword that the loop and if passes wrote: an operator before a brace or ";" left the
-    // expression open.
-    for (int i = 0; i + 1 < e.count; i++) {
-      const DiagToken& t = e.at[i];
-      const DiagToken& after = e.at[i + 1];
-      if (isOperator(t) && !diagTokIs(t, "++") && !diagTokIs(t, "--") && !diagTokIs(t, "::") &&
-          (diagTokIs(after, "}") || diagTokIs(after, "{") || diagTokIs(after, ";"))) {
-        char op[kShowSize];
-        diagReport("error", diagExpOffset(i), "the operator `%s` has no operand after it", diagShow(t.p, t.len, op, kShowSize));
-        return;
-      }
+  for (int i = 0; i + 1 < e.count; i++) {
+    const DiagToken& t = e.at[i];
+    const DiagToken& after = e.at[i + 1];
+    if (diagIsOperator(t) && !diagIsUpdate(t) && !diagTokIs(t, "::") &&
+        (diagTokIs(after, "}") || diagTokIs(after, "{") || diagTokIs(after, ";"))) {
+      Show op;
+      diagReport("error", diagExpOffset(i), "the operator `%s` has no operand after it", show(t, op));
+      return true;
     }
   }
+  return false;
+}
+
+// A name with no type: assigned both kinds, or never.
+void reportNoType(const char* name) {
+  Show s;
+  bool symbol = !isNamed(name) || strchr("{}()[],;!%&-=^~|+*:.<>/", name[0]);
+  if (symbol && reportSymbolOperand(name)) return;
+  const char* word = diagStatementWord(name, tokenLength(name));
+  if (word && reportKeywordOperand(word)) return;
   int asInt = whereAssigned(name, kTypeS20);
   int asDouble = whereAssigned(name, kTypeF40);
   showTok(name, s);
@@ -269,9 +276,10 @@ void reportNoType(const char* name) {
     int later = asInt > asDouble ? asInt : asDouble;
     int earlier = asInt > asDouble ? asDouble : asInt;
     int laterType = asInt > asDouble ? kTypeS20 : kTypeF40;
+    int earlierType = laterType == kTypeS20 ? kTypeF40 : kTypeS20;
     diagReport("error", diagExpOffset(later), "`%s` is assigned %s here and %s on line %d: a variable has one type", s, typeWord(laterType),
-               typeWord(laterType == kTypeS20 ? kTypeF40 : kTypeS20), lineOf(diagExpOffset(earlier)));
-    diagReport("note", diagExpOffset(earlier), "`%s` is assigned %s here", s, typeWord(laterType == kTypeS20 ? kTypeF40 : kTypeS20));
+               typeWord(earlierType), diagLineOf(diagExpOffset(earlier)));
+    diagReport("note", diagExpOffset(earlier), "`%s` is assigned %s here", s, typeWord(earlierType));
     return;
   }
   int any = nthAssignment(name, 0);
@@ -308,32 +316,37 @@ int locateCall(const char* name, const char* operand) {
   return first;
 }
 
-// The condition of an if or while loop that holds the names of the IL value at tok (a name,
-// or a temporary with the names of the line that computed it, looked for before line), as the
-// expanded index of its first token.
-int locateCondition(const char* line, const char* tok) {
-  const char* want[kMaxTokens];
+// The names of the IL value at tok, into want: the name itself, or, for a temporary, the
+// names of the line that computed it, looked for before line. Returns their count.
+int valueNames(const char* line, const char* tok, const char** want) {
   int m = 0;
   if (isNamed(tok)) want[m++] = tok;
-  if (isTemporary(tok)) {
-    for (const char* p = line; p > ilText;) {
-      const char* q = p - 1;
-      while (q > ilText && q[-1] != '\n') q--;
-      const char* t[kMaxTokens];
-      int n = splitLine(q, t);
-      if (n >= 4 && t[0][0] == '=' && tokenEquals(t[2], tok)) {
-        for (int i = 3; i < n && m < kMaxTokens; i++)
-          if (isNamed(t[i])) want[m++] = t[i];
-        break;
-      }
-      p = q;
+  if (!isTemporary(tok)) return m;
+  for (const char* p = line; p > ilText;) {
+    const char* q = p - 1;
+    while (q > ilText && q[-1] != '\n') q--;
+    const char* t[kMaxTokens];
+    int n = splitLine(q, t);
+    if (n >= 4 && t[0][0] == '=' && tokenEquals(t[2], tok)) {
+      for (int i = 3; i < n && m < kMaxTokens; i++)
+        if (isNamed(t[i])) want[m++] = t[i];
+      break;
     }
+    p = q;
   }
+  return m;
+}
+
+// The condition of an if or while loop that holds the names of the IL value at tok (see
+// valueNames), as the expanded index of its first token.
+int locateCondition(const char* line, const char* tok) {
+  const char* want[kMaxTokens];
+  int m = valueNames(line, tok, want);
   DiagTokens e = expandedTokens();
   int best = -1, bestScore = -1;
   for (int i = 0; i + 1 < e.count; i++) {
     if (!diagTokIs(e.at[i], "if") && !diagTokIs(e.at[i], "while")) continue;
-    int open = diagTokIs(e.at[i + 1], "!") ? i + 2 : i + 1;
+    int open = diagConditionOpen(e, i);
     int close = diagClosing(e, open, "(", ")");
     int score = 0;
     for (int j = open + 1; j < close; j++)
@@ -346,139 +359,217 @@ int locateCondition(const char* line, const char* tok) {
   return best;
 }
 
-void reportTypeLine(const char* line) {
-  Show s1, s2, s3;
+// An IL line that the typing pass refused, split, with what locating its statement takes.
+struct TypeLine {
   const char* tok[kMaxTokens];
-  const char* end;
-  int n = splitLine(line, tok, &end);
-  if (n <= 0) n = 0;
-  if (!typesReady()) {
-    diagReport("error", 0, "type error in the operation `%.40s`", n > 0 ? tok[0] : "");
-    return;
-  }
-  // Find this line in the IL of the run again, for what follows it (the call of a built-in).
-  const char* here = ilText;
+  int n;                     // tokens, 0 for none
+  const char* end;           // where splitLine stopped
+  const char* here;          // the same line in the IL of the run again
+  const char* operands[4];   // the names, registers and constants from the destination on
+  int m;
+  char op[8];                // the operator word
+  const char* ops[3];        // the words to look for: the operator alone
+};
+
+// Whether the line is of the kind (its first word) and has at least n tokens.
+bool isKind(const TypeLine& l, const char* kind, int n) { return l.n >= n && tokenEquals(l.tok[0], kind); }
+
+// The expanded index of the line's operator with its operands.
+int locateLine(const TypeLine& l) { return locateOp(l.ops, l.operands, l.m); }
+
+// Splits the line into l, with its operands and operator word.
+void readTypeLine(const char* line, TypeLine* l) {
+  l->n = splitLine(line, l->tok, &l->end);
+  if (l->n <= 0) l->n = 0;
+  l->here = line;
+  l->m = 0;
+  for (int i = 2; i < l->n && l->m < 4; i++)
+    if (isNamed(l->tok[i]) || isRegister(l->tok[i]) || l->tok[i][0] == '#') l->operands[l->m++] = l->tok[i];
+  l->op[0] = 0;
+  if (l->n >= 2) copyToken(l->tok[1], l->op, sizeof l->op);
+  l->ops[0] = l->op;
+  l->ops[1] = l->ops[2] = nullptr;
+}
+
+// The line (up to end) in the IL of the run again, for what follows it (the call of a
+// built-in); the IL's start when it is not there.
+const char* findILLine(const char* line, const char* end) {
   size_t lineLen = static_cast<size_t>(end - line);
   for (const char* p = ilText; p && *p; p = strchr(p, '\n') ? strchr(p, '\n') + 1 : nullptr) {
-    if (strncmp(p, line, lineLen) == 0 && (p[lineLen] == '\n' || p[lineLen] == 0)) {
-      here = p;
-      break;
-    }
+    if (strncmp(p, line, lineLen) == 0 && (p[lineLen] == '\n' || p[lineLen] == 0)) return p;
   }
-  // First a source without a type: everything else follows from it.
-  bool jump = n > 0 && tokenEquals(tok[0], "ifgoto");
-  int firstSource = jump ? 1 : n > 0 && tokenEquals(tok[0], "=1") ? 2 : 3;
-  for (int i = firstSource; i < (jump ? 3 : n); i++) {
-    if (isNamed(tok[i]) && typeOf(tok[i]) == kTypeNone) {
-      reportNoType(tok[i]);
-      return;
-    }
-  }
-  const char* operands[4];
-  int m = 0;
-  for (int i = 2; i < n && m < 4; i++)
-    if (isNamed(tok[i]) || isRegister(tok[i]) || tok[i][0] == '#') operands[m++] = tok[i];
-  char op[8] = "";
-  if (n >= 2) copyToken(tok[1], op, sizeof op);
-  const char* ops[3] = {op, nullptr, nullptr};
+  return ilText;
+}
 
-  for (int i = 2; i < n; i++) {
-    if (typeOf(tok[i]) != kTypeNoValue) continue;
-    // "$nul": a built-in without a value used as one.
-    DiagTokens e = expandedTokens();
-    for (int k = 1; k + 1 < e.count; k++) {
-      const BuiltinEntry* b = findBuiltin(e.at[k].p, e.at[k].len);
-      if (b && b->resultKind[0] == 'n' && diagTokIs(e.at[k + 1], "(") && (isOperator(e.at[k - 1]) || diagTokIs(e.at[k - 1], "("))) {
-        diagReport("error", diagExpOffset(k), "`%s` gives no value: it cannot be used in an expression", b->name);
-        return;
-      }
+// A source of the line without a type, first: everything else follows from it. False when
+// every source has one.
+bool reportUntypedSource(const TypeLine& l) {
+  bool jump = isKind(l, "ifgoto", 1);
+  int firstSource = jump ? 1 : isKind(l, "=1", 1) ? 2 : 3;
+  for (int i = firstSource; i < (jump ? 3 : l.n); i++) {
+    if (isNamed(l.tok[i]) && typeOf(l.tok[i]) == kTypeNone) {
+      reportNoType(l.tok[i]);
+      return true;
     }
-    diagReport("error", diagExpOffset(locateOp(ops, operands, m)), "a built-in that gives no value is used in an expression");
-    return;
   }
+  return false;
+}
 
-  if (n >= 4 && tokenEquals(tok[0], "=2") && tok[2][0] == '$' && (tok[2][1] == 'i' || tok[2][1] == 'f') && !isRegister(tok[2])) {
-    // An argument of a built-in: "$if0" is the first, an int.
-    const BuiltinEntry* b = calledBuiltin(here);
-    int arg = static_cast<int>(strtol(tok[2] + 2, nullptr, 16)) - kArgSlotFirst + 1;
-    int want = tok[2][1] == 'i' ? kTypeS20 : kTypeF40;
-    const char* name = b ? b->name : "the built-in";
-    int at = locateCall(name, tok[3]);
-    if (at < 0) at = locateOp(nullptr, &tok[3], 1);
-    diagReport("error", diagExpOffset(at), "argument %d of `%s` must be %s, but %s is given", arg, name, typeWord(want), describe(tok[3], s1));
-    if (isNamed(tok[3])) {
-      int from = whereAssigned(tok[3], typeOf(tok[3]));
-      if (from >= 0) diagReport("note", diagExpOffset(from), "`%s` becomes %s here", showTok(tok[3], s2), typeWord(typeOf(tok[3])));
+// "$nul" among the operands: a built-in without a value used as one. False when the line has
+// none.
+bool reportNoValue(const TypeLine& l) {
+  bool noValue = false;
+  for (int i = 2; i < l.n && !noValue; i++) noValue = typeOf(l.tok[i]) == kTypeNoValue;
+  if (!noValue) return false;
+  DiagTokens e = expandedTokens();
+  for (int k = 1; k + 1 < e.count; k++) {
+    const BuiltinEntry* b = findBuiltin(e.at[k].p, e.at[k].len);
+    if (b && b->resultKind[0] == 'n' && diagTokIs(e.at[k + 1], "(") && (diagIsOperator(e.at[k - 1]) || diagTokIs(e.at[k - 1], "("))) {
+      diagReport("error", diagExpOffset(k), "`%s` gives no value: it cannot be used in an expression", b->name);
+      return true;
     }
+  }
+  diagReport("error", diagExpOffset(locateLine(l)), "a built-in that gives no value is used in an expression");
+  return true;
+}
+
+// An argument of a built-in of the other type ("$if0" is the first, an int), and where a
+// named argument got its type. False when the line sets no argument.
+bool reportArgument(const TypeLine& l) {
+  const char* slot = l.n >= 4 ? l.tok[2] : "";
+  if (!isKind(l, "=2", 4) || slot[0] != '$' || (slot[1] != 'i' && slot[1] != 'f') || isRegister(slot)) return false;
+  Show s1, s2;
+  const char* value = l.tok[3];
+  const BuiltinEntry* b = calledBuiltin(l.here);
+  int arg = static_cast<int>(strtol(slot + 2, nullptr, 16)) - kArgSlotFirst + 1;
+  int want = slot[1] == 'i' ? kTypeS20 : kTypeF40;
+  const char* name = b ? b->name : "the built-in";
+  int at = locateCall(name, value);
+  if (at < 0) at = locateOp(nullptr, &l.tok[3], 1);
+  diagReport("error", diagExpOffset(at), "argument %d of `%s` must be %s, but %s is given", arg, name, typeWord(want), describe(value, s1));
+  if (isNamed(value)) {
+    int from = whereAssigned(value, typeOf(value));
+    if (from >= 0) diagReport("note", diagExpOffset(from), "`%s` becomes %s here", showTok(value, s2), typeWord(typeOf(value)));
+  }
+  return true;
+}
+
+// The unary operators whose refusal has words of its own: the row's format takes the
+// operand's description, or nothing.
+struct UnaryRow {
+  const char* op;
+  const char* format;
+  bool describes;  // the format has a %s for the operand
+};
+constexpr UnaryRow kUnaryRows[] = {
+    {"double", "`double` converts an int, but %s is a double already", true},
+    {".", "`.` is no operator: a double literal starts with a digit, as in `0.5`", false},
+    {"+", "unary `+` is taken only before a constant, not before %s", true},
+    {"-", "unary `-` works on ints and double constants only, not on %s: write `0.0 - x`", true},
+};
+
+// A unary operation ("=2 OP dest source") that no row takes.
+void reportUnary(const TypeLine& l) {
+  Show s1;
+  int at = diagExpOffset(locateLine(l));
+  for (const UnaryRow& row : kUnaryRows) {
+    if (!tokenEquals(l.tok[1], row.op)) continue;
+    if (row.describes) diagReport("error", at, row.format, describe(l.tok[3], s1));
+    else diagReport("error", at, "%s", row.format);
     return;
   }
-  if (n >= 3 && tokenEquals(tok[0], "=1")) {
-    diagReport("error", diagExpOffset(locateOp(ops, operands, m)), "`%s` works on int variables only, and %s is given", op, describe(tok[2], s1));
+  if (findBuiltin(l.tok[1], tokenLength(l.tok[1])))
+    diagReport("error", at, "`%s` takes a double, and %s is given: convert it with `double`", l.op, describe(l.tok[3], s1));
+  else
+    diagReport("error", at, "`%s` works on ints only, and %s is given", l.op, describe(l.tok[3], s1));
+}
+
+// A copy or compound assignment ("=2 OP dest source") that no row takes.
+void reportAssignment(const TypeLine& l) {
+  Show s1, s2;
+  int at = diagExpOffset(locateLine(l));
+  if (isIntOnlyOp(l.tok[1]))
+    diagReport("error", at, "`%s` works on ints only: %s and %s", l.op, describe(l.tok[2], s1), describe(l.tok[3], s2));
+  else
+    diagReport("error", at, "%s cannot take %s: there is no automatic conversion", describe(l.tok[2], s1), describe(l.tok[3], s2));
+}
+
+// A binary operation ("=3 OP dest a b") that no row takes.
+void reportBinary(const TypeLine& l) {
+  Show s1, s2, s3;
+  const char* const* tok = l.tok;
+  int a = typeOf(tok[3]), b = typeOf(tok[4]);
+  int at = diagExpOffset(locateLine(l));
+  if (findBuiltin(tok[1], tokenLength(tok[1]))) {
+    diagReport("error", at, "`%s` takes two doubles, and %s and %s are given", l.op, describe(tok[3], s1), describe(tok[4], s2));
+  } else if (a != b) {
+    const char* intSide = a == kTypeS20 ? tok[3] : tok[4];
+    const char* fix = isNamed(intSide) ? showTok(intSide, s3) : "...";
+    diagReport("error", at, "int and double mixed in `%s`: %s and %s; convert the int with `double %s`", l.op, describe(tok[3], s1),
+               describe(tok[4], s2), fix);
+  } else if (isIntOnlyOp(tok[1])) {
+    diagReport("error", at, "`%s` works on ints only, and its operands are doubles", l.op);
+  } else {
+    diagReport("error", at, "%s cannot take the result of `%s`, %s", describe(tok[2], s1), l.op, typeWord(a));
+  }
+}
+
+// A conditional jump ("ifgoto a b cc label") that no row takes: cc 6 and 7 test a truth value.
+void reportJump(const TypeLine& l) {
+  Show s1, s2;
+  const char* const* tok = l.tok;
+  int a = typeOf(tok[1]), b = typeOf(tok[2]);
+  int cc = tok[3][0] - '0';
+  if (cc >= 6) {
+    diagReport("error", diagExpOffset(locateCondition(l.here, tok[1])), "a double is no condition: compare it, as in `( d != 0.0 )`");
     return;
   }
-  if (n >= 4 && tokenEquals(tok[0], "=2") && !isAssignOp({tok[1], tokenLength(tok[1]), 0})) {
-    int at = locateOp(ops, operands, m);
-    if (tokenEquals(tok[1], "double"))
-      diagReport("error", diagExpOffset(at), "`double` converts an int, but %s is a double already", describe(tok[3], s1));
-    else if (tokenEquals(tok[1], "."))
-      diagReport("error", diagExpOffset(at), "`.` is no operator: a double literal starts with a digit, as in `0.5`");
-    else if (tokenEquals(tok[1], "+"))
-      diagReport("error", diagExpOffset(at), "unary `+` is taken only before a constant, not before %s", describe(tok[3], s1));
-    else if (tokenEquals(tok[1], "-"))
-      diagReport("error", diagExpOffset(at), "unary `-` works on ints and double constants only, not on %s: write `0.0 - x`", describe(tok[3], s1));
-    else if (findBuiltin(tok[1], tokenLength(tok[1])))
-      diagReport("error", diagExpOffset(at), "`%s` takes a double, and %s is given: convert it with `double`", op, describe(tok[3], s1));
-    else
-      diagReport("error", diagExpOffset(at), "`%s` works on ints only, and %s is given", op, describe(tok[3], s1));
+  static const char* const kCmp[] = {"==", "!=", "<", ">=", "<=", ">"};
+  const char* cmpOps[3] = {cc >= 0 ? kCmp[cc] : nullptr, cc >= 0 ? kCmp[cc ^ 1] : nullptr, nullptr};
+  const char* condOperands[2] = {tok[1], tok[2]};
+  int at = diagExpOffset(locateOp(cmpOps, condOperands, 2));
+  if (a != b)
+    diagReport("error", at, "int and double compared: %s and %s; convert the int with `double`", describe(tok[1], s1), describe(tok[2], s2));
+  else
+    diagReport("error", at, "this condition cannot be compiled for %s", typeWord(a));
+}
+
+// A line of no family above.
+void reportUnknownLine(const TypeLine& l) {
+  Show s1;
+  diagReport("error", diagExpOffset(locateLine(l)), "type error in `%.40s`", l.n > 0 ? showTok(l.tok[0], s1) : "");
+}
+
+// The located error of the IL line that no typing row takes: a source without a type first,
+// then the family of the line's operation.
+void reportTypeLine(const char* line) {
+  TypeLine l;
+  readTypeLine(line, &l);
+  if (!typesReady()) {
+    diagReport("error", 0, "type error in the operation `%.40s`", l.n > 0 ? l.tok[0] : "");
+    return;
+  }
+  l.here = findILLine(line, l.end);
+  if (reportUntypedSource(l) || reportNoValue(l) || reportArgument(l)) return;
+  if (isKind(l, "=1", 3)) {
+    Show s1;
+    diagReport("error", diagExpOffset(locateLine(l)), "`%s` works on int variables only, and %s is given", l.op, describe(l.tok[2], s1));
+    return;
+  }
+  if (isKind(l, "=2", 4) && !isAssignOp({l.tok[1], tokenLength(l.tok[1]), 0})) {
+    reportUnary(l);
     return;
   }
   // A destination without a type, when the sources agree: its assignments disagree.
-  bool sourcesAgree = !(n >= 5 && tokenEquals(tok[0], "=3") && typeOf(tok[3]) != typeOf(tok[4]));
-  if (n >= 3 && !jump && isNamed(tok[2]) && typeOf(tok[2]) == kTypeNone && sourcesAgree) {
-    reportNoType(tok[2]);
+  bool sourcesAgree = !(isKind(l, "=3", 5) && typeOf(l.tok[3]) != typeOf(l.tok[4]));
+  if (l.n >= 3 && !isKind(l, "ifgoto", 1) && isNamed(l.tok[2]) && typeOf(l.tok[2]) == kTypeNone && sourcesAgree) {
+    reportNoType(l.tok[2]);
     return;
   }
-  if (n >= 4 && tokenEquals(tok[0], "=2")) {
-    int at = locateOp(ops, operands, m);
-    if (isIntOnlyOp(tok[1]))
-      diagReport("error", diagExpOffset(at), "`%s` works on ints only: %s and %s", op, describe(tok[2], s1), describe(tok[3], s2));
-    else
-      diagReport("error", diagExpOffset(at), "%s cannot take %s: there is no automatic conversion", describe(tok[2], s1), describe(tok[3], s2));
-    return;
-  }
-  if (n >= 5 && tokenEquals(tok[0], "=3")) {
-    int a = typeOf(tok[3]), b = typeOf(tok[4]);
-    int at = locateOp(ops, operands, m);
-    if (findBuiltin(tok[1], tokenLength(tok[1]))) {
-      diagReport("error", diagExpOffset(at), "`%s` takes two doubles, and %s and %s are given", op, describe(tok[3], s1), describe(tok[4], s2));
-    } else if (a != b) {
-      const char* intSide = a == kTypeS20 ? tok[3] : tok[4];
-      const char* fix = isNamed(intSide) ? showTok(intSide, s3) : "...";
-      diagReport("error", diagExpOffset(at), "int and double mixed in `%s`: %s and %s; convert the int with `double %s`", op, describe(tok[3], s1),
-                 describe(tok[4], s2), fix);
-    } else if (isIntOnlyOp(tok[1])) {
-      diagReport("error", diagExpOffset(at), "`%s` works on ints only, and its operands are doubles", op);
-    } else {
-      diagReport("error", diagExpOffset(at), "%s cannot take the result of `%s`, %s", describe(tok[2], s1), op, typeWord(a));
-    }
-    return;
-  }
-  if (n >= 5 && tokenEquals(tok[0], "ifgoto")) {
-    int a = typeOf(tok[1]), b = typeOf(tok[2]);
-    int cc = tok[3][0] - '0';
-    static const char* const kCmp[] = {"==", "!=", "<", ">=", "<=", ">"};
-    const char* cmpOps[3] = {cc >= 0 && cc < 6 ? kCmp[cc] : nullptr, cc >= 0 && cc < 6 ? kCmp[cc ^ 1] : nullptr, nullptr};
-    const char* condOperands[2] = {tok[1], tok[2]};
-    int at = cc >= 6 ? locateCondition(here, tok[1]) : locateOp(cmpOps, condOperands, 2);
-    if (cc >= 6)
-      diagReport("error", diagExpOffset(at), "a double is no condition: compare it, as in `( d != 0.0 )`");
-    else if (a != b)
-      diagReport("error", diagExpOffset(at), "int and double compared: %s and %s; convert the int with `double`", describe(tok[1], s1), describe(tok[2], s2));
-    else
-      diagReport("error", diagExpOffset(at), "this condition cannot be compiled for %s", typeWord(a));
-    return;
-  }
-  diagReport("error", diagExpOffset(locateOp(ops, operands, m)), "type error in `%.40s`", n > 0 ? showTok(tok[0], s1) : "");
+  if (isKind(l, "=2", 4)) reportAssignment(l);
+  else if (isKind(l, "=3", 5)) reportBinary(l);
+  else if (isKind(l, "ifgoto", 5)) reportJump(l);
+  else reportUnknownLine(l);
 }
 
 }  // namespace

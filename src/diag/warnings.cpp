@@ -17,7 +17,6 @@
 
 namespace {
 
-
 const char* const kOperators[] = {
     "=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "<<=", ">>=", "|", "^", "&", "==", "!=", "<", ">", "<=", ">=",
     "<<", ">>", "+", "-", "*", "/", "%", "!", "~", "++", "--", "::", ":==", nullptr};
@@ -28,7 +27,6 @@ bool knownOperator(const char* p, int len) {
   return false;
 }
 
-bool isOperatorToken(const DiagToken& t) { return strchr("!%&-=^~|+*:.<>/", t.p[0]) != nullptr; }
 bool isNumberToken(const DiagToken& t) { return t.p[0] >= '0' && t.p[0] <= '9'; }
 
 // Whether the token ends a quoted text: a last '"' that no backslash escapes.
@@ -65,70 +63,97 @@ const char* splitOperator(const DiagToken& t, char* buf) {
   return nullptr;
 }
 
-void checkTokens(const DiagTokens& s) {
+// An operator that the language does not have: a "." before a number, two operators
+// written together, or any other.
+void warnUnknownOperator(const DiagTokens& s, int i) {
   Show a, b;
+  const DiagToken& t = s.at[i];
+  if (t.p[0] == '.' && i + 1 < s.count && isNumberToken(s.at[i + 1]) && t.len == 1) {
+    diagReport("warning", t.src, "`.%s` is not a number: write `0.%s`", show(s.at[i + 1], a), a);
+  } else if (const char* split = splitOperator(t, b)) {
+    diagReport("warning", t.src, "`%s` is no operator, so the expression ends here: operators need a blank between them (`%s`)",
+               show(t, a), split);
+  } else {
+    diagReport("warning", t.src, "`%s` is no operator, so the expression ends here", show(t, a));
+  }
+}
+
+// A number with a capital "E" before its exponent's sign, which reads as three tokens. False
+// when the number at index i has none.
+bool warnCapitalExponent(const DiagTokens& s, int i, const char* text, int n) {
+  const DiagToken& t = s.at[i];
+  bool exponent = (text[n - 1] == 'E' || text[n - 1] == 'e') && i + 1 < s.count &&
+                  (s.at[i + 1].p[0] == '+' || s.at[i + 1].p[0] == '-') && s.at[i + 1].src == t.src + t.len;
+  if (!exponent) return false;
+  Show a, b, c = "";
+  if (i + 2 < s.count && s.at[i + 2].src == s.at[i + 1].src + s.at[i + 1].len) show(s.at[i + 2], c);
+  diagReport("warning", t.src, "`%s%s%s` is read as `%s %s %s`: a double's exponent is written with a small `e` (`1.5e+3`)",
+             show(t, a), show(s.at[i + 1], b), c, a, b, c);
+  return true;
+}
+
+// A decimal int literal past 2147483647 (2147483648 only after a "-"), which wraps. False
+// when the number at index i fits.
+bool warnIntWraps(const DiagTokens& s, int i, const char* text, int32_t value) {
+  Show a;
+  unsigned long long big = strtoull(text, nullptr, 10);
+  bool negated = i > 0 && diagTokIs(s.at[i - 1], "-");
+  if (big < 2147483648ull || (big == 2147483648ull && negated)) return false;
+  diagReport("warning", s.at[i].src, "`%s` does not fit in a 32-bit int: it becomes %d", show(s.at[i], a), static_cast<int>(value));
+  return true;
+}
+
+// A token that starts with a digit and is no number the language reads.
+void warnNumber(const DiagTokens& s, int i) {
+  Show a;
+  const DiagToken& t = s.at[i];
+  char text[kShowSize];
+  int n = t.len < kShowSize - 1 ? t.len : kShowSize - 1;
+  memcpy(text, t.p, n);
+  text[n] = 0;
+  bool digits = strspn(text, "0123456789") == static_cast<size_t>(n);
+  if (warnCapitalExponent(s, i, text, n)) return;
+  int32_t iv;
+  double dv;
+  if (digits && n < 20 && parseIntLiteral(text, &iv) && warnIntWraps(s, i, text, iv)) return;
+  if (parseIntLiteral(text, &iv) || parseDoubleLiteral(text, &dv)) return;
+  if (digits)
+    diagReport("warning", t.src, "`%s` does not fit in a 32-bit int: it is read as a variable name", show(t, a));
+  else
+    diagReport("warning", t.src, "`%s` is not a number: it is read as a variable name%s", show(t, a),
+               memchr(t.p, 'E', t.len) || memchr(t.p, 'e', t.len) ? " (a double exponent is written `1.5e+3`)" : "");
+}
+
+// A name followed by "(" that is no built-in (with the built-in it differs from in case
+// only), and a macro that takes a keyword's name.
+void warnNameUse(const DiagTokens& s, int i) {
+  Show a;
+  const DiagToken& t = s.at[i];
+  if (i + 1 >= s.count) return;
+  const DiagToken& next = s.at[i + 1];
+  if (diagTokIs(next, "(") && !diagIsKeyword(t) && !diagIsOperator(t) && !diagTokIs(t, "int") && !strchr("{}()[],;", t.p[0]) &&
+      !(t.p[0] == '#' && t.len > 1 && t.p[1] == '#') && t.p[0] != '"') {
+    const char* like = nullptr;
+    for (const BuiltinEntry* e = kBuiltinTable; e->name; e++)
+      if (static_cast<int>(strlen(e->name)) == t.len && strncasecmp(e->name, t.p, t.len) == 0) like = e->name;
+    diagReport("warning", t.src, "`%s` is not a built-in function: this is the variable `%s` followed by a parenthesis%s%s%s",
+               show(t, a), a, like ? " (did you mean `" : "", like ? like : "", like ? "`?)" : "");
+  }
+  if (diagTokIs(next, ":==") && diagIsKeyword(t)) {
+    diagReport("warning", t.src, "the macro `%s` takes the name of a %s: every later `%s` is replaced by its body", show(t, a),
+               diagBuiltinName(t) ? "built-in" : t.p[0] == '$' ? "register variable" : "keyword", a);
+  }
+}
+
+// The warnings of the source's own tokens, outside quoted texts.
+void checkTokens(const DiagTokens& s) {
   bool open = false;
   for (int i = 0; i < s.count; i++) {
     const DiagToken& t = s.at[i];
     if (inAsmText(s, i, &open)) continue;
-    if (isOperatorToken(t) && !knownOperator(t.p, t.len)) {
-      if (t.p[0] == '.' && i + 1 < s.count && isNumberToken(s.at[i + 1]) && t.len == 1) {
-        diagReport("warning", t.src, "`.%s` is not a number: write `0.%s`", show(s.at[i + 1], a), a);
-      } else if (const char* split = splitOperator(t, b)) {
-        diagReport("warning", t.src, "`%s` is no operator, so the expression ends here: operators need a blank between them (`%s`)",
-                   show(t, a), split);
-      } else {
-        diagReport("warning", t.src, "`%s` is no operator, so the expression ends here", show(t, a));
-      }
-      continue;
-    }
-    if (isNumberToken(t)) {
-      int32_t iv;
-      double dv;
-      char text[kShowSize];
-      int n = t.len < kShowSize - 1 ? t.len : kShowSize - 1;
-      memcpy(text, t.p, n);
-      text[n] = 0;
-      bool digits = true;
-      for (int k = 0; k < n; k++) digits = digits && text[k] >= '0' && text[k] <= '9';
-      bool exponent = (text[n - 1] == 'E' || text[n - 1] == 'e') && i + 1 < s.count &&
-                      (s.at[i + 1].p[0] == '+' || s.at[i + 1].p[0] == '-') && s.at[i + 1].src == t.src + t.len;
-      if (exponent) {
-        Show c = "";
-        if (i + 2 < s.count && s.at[i + 2].src == s.at[i + 1].src + s.at[i + 1].len) show(s.at[i + 2], c);
-        diagReport("warning", t.src, "`%s%s%s` is read as `%s %s %s`: a double's exponent is written with a small `e` (`1.5e+3`)",
-                   show(t, a), show(s.at[i + 1], b), c, a, b, c);
-        continue;
-      }
-      if (digits && n < 20 && parseIntLiteral(text, &iv)) {
-        unsigned long long big = strtoull(text, nullptr, 10);
-        bool negated = i > 0 && diagTokIs(s.at[i - 1], "-");
-        if (big > 2147483648ull || (big == 2147483648ull && !negated)) {
-          diagReport("warning", t.src, "`%s` does not fit in a 32-bit int: it becomes %d", show(t, a), static_cast<int>(iv));
-          continue;
-        }
-      }
-      if (!parseIntLiteral(text, &iv) && !parseDoubleLiteral(text, &dv)) {
-        if (digits)
-          diagReport("warning", t.src, "`%s` does not fit in a 32-bit int: it is read as a variable name", show(t, a));
-        else
-          diagReport("warning", t.src, "`%s` is not a number: it is read as a variable name%s", show(t, a),
-                     memchr(t.p, 'E', t.len) || memchr(t.p, 'e', t.len) ? " (a double exponent is written `1.5e+3`)" : "");
-      }
-      continue;
-    }
-    if (i + 1 < s.count && diagTokIs(s.at[i + 1], "(") && !diagIsKeyword(t) && !isOperatorToken(t) && !diagTokIs(t, "int") &&
-        !strchr("{}()[],;", t.p[0]) && !(t.p[0] == '#' && t.len > 1 && t.p[1] == '#') && t.p[0] != '"') {
-      const char* like = nullptr;
-      for (const BuiltinEntry* e = kBuiltinTable; e->name; e++)
-        if (static_cast<int>(strlen(e->name)) == t.len && strncasecmp(e->name, t.p, t.len) == 0) like = e->name;
-      diagReport("warning", t.src, "`%s` is not a built-in function: this is the variable `%s` followed by a parenthesis%s%s%s",
-                 show(t, a), a, like ? " (did you mean `" : "", like ? like : "", like ? "`?)" : "");
-    }
-    if (i + 1 < s.count && diagTokIs(s.at[i + 1], ":==") && diagIsKeyword(t)) {
-      diagReport("warning", t.src, "the macro `%s` takes the name of a %s: every later `%s` is replaced by its body", show(t, a),
-                 diagBuiltinName(t) ? "built-in" : t.p[0] == '$' ? "register variable" : "keyword", a);
-    }
+    if (diagIsOperator(t) && !knownOperator(t.p, t.len)) warnUnknownOperator(s, i);
+    else if (isNumberToken(t)) warnNumber(s, i);
+    else warnNameUse(s, i);
   }
 }
 
@@ -149,69 +174,71 @@ void checkHashLines(const DiagTokens& s) {
 // Whether the register is read at expanded index i (it is not the destination of "=").
 bool readAt(const DiagTokens& e, int i) { return !(i + 1 < e.count && diagTokIs(e.at[i + 1], "=")); }
 
-bool isDoubleOperand(const DiagToken& t) {
-  return (t.p[0] >= '0' && t.p[0] <= '9' && memchr(t.p, '.', t.len)) || (t.len == 4 && t.p[0] == '$' && t.p[1] == 'f');
+// A register variable that some operators overwrite.
+struct Clobber {
+  const char* reg;
+  const char* ops[5];  // the operators that overwrite it
+  bool shift;          // a constant count (or the register itself) overwrites nothing
+  const char* what;
+};
+constexpr Clobber kClobbers[] = {
+    {"$i05", {"/", "%", "/=", "%=", nullptr}, false, "a division overwrites `$i05` (EDX)"},
+    {"$i04", {"<<", ">>", "<<=", ">>=", nullptr}, true, "a shift by a variable count overwrites `$i04` (ECX)"},
+};
+
+// Whether the statement of the operator at index i assigns the register: its destination is
+// set after the overwrite.
+bool assignsRegister(const DiagTokens& e, int i, const char* reg) {
+  for (int k = i; k > 0 && k > i - 24; k--) {
+    const DiagToken& t = e.at[k];
+    if (diagTokIs(t, ";") || diagTokIs(t, "{") || diagTokIs(t, "}")) break;
+    if (diagIsAssignment(t)) return diagTokIs(e.at[k - 1], reg);
+  }
+  return false;
+}
+
+// Whether the operator at index i overwrites the register of c while the program still needs
+// it: an int operation of the kind, into another destination.
+bool clobbersAt(const DiagTokens& e, int i, const Clobber& c) {
+  bool isOp = false;
+  for (const char* const* o = c.ops; *o; o++) isOp = isOp || diagTokIs(e.at[i], *o);
+  if (!isOp) return false;
+  const DiagToken& right = e.at[i + 1];
+  if (c.shift && (isNumberToken(right) || diagTokIs(right, c.reg))) return false;
+  if (diagIsDoubleOperand(e.at[i - 1]) || diagIsDoubleOperand(right)) return false;
+  return !assignsRegister(e, i, c.reg);
 }
 
 // A division or a shift by a variable count overwrites a register variable that the program
-// reads again before it assigns it.
+// reads again before it assigns it: the first such place of each register.
 void checkRegisters(const DiagTokens& e) {
-  struct Clobber {
-    const char* reg;
-    const char* ops[5];
-    const char* what;
-  };
-  static const Clobber kClobbers[] = {
-      {"$i05", {"/", "%", "/=", "%=", nullptr}, "a division overwrites `$i05` (EDX)"},
-      {"$i04", {"<<", ">>", "<<=", ">>=", nullptr}, "a shift by a variable count overwrites `$i04` (ECX)"},
-  };
   for (const Clobber& c : kClobbers) {
-    bool used = false;
-    for (int i = 0; i < e.count && !used; i++) used = diagTokIs(e.at[i], c.reg);
-    if (!used) continue;
+    if (diagFind(e, 0, c.reg) < 0) continue;
     for (int i = 1; i + 1 < e.count; i++) {
-      bool isOp = false;
-      for (const char* const* o = c.ops; *o; o++) isOp = isOp || diagTokIs(e.at[i], *o);
-      if (!isOp) continue;
-      const DiagToken& right = e.at[i + 1];
-      if (c.reg[2] == '0' && c.reg[3] == '4' && (isNumberToken(right) || diagTokIs(right, c.reg))) continue;
-      if (isDoubleOperand(e.at[i - 1]) || isDoubleOperand(right)) continue;
-      // A statement whose destination is the register itself sets it after the overwrite.
-      bool intoRegister = false;
-      for (int k = i; k > 0 && k > i - 24; k--) {
-        const DiagToken& t = e.at[k];
-        if (diagTokIs(t, ";") || diagTokIs(t, "{") || diagTokIs(t, "}")) break;
-        if (isOperatorToken(t) && t.p[t.len - 1] == '=' && !diagTokIs(t, "==") && !diagTokIs(t, "!=") && !diagTokIs(t, "<=") &&
-            !diagTokIs(t, ">=")) {
-          intoRegister = diagTokIs(e.at[k - 1], c.reg);
-          break;
-        }
-      }
-      if (intoRegister) continue;
-      for (int j = i + 1; j < e.count; j++) {
-        if (!diagTokIs(e.at[j], c.reg)) continue;
-        if (readAt(e, j)) {
-          diagReport("warning", e.at[i].src, "%s, and it is read afterwards on line %d", c.what, 1 + [&] {
-            int line = 0;
-            for (int k = 0; k < e.at[j].src; k++) line += diagProgram.source[k] == '\n';
-            return line;
-          }());
-          i = e.count;
-        }
-        break;
-      }
+      if (!clobbersAt(e, i, c)) continue;
+      int j = diagFind(e, i + 1, c.reg);
+      if (j < 0 || !readAt(e, j)) continue;
+      diagReport("warning", e.at[i].src, "%s, and it is read afterwards on line %d", c.what, diagLineOf(e.at[j].src));
+      break;
     }
   }
 }
 
-// Levels of the binary operators a condition may be built of.
+// Levels of the binary operators a condition may be built of; any other binary operator is
+// at level 10.
+struct LevelRow {
+  const char* op;
+  int level;
+};
+constexpr LevelRow kLevels[] = {
+    {"|", 5}, {"^", 6}, {"&", 7}, {"==", 8}, {"!=", 8}, {"<", 8}, {">", 8}, {"<=", 8}, {">=", 8},
+};
+
+// The level of the token as a binary operator of a condition; 0 for none.
 int level(const DiagToken& t) {
-  if (diagTokIs(t, "|")) return 5;
-  if (diagTokIs(t, "^")) return 6;
-  if (diagTokIs(t, "&")) return 7;
-  if (diagTokIs(t, "==") || diagTokIs(t, "!=") || diagTokIs(t, "<") || diagTokIs(t, ">") || diagTokIs(t, "<=") || diagTokIs(t, ">="))
-    return 8;
-  if (isOperatorToken(t) && !diagTokIs(t, "!") && !diagTokIs(t, "~") && !diagTokIs(t, "++") && !diagTokIs(t, "--")) return 10;
+  for (const LevelRow& row : kLevels)
+    if (diagTokIs(t, row.op)) return row.level;
+  if (diagIsOperator(t) && !diagTokIs(t, "!") && !diagTokIs(t, "~") && !diagIsUpdate(t)) return 10;
   return 0;
 }
 
@@ -219,11 +246,11 @@ int level(const DiagToken& t) {
 // ")", or a postfix "++" or "--" after one.
 bool binaryAt(const DiagTokens& e, int start, int i) {
   const DiagToken& prev = e.at[i - 1];
-  if (!isOperatorToken(prev)) return !diagTokIs(prev, "(") && !diagTokIs(prev, ",");
-  return (diagTokIs(prev, "++") || diagTokIs(prev, "--")) && i - 1 > start && !isOperatorToken(e.at[i - 2]) &&
-         !diagTokIs(e.at[i - 2], "(");
+  if (!diagIsOperator(prev)) return !diagTokIs(prev, "(") && !diagTokIs(prev, ",");
+  return diagIsUpdate(prev) && i - 1 > start && !diagIsOperator(e.at[i - 2]) && !diagTokIs(e.at[i - 2], "(");
 }
 
+// Whether the tokens [a, b) are the constant 1.
 bool isOne(const DiagTokens& e, int a, int b) { return b - a == 1 && diagTokIs(e.at[a], "1"); }
 
 // Whether the tokens [a, b) form a condition whose bit 0 means what it says: a comparison
@@ -249,28 +276,36 @@ bool isTest(const DiagTokens& e, int a, int b) {
   return false;
 }
 
+// The condition's tokens (open, close) in fix, each after a blank, when they take less than
+// 40 bytes; "..." and false when they do not.
+bool conditionText(const DiagTokens& e, int open, int close, char* fix) {
+  int w = 0;
+  for (int j = open + 1; j < close; j++) {
+    if (w + e.at[j].len + 3 >= 40) {
+      snprintf(fix, kShowSize, "...");
+      return false;
+    }
+    w += snprintf(fix + w, kShowSize - w, "%s%.*s", w ? " " : "", e.at[j].len, e.at[j].p);
+  }
+  if (w == 0) snprintf(fix, kShowSize, "...");
+  return true;
+}
+
+// Conditions of a block or loop (a conditional goto's too) that test bit 0 of a value that is
+// no comparison, with the fix in the words of the condition itself when it is short.
 void checkConditions(const DiagTokens& e) {
   for (int i = 0; i + 1 < e.count; i++) {
     bool isIf = diagTokIs(e.at[i], "if");
     if (!isIf && !diagTokIs(e.at[i], "while")) continue;
-    int open = i + 1;
-    if (diagTokIs(e.at[open], "!")) open++;
+    int open = diagConditionOpen(e, i);
     if (open >= e.count || !diagTokIs(e.at[open], "(")) continue;
     int close = diagClosing(e, open, "(", ")");
     if (close < 0) continue;
     // "if ( c )" without a block or goto is no condition at all.
     if (isIf && !(close + 1 < e.count && (diagTokIs(e.at[close + 1], "{") || diagTokIs(e.at[close + 1], "goto")))) continue;
     if (isTest(e, open + 1, close)) continue;
-    // The fix in the words of the condition itself, when it is short.
-    char fix[kShowSize] = "...";
-    int w = 0;
-    bool fits = true;
-    for (int j = open + 1; j < close && fits; j++) {
-      fits = w + e.at[j].len + 3 < 40;
-      if (fits) w += snprintf(fix + w, sizeof fix - w, "%s%.*s", w ? " " : "", e.at[j].len, e.at[j].p);
-    }
-    if (!fits) snprintf(fix, sizeof fix, "...");
-    bool group = close - open > 2 && fits;
+    char fix[kShowSize];
+    bool group = conditionText(e, open, close, fix) && close - open > 2;
     diagReport("warning", e.at[open + 1 < close ? open + 1 : open].src,
                "this condition is not a comparison: it holds when bit 0 of its value is set, so 2 and 4 count as false; "
                "write `( %s%s%s != 0 )` to test for not zero",
@@ -278,53 +313,66 @@ void checkConditions(const DiagTokens& e) {
   }
 }
 
+// What the scan of the blocks knows at a token: the open braces and what the next opens.
+constexpr int kDepthMax = 256;
+struct BlockScan {
+  char kinds[kDepthMax];     // of each open brace: 1 for a loop body, 0 for any other block
+  char ifBlocks[kDepthMax];  // 1 for the block of an if, which an else may follow
+  int depth;
+  int loops;                 // open loop bodies
+  bool nextIsLoop;           // the next "{" opens a loop body
+  bool nextIsIf;             // ... an if block
+  bool closedIf;             // the last token closed an if block
+};
+
+// The if or while at index i: the warning for an if without a block or goto, and the kind of
+// block that follows. Returns the index of the condition's ")", or i when it has none.
+int scanCondition(const DiagTokens& e, int i, BlockScan* b) {
+  const DiagToken& t = e.at[i];
+  int open = diagConditionOpen(e, i);
+  int close = open < e.count && diagTokIs(e.at[open], "(") ? diagClosing(e, open, "(", ")") : -1;
+  if (close < 0) return i;
+  bool isIf = diagTokIs(t, "if");
+  bool block = close + 1 < e.count && diagTokIs(e.at[close + 1], "{");
+  if (isIf && !block && close + 1 < e.count && !diagTokIs(e.at[close + 1], "goto"))
+    diagReport("warning", t.src, "this `if` has neither a block nor a `goto`: what follows its condition always runs; write "
+                                 "`if ( c ) { ... }`");
+  if (!isIf && block && diagIsLoopStart(e, i)) b->nextIsLoop = true;
+  if (isIf && block) b->nextIsIf = true;
+  return close;
+}
+
+// Any other token at index i: an "else" that follows no if block, the braces, and a break
+// outside every loop.
+void scanBlockToken(const DiagTokens& e, int i, BlockScan* b) {
+  const DiagToken& t = e.at[i];
+  bool afterIf = b->closedIf && i > 0 && diagTokIs(e.at[i - 1], "}");
+  b->closedIf = false;
+  if (diagTokIs(t, "else") && i + 1 < e.count && diagTokIs(e.at[i + 1], "{") && !afterIf) {
+    diagReport("warning", t.src, "there is no `else`: `else` is read as a name, and the block after it always runs; write "
+                                 "`if ! ( c ) { ... }`");
+  } else if (diagTokIs(t, "{")) {
+    if (b->depth < kDepthMax) b->kinds[b->depth] = b->nextIsLoop, b->ifBlocks[b->depth] = b->nextIsIf;
+    b->loops += b->nextIsLoop;
+    b->depth++;
+    b->nextIsLoop = b->nextIsIf = false;
+  } else if (diagTokIs(t, "}")) {
+    if (b->depth > 0 && --b->depth < kDepthMax) b->loops -= b->kinds[b->depth], b->closedIf = b->ifBlocks[b->depth];
+  } else if (diagTokIs(t, "break") && b->loops == 0) {
+    diagReport("warning", t.src, "this `break` is outside every loop: it does nothing");
+  }
+}
+
 // Blocks that do not do what they look like: an if without a block or goto (its statement
-// always runs), a block after an "else" that follows no if block (that "else" is a name), a break outside every
-// loop (it does nothing).
+// always runs), a block after an "else" that follows no if block (that "else" is a name), a
+// break outside every loop (it does nothing).
 void checkBlocks(const DiagTokens& e) {
-  // The kind of each open brace: 1 for a loop body, 0 for any other block.
-  constexpr int kDepthMax = 256;
-  char kinds[kDepthMax];
-  char ifBlocks[kDepthMax];   // 1 for the block of an if, which an else may follow
-  int depth = 0, loops = 0;
-  bool nextIsLoop = false, nextIsIf = false, closedIf = false;
+  BlockScan b = {};
   for (int i = 0; i < e.count; i++) {
     const DiagToken& t = e.at[i];
-    if (diagTokIs(t, "if") || diagTokIs(t, "while")) {
-      int open = i + 1 < e.count && diagTokIs(e.at[i + 1], "!") ? i + 2 : i + 1;
-      int close = open < e.count && diagTokIs(e.at[open], "(") ? diagClosing(e, open, "(", ")") : -1;
-      if (close < 0) continue;
-      bool block = close + 1 < e.count && diagTokIs(e.at[close + 1], "{");
-      bool isWhile = diagTokIs(t, "while") && diagIsLoopStart(e, i);
-      if (diagTokIs(t, "if") && !block && !(close + 1 < e.count && diagTokIs(e.at[close + 1], "goto")) && close + 1 < e.count)
-        diagReport("warning", t.src, "this `if` has neither a block nor a `goto`: what follows its condition always runs; write "
-                                     "`if ( c ) { ... }`");
-      if (isWhile && block) nextIsLoop = true;
-      if (diagTokIs(t, "if") && block) nextIsIf = true;
-      i = close;
-      continue;
-    }
-    if (diagTokIs(t, "do") && i + 1 < e.count && diagTokIs(e.at[i + 1], "{")) {
-      nextIsLoop = true;
-      continue;
-    }
-    bool afterIf = closedIf && i > 0 && diagTokIs(e.at[i - 1], "}");
-    closedIf = false;
-    if (diagTokIs(t, "else") && i + 1 < e.count && diagTokIs(e.at[i + 1], "{") && !afterIf) {
-      diagReport("warning", t.src, "there is no `else`: `else` is read as a name, and the block after it always runs; write "
-                                   "`if ! ( c ) { ... }`");
-      continue;
-    }
-    if (diagTokIs(t, "{")) {
-      if (depth < kDepthMax) kinds[depth] = nextIsLoop, ifBlocks[depth] = nextIsIf;
-      loops += nextIsLoop;
-      depth++;
-      nextIsLoop = nextIsIf = false;
-    } else if (diagTokIs(t, "}")) {
-      if (depth > 0 && --depth < kDepthMax) loops -= kinds[depth], closedIf = ifBlocks[depth];
-    } else if (diagTokIs(t, "break") && loops == 0) {
-      diagReport("warning", t.src, "this `break` is outside every loop: it does nothing");
-    }
+    if (diagTokIs(t, "if") || diagTokIs(t, "while")) i = scanCondition(e, i, &b);
+    else if (diagTokIs(t, "do") && i + 1 < e.count && diagTokIs(e.at[i + 1], "{")) b.nextIsLoop = true;
+    else scanBlockToken(e, i, &b);
   }
 }
 

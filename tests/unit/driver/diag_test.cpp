@@ -64,6 +64,29 @@ const std::vector<Case>& errorCases() {
       {"a type error inside a macro's expansion", "H :== d % 2.0\nd = 0.5\ne = H\n",
        "prog.src:3:5: error: `%` works on ints only, and its operands are doubles"},
       {"... and the macro's body", "H :== d % 2.0\nd = 0.5\ne = H\n", "prog.src:1:7: note: `H` is a macro: its body is this"},
+      // one row for each family of refused type line ($x is a name that no assignment types)
+      {"an int-only operator meeting a double", "a = 1\nb = a % 1.5\n",
+       "prog.src:2:7: error: int and double mixed in `%`: `a` (an int) and the double `1.5`; convert the int with `double a`"},
+      {"a comparison with a value of no type", "z = 1\nif ( $x < 1 ) { z = 2 }\n",
+       "prog.src:2:9: error: int and double compared: `$x` (no type) and the int `1`; convert the int with `double`"},
+      {"a comparison of two values of no type", "z = 1\nif ( $x < $y ) { z = 2 }\n",
+       "prog.src:2:9: error: this condition cannot be compiled for no type"},
+      {"++ on a value of no type", "$x ++\n", "prog.src:1:4: error: `++` works on int variables only, and `$x` (no type) is given"},
+      {"unary + before a variable", "a = 2\ne = + a\n",
+       "prog.src:2:5: error: unary `+` is taken only before a constant, not before `a` (an int)"},
+      {"unary - of a double into an int register", "$f00 = 1.5\n$i00 = - $f00\n",
+       "prog.src:2:8: error: unary `-` works on ints and double constants only, not on `$f00` (a double): write `0.0 - x`"},
+      {"~ on a double", "d = 2.5\ne = ~ d\n", "prog.src:2:5: error: `~` works on ints only, and `d` (a double) is given"},
+      {"a . before a number", "x = . 5\n", "prog.src:1:5: error: `.` is no operator: a double literal starts with a digit, as in `0.5`"},
+      {"a double into an int register", "$i00 = 1.5\n",
+       "prog.src:1:6: error: `$i00` (an int) cannot take the double `1.5`: there is no automatic conversion"},
+      {"an int-only compound assignment on a double", "$f00 %= 2\n",
+       "prog.src:1:6: error: `%=` works on ints only: `$f00` (a double) and the int `2`"},
+      {"a double result into an int register", "$f00 = 1.5\n$i00 = $f00 + $f00\n",
+       "prog.src:2:13: error: `$i00` (an int) cannot take the result of `+`, a double"},
+      {"an int given to a two-argument math built-in", "i = 1\nx = atan2 ( i , 2.0 )\n",
+       "prog.src:2:5: error: `atan2` takes two doubles, and `i` (an int) and the double `2.0` are given"},
+      {"the value of no built-in", "z = $nul + 1\n", "prog.src:1:10: error: a built-in that gives no value is used in an expression"},
       // structure
       {"a while never closed", "x = 0\nwhile ( x < 3 ) {\n  x ++\n", "prog.src:2:1: error: this `while` has no closing `}`"},
       {"a while without braces", "x = 0 while ( x < 3 ) x ++",
@@ -124,7 +147,11 @@ const std::vector<Case>& errorCases() {
        "prog.src:" + std::to_string(kMaxMacros + 1) + ":1: error: too many macros: a program may define " + std::to_string(kMaxMacros)},
       {"macro growth past the work buffer", "A0 :== x + x\n" + [] {
          std::string s;
-         for (int i = 1; i < 24; i++) s += "A" + std::to_string(i) + " :== A" + std::to_string(i - 1) + " + A" + std::to_string(i - 1) + "\n";
+         char line[48];
+         for (int i = 1; i < 24; i++) {
+           snprintf(line, sizeof line, "A%d :== A%d + A%d\n", i, i - 1, i - 1);
+           s += line;
+         }
          return s;
        }() + "x = 1\ny = A23\n",
        "prog.src:26:5: error: expanding macros makes the program text larger than the compiler's work buffer of " + kWork + " bytes"},
