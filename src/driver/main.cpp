@@ -27,6 +27,56 @@ static int backEndFailure(int r, const BackEndState* be) {
   return 1;
 }
 
+// Reads the source and compiles it into c->opText, the diagnostics told of both; false, after
+// the messages, when either fails. *t0 is the compile's start, the warnings' scan left out.
+static bool compileFront(Compiler* c, const DriverOptions& opt, uint32_t* t0) {
+  setUpFrontEnd(c);
+  bool cut = false;
+  int n = readSource(opt, c->source, kSourceMax, &cut);
+  if (n < 0) return false;
+  c->source[n] = 0;
+  FrontEndState& fe = c->fe;
+  diagBegin(opt.name, c->source, &fe, &c->be, !opt.noWarnings, cut);
+
+  *t0 = clockMs();
+  int r = frontEnd(c->source, c->opText, c->opText + kOpTextSize, &fe);
+  if (r < 0) {
+    printf("norik error : i=%d, p0:%.20s\n", r, fe.errPos ? fe.errPos : "");
+    diagFrontFailure(r);
+    return false;
+  }
+  uint32_t tw = clockMs();  // the warnings' scan is no part of the compile time
+  diagWarnings();
+  *t0 += clockMs() - tw;
+  return true;
+}
+
+// The asm text of opText in be->optBuf: from the optimizing tier when asked for, and from the
+// default tier and the peephole pass for a program it declines. Its length or a negative code.
+static int generateAsm(const char* opText, bool optimize, BackEndState* be) {
+  int r = optimize ? genCodeOpt(opText, be->optBuf, be->optEnd, be) : kOptDeclined;
+  if (r != kOptDeclined) return r;
+  r = genCode_ph2(opText, be->asmBuf, be->asmEnd, be);
+  if (r < 0) return r;
+  return peepholePass(be->asmBuf, be->optBuf, be->optEnd, be);
+}
+
+// Runs the compiled program, prints the time and size lines unless quiet, and keeps a window
+// the program opened on screen until the user closes it; returns the exit status.
+static int runProgram(Compiler* c, const DriverOptions& opt, uint32_t t0, int size) {
+  uint32_t t1 = clockMs();
+  runCompiled(c->entry);
+  uint32_t t2 = clockMs();
+  if (!opt.quiet) {
+    printf("time: jitc=%d, run=%d\n", static_cast<int>(t1 - t0), static_cast<int>(t2 - t1));
+    printf("size: %d\n", size);
+  }
+  // Output lost on the way ends the run before a window is held on screen.
+  if (finishOutput(0) != 0) return 1;
+  if (c->mem.runtime->window) return holdWindow(c->mem.runtime->window);
+  return 0;
+}
+
 int main(int argc, char** argv) {
   guardStandardStreams();
   DriverOptions opt;
@@ -37,44 +87,17 @@ int main(int argc, char** argv) {
   bool naMode = opt.mode && memcmp(opt.mode, "na", 3) == 0;
 
   static Compiler c;
-  setUpFrontEnd(&c);
-  char* source = c.source;
-  bool cut = false;
-  int n = readSource(opt, source, kSourceMax, &cut);
-  if (n < 0) return 1;
-  source[n] = 0;
-
-  FrontEndState& fe = c.fe;
-  char* opText = c.opText;
-  diagBegin(opt.name, source, &fe, &c.be, !opt.noWarnings, cut);
-
-  uint32_t t0 = clockMs();
-  int r = frontEnd(source, opText, opText + kOpTextSize, &fe);
-  if (r < 0) {
-    printf("norik error : i=%d, p0:%.20s\n", r, fe.errPos ? fe.errPos : "");
-    diagFrontFailure(r);
-    return 1;
-  }
-  uint32_t tw = clockMs();  // the warnings' scan is no part of the compile time
-  diagWarnings();
-  t0 += clockMs() - tw;
+  uint32_t t0 = 0;
+  if (!compileFront(&c, opt, &t0)) return 1;
   if (vaMode) {
-    printf("%s\n", opText);
+    printf("%s\n", c.opText);
     return finishOutput(0);
   }
 
   if (!setUpBackEnd(&c, RunPlace::kFixedMapping)) return 1;
   BackEndState& be = c.be;
-  RunMemory& mem = c.mem;
   be.naMode = naMode;
-
-  // A program the optimizing tier declines is compiled by the default tier.
-  r = opt.optimize ? genCodeOpt(opText, be.optBuf, be.optEnd, &be) : kOptDeclined;
-  if (r == kOptDeclined) {
-    r = genCode_ph2(opText, be.asmBuf, be.asmEnd, &be);
-    if (r < 0) return backEndFailure(r, &be);
-    r = peepholePass(be.asmBuf, be.optBuf, be.optEnd, &be);
-  }
+  int r = generateAsm(c.opText, opt.optimize, &be);
   if (r < 0) return backEndFailure(r, &be);
   if (naMode) {
     printf("%s\n", be.optBuf);
@@ -83,19 +106,6 @@ int main(int argc, char** argv) {
 
   int size = assembleCode(&c);
   if (size < 0) return backEndFailure(size, &be);
-  if (!sealCode(&mem)) return 1;
-
-  uint32_t t1 = clockMs();
-  runCompiled(c.entry);
-  uint32_t t2 = clockMs();
-  if (!opt.quiet) {
-    printf("time: jitc=%d, run=%d\n", static_cast<int>(t1 - t0), static_cast<int>(t2 - t1));
-    printf("size: %d\n", size);
-  }
-  // Output lost on the way ends the run before a window is held on screen.
-  if (finishOutput(0) != 0) return 1;
-
-  // A program that opened a window keeps it on screen until the user closes it.
-  if (mem.runtime->window) return holdWindow(mem.runtime->window);
-  return 0;
+  if (!sealCode(&c.mem)) return 1;
+  return runProgram(&c, opt, t0, size);
 }
