@@ -70,11 +70,13 @@ char* genCopyInt_ph2(const char*, const char* const* tokens, char* out, BackEndS
 }
 
 // Members of the two-source family, told apart by the op word.
+namespace {
 struct IntArith {
   const char* word;
   const char* format;      // the instruction: target, source
   const char* minusOne;    // the one-operand form when b is the constant -1, or null
 };
+}  // namespace
 // clang-format off
 static constexpr IntArith kIntArith[] = {
   { "or_",  "OR %s %s\n",   nullptr     },

@@ -41,9 +41,11 @@ static_assert(sizeof(kPh0ArithOps) / sizeof(kPh0ArithOps[0]) == 5);
 
 // The operand count ("2" or "3") and first operator byte of every int-result list entry: a
 // line whose pair is not here ("=2 = ", "=3 + ", ...) need not try the list.
+namespace {
 struct OpStartTable {
   bool of[2][256];  // [count - 2][first byte of the operator]
 };
+}  // namespace
 
 static constexpr OpStartTable makeIntResultStarts() {
   OpStartTable t{};

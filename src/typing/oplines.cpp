@@ -235,10 +235,12 @@ static bool isAsmLine(const char* p) {
 // Both tables, taken from the heap at the first call and kept: too large for the stack, and
 // only the part a program uses is ever touched. The typing pass, like the front end around it,
 // runs one call at a time.
+namespace {
 struct TypingTables {
   NameTable names;
   LabelTable labels;
 };
+}  // namespace
 
 // The first pattern row that fits the IL line at p, or null when a name of the line found the
 // name table full. A line that no row fits is fatal.
