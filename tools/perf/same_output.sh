@@ -11,7 +11,8 @@
 # well, the old build runs that tier too and the usual checks apply (code_dump given the
 # switch): the check of a change inside that tier. With STRICT=1 in the environment every
 # message counts, located ones too, and programs that fail in the old build are compared as
-# well: the check for a change that must leave every byte as it was.
+# well: the check for a change that must leave every byte as it was. SEED=N draws other random
+# programs than the usual seed 1.
 #
 # Each build dir is a configured and built CMake tree; code_dump (tools/perf/code_dump.cpp) is
 # built against each one's headers and library, so built-in addresses are compared by name.
@@ -30,4 +31,4 @@ for side in old new; do
 done
 python3 "$here/same_output.py" --old "$old/linejit" --new "$new/linejit" \
   --old-dump "$work/code_dump.old" --new-dump "$work/code_dump.new" --count "$count" --work "$work" \
-  ${tier:+"--new-tier=$tier"} ${BOTH_TIERS:+--both-tiers} ${STRICT:+--strict}
+  ${tier:+"--new-tier=$tier"} ${BOTH_TIERS:+--both-tiers} ${STRICT:+--strict} ${SEED:+--seed=$SEED}
