@@ -3,7 +3,6 @@
 // source, and the statement at fault of a run.
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "diag/diag.h"

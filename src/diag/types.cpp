@@ -337,9 +337,10 @@ void reportNoType(const char* name) {
 
 // The built-in called by the first call line at or after p.
 const BuiltinEntry* calledBuiltin(const char* p) {
-  const char* call = strstr(p, "asm \"n1call_ext c0x");
+  constexpr char kCallLine[] = "asm \"n1call_ext c0x";  // the address's digits follow
+  const char* call = strstr(p, kCallLine);
   if (!call) return nullptr;
-  unsigned long address = hexUnsigned(call + 19);
+  unsigned long address = hexUnsigned(call + sizeof kCallLine - 1);
   for (const BuiltinEntry* b = kBuiltinTable; b->name; b++)
     if (reinterpret_cast<unsigned long>(b->entry) == address) return b;
   return nullptr;

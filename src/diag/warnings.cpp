@@ -7,7 +7,6 @@
 // every loop, a macro that takes a keyword's name, a file cut at the size limit and a window
 // that cannot open.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
