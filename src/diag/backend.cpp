@@ -3,7 +3,6 @@
 // source, and the statement at fault of a run.
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "diag/diag.h"
@@ -69,6 +68,18 @@ void reportLabelCount() {
 
 // ---- the back end ----
 
+// True when the x86-line token tok is an op-text constant behind its 'c' ("c##s20#..."): the
+// asm statement spells it without the 'c'. Every constant prefix begins with the same '#'.
+bool isOpConstant(const char* tok) { return tok[0] == 'c' && tok[1] == kIntConstPrefix[0]; }
+static_assert(kIntConstPrefix[0] == kDoubleConstPrefix[0] && kIntConstPrefix[0] == kStringConstPrefix[0]);
+
+// The decimal number of a cell or label operand at p, where a digit stands; a number past
+// INT32_MAX reads as INT32_MAX, as every cell and label limit refuses it.
+int operandNumber(const char* p) {
+  uint64_t v = readDigits(p, kDecimalRules).value;
+  return v > INT32_MAX ? INT32_MAX : static_cast<int>(v);
+}
+
 // The score of the asm statement at expanded index i against the line's tokens: one for each
 // token of its quoted text that is one of them.
 int asmScore(const DiagTokens& e, int i, const char* const* tok, int n) {
@@ -81,7 +92,7 @@ int asmScore(const DiagTokens& e, int i, const char* const* tok, int n) {
     for (int k = 0; k < n; k++) {
       int l = tokenLength(tok[k]);
       const char* q = tok[k];
-      if (k > 0 && (q[0] == 'c') && l > 1 && q[1] == '#') q++, l--;  // the x86 line's "c##..."
+      if (k > 0 && isOpConstant(q)) q++, l--;
       if (t.len == l && memcmp(t.p, q, l) == 0) score += 1;
     }
     if (last) break;
@@ -138,8 +149,8 @@ bool reportRange(const BackLine& l) {
   Show s;
   for (int i = 0; i < l.n; i++) {
     const char* t = l.tok[i];
-    if (t[0] == 'g' && t[1] >= '0' && t[1] <= '9') {
-      int cell = atoi(t + 1);
+    if (diagIsLetterAndDigit(t, 'g')) {
+      int cell = operandNumber(t + 1);
       if (cell < kDataAreaSize / 16) continue;
       const char* name = diagName(cell - kNamedCellFirst);
       const char* operand[1] = {name};
@@ -150,7 +161,7 @@ bool reportRange(const BackLine& l) {
                  name ? "`" : "", name ? showTok(name, s) : "a name", name ? "`" : "", cell, kDataAreaSize / 16, kNamedCellFirst);
       return true;
     }
-    if (t[0] == 'L' && t[1] >= '0' && t[1] <= '9' && atoi(t + 1) >= kLabelCount) {
+    if (diagIsLetterAndDigit(t, 'L') && operandNumber(t + 1) >= kLabelCount) {
       reportLabelCount();
       return true;
     }
@@ -190,12 +201,13 @@ bool reportNoSuchRegister(const BackLine& l) {
 const char* misplacedOperand(const BackLine& l, const char* t) {
   const char* op = l.tok[0];
   if (l.asmText) {
-    if ((t[0] == 'i' || t[0] == 'f') && t[1] >= '0' && t[1] <= '9') return "a register variable of the op text";
-    if (t[0] == 'L' && t[1] >= '0' && t[1] <= '9' && op[0] != 'J' && !tokenEquals(op, "label")) return "a label";
+    if (diagIsLetterAndDigit(t, 'i') || diagIsLetterAndDigit(t, 'f')) return "a register variable of the op text";
+    if (diagIsLetterAndDigit(t, 'L') && op[0] != 'J' && !tokenEquals(op, "label")) return "a label";
     return nullptr;
   }
-  if (strstr(op, "_s20") && strncmp(t, "c##f40", 6) == 0) return "a double constant, in an int operation";
-  if (strstr(op, "_f40") && !strstr(op, "_s20") && strncmp(t, "c##s20", 6) == 0) return "an int constant, in a double operation";
+  if (t[0] != 'c') return nullptr;
+  if (strstr(op, "_s20") && diagHasConstantTag(t + 1, kDoubleConstPrefix)) return "a double constant, in an int operation";
+  if (strstr(op, "_f40") && !strstr(op, "_s20") && diagHasConstantTag(t + 1, kIntConstPrefix)) return "an int constant, in a double operation";
   return nullptr;
 }
 

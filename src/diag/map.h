@@ -5,9 +5,11 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "driver/backend.h"
 #include "front/front.h"
+#include "text/operand.h"
 #include "text/text.h"
 
 // One token of a token list: where it is, how long, and the source offset of the token it
@@ -143,3 +145,12 @@ constexpr int kShowSize = 64;
 using Show = char[kShowSize];
 inline const char* show(const DiagToken& t, char* buf) { return diagShow(t.p, t.len, buf, kShowSize); }
 inline const char* showTok(const char* p, char* buf) { return diagShow(p, tokenLength(p), buf, kShowSize); }
+
+// Operand forms as the messages read them, over the operand module. The type and back-end
+// messages tell a constant by its tag alone: the prefix but its closing '#' ("##s20").
+inline bool diagHasConstantTag(const char* tok, const char* prefix) { return strncmp(tok, prefix, kConstPrefixLength - 1) == 0; }
+// True when tok is the letter and a decimal digit: the start of a cell "g032", an argument or
+// register slot "i240", a label "L000000007".
+inline bool diagIsLetterAndDigit(const char* tok, char letter) {
+  return tok[0] == letter && readDigits(tok + 1, {10, false, false, 1}).digits == 1;
+}

@@ -13,6 +13,48 @@
 
 namespace {
 
+// ---- numbers in op-text operands ----
+
+// A base-16 number at p as the messages have always read one, whatever the operand's form
+// admits: blanks skipped, an optional sign, an optional "0x" before a digit, the digits. The
+// magnitude saturates well past 32 bits, so an overlong one still shows as out of range.
+struct HexNumber {
+  uint64_t magnitude;
+  bool negative;
+};
+
+HexNumber readHexNumber(const char* p) {
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) p++;
+  bool negative = *p == '-';
+  if (*p == '-' || *p == '+') p++;
+  if (numberBase(p) == 16 && hexDigitValue(p[2]) >= 0) p += 2;
+  return {readDigits(p, {16, false, true, kNoDigitLimit}).value, negative};
+}
+
+// The unsigned value of the base-16 number at p: UINT32_MAX past 32 bits, a '-' negates.
+uint32_t hexUnsigned(const char* p) {
+  HexNumber n = readHexNumber(p);
+  if (n.magnitude > UINT32_MAX) return UINT32_MAX;
+  uint32_t v = static_cast<uint32_t>(n.magnitude);
+  return n.negative ? 0u - v : v;
+}
+
+// The signed value of the base-16 number at p, held at INT32_MIN or INT32_MAX past them.
+int32_t hexSigned(const char* p) {
+  HexNumber n = readHexNumber(p);
+  uint64_t limit = n.negative ? uint64_t{1} << 31 : INT32_MAX;
+  if (n.magnitude > limit) return n.negative ? INT32_MIN : INT32_MAX;
+  uint32_t v = static_cast<uint32_t>(n.magnitude);
+  return static_cast<int32_t>(n.negative ? 0u - v : v);
+}
+
+// The condition code of an ifgoto line's token: its digit, or for another byte the distance
+// from '0', which the jump message sorts the same way (below 0: no row; 6 and up: a truth value).
+int conditionCode(const char* tok) {
+  DigitRun run = readDigits(tok, {10, false, false, 1});
+  return run.digits == 1 ? static_cast<int>(run.value) : tok[0] - '0';
+}
+
 constexpr int kTypeNoValue = 3;  // "$nul": the value of a built-in that has none
 
 bool isAssignOp(const DiagToken& t) {
@@ -67,8 +109,8 @@ bool isRegister(const char* tok) {
 
 int typeOf(const char* tok) {
   if (tokenEquals(tok, "$nul")) return kTypeNoValue;
-  if (strncmp(tok, "##s20", 5) == 0) return kTypeS20;
-  if (strncmp(tok, "##f40", 5) == 0) return kTypeF40;
+  if (diagHasConstantTag(tok, kIntConstPrefix)) return kTypeS20;
+  if (diagHasConstantTag(tok, kDoubleConstPrefix)) return kTypeF40;
   if (tok[0] == '$' && tok[1] == 'i' && !isTemporary(tok)) return kTypeS20;
   if (tok[0] == '$' && tok[1] == 'f') return kTypeF40;
   int i = findOrAddName_ph0(tok, names);
@@ -80,14 +122,15 @@ const char* typeWord(int type) { return type == kTypeS20 ? "an int" : type == kT
 // The words for an IL operand: a name, a constant with its value, or a computed value.
 const char* describe(const char* tok, char* buf) {
   Show s;
-  if (strncmp(tok, "##s20#", 6) == 0) {
-    unsigned v = static_cast<unsigned>(strtoul(tok + 6, nullptr, 16));
+  if (hasPrefix(tok, kIntConstPrefix)) {
+    uint32_t v = hexUnsigned(tok + kConstPrefixLength);
     snprintf(buf, kShowSize, "the int `%d`", static_cast<int>(v));
-  } else if (strncmp(tok, "##f40#", 6) == 0 && tokenLength(tok) >= 22) {
-    char hi[9] = {0}, lo[9] = {0};
-    memcpy(hi, tok + 6, 8);
-    memcpy(lo, tok + 14, 8);
-    uint64_t bits = (static_cast<uint64_t>(strtoul(hi, nullptr, 16)) << 32) | strtoul(lo, nullptr, 16);
+  } else if (hasPrefix(tok, kDoubleConstPrefix) && tokenLength(tok) >= kConstPrefixLength + kDoubleConstDigits) {
+    // Each half alone, as the bits were always read: a sign or "0x" in either stays its own.
+    char hi[kIntConstDigits + 1] = {0}, lo[kIntConstDigits + 1] = {0};
+    memcpy(hi, tok + kConstPrefixLength, kIntConstDigits);
+    memcpy(lo, tok + kConstPrefixLength + kIntConstDigits, kIntConstDigits);
+    uint64_t bits = (static_cast<uint64_t>(hexUnsigned(hi)) << 32) | hexUnsigned(lo);
     double d;
     memcpy(&d, &bits, sizeof d);
     char number[48];
@@ -294,9 +337,10 @@ void reportNoType(const char* name) {
 
 // The built-in called by the first call line at or after p.
 const BuiltinEntry* calledBuiltin(const char* p) {
-  const char* call = strstr(p, "asm \"n1call_ext c0x");
+  constexpr char kCallLine[] = "asm \"n1call_ext c0x";  // the address's digits follow
+  const char* call = strstr(p, kCallLine);
   if (!call) return nullptr;
-  unsigned long address = strtoul(call + 19, nullptr, 16);
+  unsigned long address = hexUnsigned(call + sizeof kCallLine - 1);
   for (const BuiltinEntry* b = kBuiltinTable; b->name; b++)
     if (reinterpret_cast<unsigned long>(b->entry) == address) return b;
   return nullptr;
@@ -441,7 +485,7 @@ bool reportArgument(const TypeLine& l) {
   Show s1, s2;
   const char* value = l.tok[3];
   const BuiltinEntry* b = calledBuiltin(l.here);
-  int arg = static_cast<int>(strtol(slot + 2, nullptr, 16)) - kArgSlotFirst + 1;
+  int arg = hexSigned(slot + 2) - kArgSlotFirst + 1;
   int want = slot[1] == 'i' ? kTypeS20 : kTypeF40;
   const char* name = b ? b->name : "the built-in";
   int at = locateCall(name, value);
@@ -519,7 +563,7 @@ void reportJump(const TypeLine& l) {
   Show s1, s2;
   const char* const* tok = l.tok;
   int a = typeOf(tok[1]), b = typeOf(tok[2]);
-  int cc = tok[3][0] - '0';
+  int cc = conditionCode(tok[3]);
   if (cc >= 6) {
     diagReport("error", diagExpOffset(locateCondition(l.here, tok[1])), "a double is no condition: compare it, as in `( d != 0.0 )`");
     return;

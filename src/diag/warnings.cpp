@@ -7,7 +7,6 @@
 // every loop, a macro that takes a keyword's name, a file cut at the size limit and a window
 // that cannot open.
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
@@ -96,7 +95,8 @@ bool warnCapitalExponent(const DiagTokens& s, int i, const char* text, int n) {
 // when the number at index i fits.
 bool warnIntWraps(const DiagTokens& s, int i, const char* text, int32_t value) {
   Show a;
-  unsigned long long big = strtoull(text, nullptr, 10);
+  // Its digits only (warnNumber checked), fewer than 20: the saturating reader is exact far past 2^31.
+  uint64_t big = readDigits(text, kDecimalRules).value;
   bool negated = i > 0 && diagTokIs(s.at[i - 1], "-");
   if (big < 2147483648ull || (big == 2147483648ull && negated)) return false;
   diagReport("warning", s.at[i].src, "`%s` does not fit in a 32-bit int: it becomes %d", show(s.at[i], a), static_cast<int>(value));

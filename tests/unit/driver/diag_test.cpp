@@ -64,6 +64,14 @@ const std::vector<Case>& errorCases() {
       {"a type error inside a macro's expansion", "H :== d % 2.0\nd = 0.5\ne = H\n",
        "prog.src:3:5: error: `%` works on ints only, and its operands are doubles"},
       {"... and the macro's body", "H :== d % 2.0\nd = 0.5\ne = H\n", "prog.src:1:7: note: `H` is a macro: its body is this"},
+      // an int constant the front end left unfolded shows with its sign and "0x" read, and as -1
+      // past 32 bits; a double constant's halves are read each alone
+      {"an unfolded int constant with a sign", "x = sqrt ( ##s20#-0x7 )\n",
+       "prog.src:1:5: error: `sqrt` takes a double, and the int `-7` is given: convert it with `double`"},
+      {"an unfolded int constant past 32 bits", "x = sqrt ( ##s20#123456789ABCX )\n",
+       "prog.src:1:5: error: `sqrt` takes a double, and the int `-1` is given: convert it with `double`"},
+      {"an unfolded double constant with signed halves", "printi ( ##f40#-3F00000-0000001X )\n",
+       "prog.src:1:1: error: argument 1 of `printi` must be an int, but the double `-3.89812932210227e+289` is given"},
       // one row for each family of refused type line ($x is a name that no assignment types)
       {"an int-only operator meeting a double", "a = 1\nb = a % 1.5\n",
        "prog.src:2:7: error: int and double mixed in `%`: `a` (an int) and the double `1.5`; convert the int with `double a`"},
@@ -174,6 +182,11 @@ const std::vector<Case>& errorCases() {
       {"a double constant in an int operation", "x = 1 y = 2\nasm \"s3shl_s20 g032 g033 c##f40#3FF0000000000000$\"\n",
        "prog.src:2:1: error: the code generator cannot compile `s3shl_s20 g032 g033 c##f40#3FF0000000000`: the operand "
        "`c##f40#3FF0000000000000$` (a double constant, in an int operation) cannot stand there",
+       ""},
+      // a cell number past 32 bits reads as the largest int, not wrapped into the data area
+      {"an asm cell number past 32 bits", "x = 1 y = 2\nasm \"s2cp_s20 g4294967296 g032\"\n",
+       "prog.src:1:1: error: too many variables: a name needs cell 2147483647, and the data area has " + std::to_string(kDataAreaSize / 16) +
+           " cells; variables and intermediate results are numbered from 32 in order of first appearance",
        ""},
       {"an unknown asm operation", "x = 1\nasm \"n1align 4\"\nasm \"s3foo_s20 g032 g032 g032\"\n",
        "prog.src:3:1: error: the code generator does not know the operation `s3foo_s20`", ""},
