@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "driver/backend.h"
 #include "front/front.h"
 #include "text/operand.h"
+#include "text/state.h"
 #include "text/text.h"
 
 // One token of a token list: where it is, how long, and the source offset of the token it

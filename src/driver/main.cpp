@@ -13,12 +13,12 @@
 #include "asm/asm.h"
 #include "codegen/codegen.h"
 #include "diag/diag.h"
-#include "driver/backend.h"
 #include "driver/cli.h"
 #include "driver/setup.h"
 #include "front/front.h"
 #include "opt/opt.h"
 #include "runtime/runtime.h"
+#include "text/state.h"
 #include "text/text.h"
 
 static int backEndFailure(int r, const BackEndState* be) {

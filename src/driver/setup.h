@@ -3,9 +3,9 @@
 // code_dump), so that all of them compile with the same capacities.
 #pragma once
 
-#include "driver/backend.h"
 #include "driver/frontend.h"  // frontEnd, the chain that fe and its work buffers are handed to
 #include "runtime/runtime.h"
+#include "text/state.h"
 
 struct Compiler {
   char* source;     // kSourceBufferSize: the source text and its NUL
