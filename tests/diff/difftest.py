@@ -330,6 +330,10 @@ class Gen:
         return "\n".join(out) + "\n", c
 
 
+# How a C twin is built: IEEE double arithmetic and wrapping ints, as the header says.
+GCC_TWIN = ["gcc", "-m32", "-O0", "-msse2", "-mfpmath=sse", "-fwrapv", "-frounding-math", "-w"]
+
+
 def run(cmd, timeout=20):
     p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
     return p.returncode, p.stdout.decode("latin-1")
@@ -352,7 +356,7 @@ def main():
         sp, cp, ep = (os.path.join(work, "p.%s" % s) for s in ("src", "c", "exe"))
         open(sp, "w").write(src)
         open(cp, "w").write(c)
-        rc, _ = run(["gcc", "-m32", "-O0", "-msse2", "-mfpmath=sse", "-fwrapv", "-frounding-math", "-w", "-o", ep, cp, "-lm"])
+        rc, _ = run(GCC_TWIN + ["-o", ep, cp, "-lm"])
         if rc != 0:
             print("seed %d: the C twin does not build" % seed)
             failed += 1

@@ -11,13 +11,13 @@ Usage: scaletest.py --linejit PATH [--keep DIR]
 import argparse
 import os
 import random
-import subprocess
 import sys
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "bench"))
 import gen_program  # noqa: E402
+from difftest import GCC_TWIN, run  # noqa: E402
 
 C_HEAD = "#include <stdio.h>\nint main(void) {\n"
 C_TAIL = "  return 0;\n}\n"
@@ -173,11 +173,6 @@ CASES = [
 ]
 
 
-def run(cmd, timeout=60):
-    p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
-    return p.returncode, p.stdout.decode("latin-1")
-
-
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--linejit", required=True)
@@ -191,14 +186,13 @@ def main():
         sp, cp, ep = (os.path.join(work, "%s.%s" % (name, s)) for s in ("src", "c", "exe"))
         open(sp, "w").write(src)
         open(cp, "w").write(c)
-        rc, _ = run(["gcc", "-m32", "-O0", "-msse2", "-mfpmath=sse", "-fwrapv", "-frounding-math",
-                     "-w", "-o", ep, cp])
+        rc, _ = run(GCC_TWIN + ["-o", ep, cp], timeout=60)
         if rc != 0:
             print("%s: the C twin does not build" % name)
             failed += 1
             continue
-        _, want = run([ep])
-        rc, got = run([args.linejit, sp])
+        _, want = run([ep], timeout=60)
+        rc, got = run([args.linejit, sp], timeout=60)
         cut = got.rfind("time: jitc=")
         body = got[:cut] if cut >= 0 else got
         if rc != 0 or cut < 0 or body != want:
