@@ -527,6 +527,15 @@ static bool hasWindow(const WindowSlot* w) {
   return w->state.load() == kWindowOpen && w->window.load() != 0 && !w->failed.load();
 }
 
+// Waits at most ms for the window thread to signal the done eventfd (a paint, or its end).
+static void awaitDone(WindowSlot* w, int ms) {
+  pollfd p{w->doneFd, POLLIN, 0};
+  uint64_t n;
+  if (poll(&p, 1, ms) > 0 && read(w->doneFd, &n, sizeof n) < 0) {
+    // Drained by another waiter: the caller looks at the record again.
+  }
+}
+
 void repaintWindow(WindowSlot* w) {
   if (!w || !hasWindow(w)) return;
   uint32_t ticket = w->paintRequests.fetch_add(1) + 1;
@@ -541,11 +550,7 @@ void repaintWindow(WindowSlot* w) {
   while (waiting()) {
     int left = kPaintWaitMs - static_cast<int>(clockMs() - start);
     if (left <= 0) break;
-    pollfd p{w->doneFd, POLLIN, 0};
-    uint64_t n;
-    if (poll(&p, 1, left) > 0 && read(w->doneFd, &n, sizeof n) < 0) {
-      // Another waiter drained it first; the loop looks at paintsDone again.
-    }
+    awaitDone(w, left);
   }
   w->lastPaint.store(clockMs());
 }
@@ -554,15 +559,6 @@ void flushWindow(WindowSlot* w, int ticks) {
   if (!w) return;
   if (ticks != 0 && clockMs() - w->lastPaint.load() < static_cast<uint32_t>(ticks)) return;
   repaintWindow(w);
-}
-
-// Waits at most ms for the window thread to signal the done eventfd (a paint, or its end).
-static void awaitDone(WindowSlot* w, int ms) {
-  pollfd p{w->doneFd, POLLIN, 0};
-  uint64_t n;
-  if (poll(&p, 1, ms) > 0 && read(w->doneFd, &n, sizeof n) < 0) {
-    // Drained by another waiter: the caller looks at the record again.
-  }
 }
 
 int holdWindow(WindowSlot* w) {

@@ -27,6 +27,7 @@ std::atomic<uint32_t> windowHandles[kWindowSlots];
 std::atomic<WindowSlot*> windowSlots[kWindowSlots];
 
 static constexpr uint32_t kReserved = 1;  // windowHandles entry of a slot without its window yet
+static constexpr DWORD kHoldPollMs = 1000;  // the end of a run looks at the window this often
 static constexpr int kPixelBits = 32;     // 0x00RRGGBB words are a 32-bit BI_RGB DIB as they lie
 static constexpr int kPixelBytes = 4;
 static constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
@@ -342,7 +343,9 @@ int holdWindow(WindowSlot* w) {
   }
   repaintWindow(w);
   fflush(stdout);
-  // Once the user has closed the window nothing is left for the process to do.
-  while (w->state.load() != kWindowEnded) sleepMs(20);
+  // Once the user has closed the window nothing is left for the process to do. The window
+  // thread's last SetEvent on done wakes this wait at once; the bound only guards against a
+  // lost wake-up.
+  while (w->state.load() != kWindowEnded) WaitForSingleObject(natives[w->slot].done, kHoldPollMs);
   return 0;
 }
