@@ -96,6 +96,7 @@ inline bool exchangeSources(const char** a, const char** b, const char* held, bo
 // The codes 0..7 of the compare ops: == != < >= <= > bit-clear bit-set (typing/ops.h); the
 // set ops and the double compares take 0..5 only. The suffix of Jcc and SETcc after CMP or
 // TEST, and after FCOMP, FNSTSW and SAHF, which leave the flags of an unsigned compare.
+// The codes come in pairs: code k ^ 1 holds exactly when code k does not.
 // keep in step with the condition codes in typing/ops.h
 constexpr int kIntJumpConds = 8;   // codes 6 and 7 test bits, in int jumps only
 constexpr int kSetConds = 6;

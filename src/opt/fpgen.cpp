@@ -13,9 +13,6 @@ namespace opt {
 namespace {
 
 constexpr int kX87Registers = 8;
-constexpr char kFpCond[6][3] = {"E", "NE", "B", "AE", "BE", "A"};
-constexpr char kFpInverse[6][3] = {"NE", "E", "AE", "B", "A", "BE"};
-constexpr int kCondSwap[6] = {0, 1, 5, 4, 3, 2};
 constexpr const char* kSt[kX87Registers] = {"$ST0", "$ST1", "$ST2", "$ST3",
                                             "$ST4", "$ST5", "$ST6", "$ST7"};
 constexpr const char* kZero = "c##f40#0000000000000000$";
@@ -291,7 +288,7 @@ void genJumpFp(Gen* g, const Line& l) {
   parseNumber(l.tok[3], &k);
   k = fpCompare(g, l.tok[1], l.tok[2], k);
   flushAll(g);
-  writeJump(g, l, kFpCond[k], kFpInverse[k]);
+  writeJump(g, l, kFpCondSuffix[k], kFpCondSuffix[k ^ 1]);
 }
 
 // s4cset_s20_f40 d a b k.
@@ -299,7 +296,7 @@ void genSetFp(Gen* g, const Line& l) {
   int k = 0;
   parseNumber(l.tok[4], &k);
   k = fpCompare(g, l.tok[2], l.tok[3], k);
-  writeSetResult(g, l.tok[1], kFpCond[k]);
+  writeSetResult(g, l.tok[1], kFpCondSuffix[k]);
 }
 
 }  // namespace opt

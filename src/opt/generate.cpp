@@ -9,6 +9,7 @@
 
 #include "codegen/ph2.h"
 #include "opt/optgen.h"
+#include "text/layout.h"
 #include "text/operand.h"
 
 namespace opt {
@@ -48,11 +49,9 @@ void residentHome(const Gen* g, int slot, char* buf) {
   uint32_t base = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(g->st->runtime));
   buf[0] = 'Q';
   buf[1] = '[';
-  decimal(buf + 2, base + kFpSaveStride * g->plan->residentRegVar[slot]);
-  int n = 0;
-  while (buf[n]) n++;
-  buf[n] = ']';
-  buf[n + 1] = 0;
+  char* end = writeDecimal(buf + 2, base + kFpSaveStride * g->plan->residentRegVar[slot], 1);
+  end[0] = ']';
+  end[1] = 0;
 }
 
 // n0sysEnt: save the caller's registers, load the chosen cells into their registers and push
@@ -182,11 +181,9 @@ const char* memText(const Gen* g, const char* tok, bool x87) {
   const char* reg = kRegNames[g->plan->baseReg];
   for (int i = 0; i < 4; i++) buf[2 + i] = reg[i];
   buf[6] = '+';
-  decimal(buf + 7, static_cast<uint32_t>(cell) * 16);
-  int n = 7;
-  while (buf[n]) n++;
-  buf[n] = ']';
-  buf[n + 1] = 0;
+  char* end = writeDecimal(buf + 7, static_cast<uint32_t>(cell) * kCellSize, 1);
+  end[0] = ']';
+  end[1] = 0;
   return buf;
 }
 

@@ -15,10 +15,6 @@ namespace opt {
 
 namespace {
 
-constexpr char kJumpCond[8][3] = {"E", "NE", "L", "GE", "LE", "G", "E", "NE"};
-constexpr char kJumpInverse[8][3] = {"NE", "E", "GE", "L", "G", "LE", "NE", "E"};
-constexpr int kCondSwap[8] = {0, 1, 5, 4, 3, 2, 6, 7};   // the code that holds between b and a
-
 // True for a register name among the places intSource gives.
 bool isReg(const char* loc) { return loc[0] == '$'; }
 // True when EAX holds tok's value.
@@ -371,7 +367,7 @@ void genJumpInt(Gen* g, const Line& l) {
   parseNumber(l.tok[3], &k);
   k = writeCompare(g, l.tok[1], l.tok[2], k);
   flushAll(g);
-  writeJump(g, l, kJumpCond[k], kJumpInverse[k]);
+  writeJump(g, l, kIntCondSuffix[k], kIntCondSuffix[k ^ 1]);
 }
 
 // s4cset_s20_s20 d a b k: CMP, SETcc AL and MOVZX.
@@ -379,7 +375,7 @@ void genSetInt(Gen* g, const Line& l) {
   int k = 0;
   parseNumber(l.tok[4], &k);
   k = writeCompare(g, l.tok[2], l.tok[3], k);
-  writeSetResult(g, l.tok[1], kJumpCond[k]);
+  writeSetResult(g, l.tok[1], kIntCondSuffix[k]);
 }
 
 void writeSetResult(Gen* g, const char* d, const char* cond) {

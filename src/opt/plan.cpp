@@ -8,6 +8,7 @@
 
 #include "codegen/ph2.h"
 #include "opt/optgen.h"
+#include "text/layout.h"
 #include "text/operand.h"
 
 namespace opt {
@@ -66,8 +67,6 @@ const OpRow* findOp(const char* tok) {
   return findRow(kIndex, kOps, tok);
 }
 
-constexpr int kArgCellFirst = 16;   // cells 16..31 hold the built-ins' arguments
-constexpr int kArgCellEnd = 32;
 constexpr int kMaxFpResidents = 6;  // two x87 registers stay for intermediate values
 constexpr int kLoopWeightShift = 3; // a loop multiplies a use's weight by 8
 constexpr int kMaxWeightDepth = 4;
@@ -132,8 +131,8 @@ int argCell(const char* tok) {
   if ((tok[0] != 'i' && tok[0] != 'f') || tok[1] < '0' || tok[1] > '9') return -1;
   int64_t n;
   const char* p = readDecimalDigits(tok + 1, &n);
-  if (!isTokenEnd(*p) || n < 240 || n > (int64_t{1} << 30)) return -1;
-  return static_cast<int>(n - 224);
+  if (!isTokenEnd(*p) || n < kArgSlotFirst || n > (int64_t{1} << 30)) return -1;
+  return static_cast<int>(n - kArgSlotCellBias);
 }
 
 bool isVersioned(const char* tok) {
@@ -368,7 +367,7 @@ std::vector<int> busiestCells(const std::vector<int64_t>& score, const std::vect
                               const std::vector<uint8_t>& other, int64_t minimum) {
   std::vector<int> cells;
   for (int c = 0; c < static_cast<int>(score.size()); c++) {
-    if (!use[c] || other[c] || (c >= kArgCellFirst && c < kArgCellEnd)) continue;
+    if (!use[c] || other[c] || (c >= kArgCellFirst && c < kArgCellFirst + kArgCellCount)) continue;
     if (score[c] >= minimum) cells.push_back(c);
   }
   std::stable_sort(cells.begin(), cells.end(), [&](int a, int b) { return score[a] > score[b]; });
