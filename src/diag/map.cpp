@@ -322,11 +322,14 @@ int diagFind(const DiagTokens& list, int from, const char* word) {
   return -1;
 }
 
-int diagClosing(const DiagTokens& list, int open, const char* opener, const char* closer) {
-  int depth = 0;
-  for (int i = open; i >= 0 && i < list.count; i++) {
-    if (diagTokIs(list.at[i], opener)) depth++;
-    else if (diagTokIs(list.at[i], closer) && --depth <= 0) return depth == 0 ? i : -1;
+int diagClosing(const DiagTokens& list, int from, const char* opener, const char* closer, int depth) {
+  for (int i = from; i >= 0 && i < list.count; i++) {
+    if (diagTokIs(list.at[i], opener)) {
+      depth++;
+    } else if (diagTokIs(list.at[i], closer)) {
+      if (--depth < 0) return -1;
+      if (depth == 0) return i;
+    }
   }
   return -1;
 }
