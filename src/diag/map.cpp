@@ -433,9 +433,4 @@ int diagTextBytes(const DiagTokens& list, int from, int to) {
   return bytes;
 }
 
-int diagLineOf(int offset) {
-  int line = 1;
-  for (int i = 0; i < offset && i < diagProgram.length; i++)
-    if (diagProgram.source[i] == '\n') line++;
-  return line;
-}
+int diagLineOf(int offset) { return sourceLineAt(offset < diagProgram.length ? offset : diagProgram.length).number; }
