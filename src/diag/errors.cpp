@@ -434,7 +434,7 @@ void reportLoopPass(const DiagRun* r, const char* at) {
     for (const char* p = nextToken(r->text[kPassWhile], &len); len > 0 && p < at; p = nextToken(p + len, &len))
       if (tokenIs(p, len, "do")) k++;
   } else {
-    k = (runStateLabels() - scanLabels(diagProgram.source)) / 3;
+    k = runLabelsTaken() / 3;
   }
   DiagTokens e = expandedTokens();
   for (int i = 0; i < e.count; i++) {

@@ -44,6 +44,7 @@ void noteSegment(long outOffset, const char* sourceToken) {
 DiagRun run;
 int runUpTo = -1;  // last pass run, -1 before the first run
 FrontEndState runState;
+int runFirstLabel;  // runState's label number before the first pass
 char* runBuffers = nullptr;
 
 DiagTokens expanded = {nullptr, 0};
@@ -211,7 +212,7 @@ const DiagRun* runPasses(int last) {
   if (runUpTo < 0) {
     run.unavailable = false;
     run.failedPass = kPassCount;
-    runState.nextLabel = scanLabels(diagProgram.source);
+    runFirstLabel = runState.nextLabel = scanLabels(diagProgram.source);
   }
   FrontEndState* st = &runState;
   Silenced saved = silence();
@@ -259,7 +260,7 @@ int diagExpOffset(int i) {
   return i >= 0 && i < e.count ? e.at[i].src : 0;
 }
 
-int runStateLabels() { return runState.nextLabel; }
+int runLabelsTaken() { return runState.nextLabel - runFirstLabel; }
 
 DiagTokens sourceTokens() {
   if (!sourceDone) {

@@ -64,8 +64,8 @@ void diagResetRun();
 // the next call. A pass that ended with a fatal message in the real run must not be run again.
 const DiagRun* runPasses(int last);
 
-// The next label number of the run again (the do pass takes 3 a loop).
-int runStateLabels();
+// The label numbers the run again has taken so far (the do pass takes 3 a loop).
+int runLabelsTaken();
 // Source offset of a position inside the macro pass's output text, or -1.
 int sourceOffsetOfExpanded(const char* p);
 
