@@ -97,25 +97,11 @@ void reportLoop(const DiagTokens& e, int k, int code) {
   }
 }
 
-// The closer that brings depth back to 0 walking from index from, as the passes' findClosing
-// finds it: none (-1) when the depth goes below 0 or the text ends first.
-int passClosing(const DiagTokens& e, int from, const char* opener, const char* closer, int depth) {
-  for (int i = from; i >= 0 && i < e.count; i++) {
-    if (diagTokIs(e.at[i], opener)) {
-      depth++;
-    } else if (diagTokIs(e.at[i], closer)) {
-      if (--depth < 0) return -1;
-      if (depth == 0) return i;
-    }
-  }
-  return -1;
-}
-
 // The first if block whose condition or block does not close, as the if pass meets them.
 bool reportIfFault(const DiagTokens& e) {
   for (int k = 0; k < e.count; k++) {
     if (!diagTokIs(e.at[k], "if")) continue;
-    int close = passClosing(e, k + 1, "(", ")", 0);
+    int close = diagClosing(e, k + 1, "(", ")");
     if (close < 0) {
       int open = diagConditionOpen(e, k);
       if (open < e.count && diagTokIs(e.at[open], "("))
@@ -124,7 +110,7 @@ bool reportIfFault(const DiagTokens& e) {
         diagReport("error", diagExpOffset(k), "`if` must be followed by its condition in parentheses: `if ( c ) { ... }`");
       return true;
     }
-    if (close + 1 < e.count && diagTokIs(e.at[close + 1], "{") && passClosing(e, close + 2, "{", "}", 1) < 0) {
+    if (close + 1 < e.count && diagTokIs(e.at[close + 1], "{") && diagClosing(e, close + 2, "{", "}", 1) < 0) {
       diagReport("error", diagExpOffset(k), "this `if` block has no closing `}`");
       return true;
     }
@@ -448,7 +434,7 @@ void reportLoopPass(const DiagRun* r, const char* at) {
     for (const char* p = nextToken(r->text[kPassWhile], &len); len > 0 && p < at; p = nextToken(p + len, &len))
       if (tokenIs(p, len, "do")) k++;
   } else {
-    k = (runStateLabels() - scanLabels(diagProgram.source)) / 3;
+    k = runLabelsTaken() / 3;
   }
   DiagTokens e = expandedTokens();
   for (int i = 0; i < e.count; i++) {

@@ -44,6 +44,7 @@ void noteSegment(long outOffset, const char* sourceToken) {
 DiagRun run;
 int runUpTo = -1;  // last pass run, -1 before the first run
 FrontEndState runState;
+int runFirstLabel;  // runState's label number before the first pass
 char* runBuffers = nullptr;
 
 DiagTokens expanded = {nullptr, 0};
@@ -211,7 +212,7 @@ const DiagRun* runPasses(int last) {
   if (runUpTo < 0) {
     run.unavailable = false;
     run.failedPass = kPassCount;
-    runState.nextLabel = scanLabels(diagProgram.source);
+    runFirstLabel = runState.nextLabel = scanLabels(diagProgram.source);
   }
   FrontEndState* st = &runState;
   Silenced saved = silence();
@@ -259,7 +260,7 @@ int diagExpOffset(int i) {
   return i >= 0 && i < e.count ? e.at[i].src : 0;
 }
 
-int runStateLabels() { return runState.nextLabel; }
+int runLabelsTaken() { return runState.nextLabel - runFirstLabel; }
 
 DiagTokens sourceTokens() {
   if (!sourceDone) {
@@ -322,11 +323,14 @@ int diagFind(const DiagTokens& list, int from, const char* word) {
   return -1;
 }
 
-int diagClosing(const DiagTokens& list, int open, const char* opener, const char* closer) {
-  int depth = 0;
-  for (int i = open; i >= 0 && i < list.count; i++) {
-    if (diagTokIs(list.at[i], opener)) depth++;
-    else if (diagTokIs(list.at[i], closer) && --depth <= 0) return depth == 0 ? i : -1;
+int diagClosing(const DiagTokens& list, int from, const char* opener, const char* closer, int depth) {
+  for (int i = from; i >= 0 && i < list.count; i++) {
+    if (diagTokIs(list.at[i], opener)) {
+      depth++;
+    } else if (diagTokIs(list.at[i], closer)) {
+      if (--depth < 0) return -1;
+      if (depth == 0) return i;
+    }
   }
   return -1;
 }
@@ -430,9 +434,4 @@ int diagTextBytes(const DiagTokens& list, int from, int to) {
   return bytes;
 }
 
-int diagLineOf(int offset) {
-  int line = 1;
-  for (int i = 0; i < offset && i < diagProgram.length; i++)
-    if (diagProgram.source[i] == '\n') line++;
-  return line;
-}
+int diagLineOf(int offset) { return sourceLineAt(offset < diagProgram.length ? offset : diagProgram.length).number; }

@@ -64,8 +64,8 @@ void diagResetRun();
 // the next call. A pass that ended with a fatal message in the real run must not be run again.
 const DiagRun* runPasses(int last);
 
-// The next label number of the run again (the do pass takes 3 a loop).
-int runStateLabels();
+// The label numbers the run again has taken so far (the do pass takes 3 a loop).
+int runLabelsTaken();
 // Source offset of a position inside the macro pass's output text, or -1.
 int sourceOffsetOfExpanded(const char* p);
 
@@ -80,9 +80,10 @@ bool diagTokIs(const DiagToken& t, const char* word);
 bool diagSame(const DiagToken& a, const DiagToken& b);
 // First index at or after from whose token is word, or -1.
 int diagFind(const DiagTokens& list, int from, const char* word);
-// Index of the token that closes the opener at index open (same nesting of opener/closer),
-// or -1.
-int diagClosing(const DiagTokens& list, int open, const char* opener, const char* closer);
+// Index of the closer that brings depth back to 0 walking from index from, as the passes'
+// findClosing finds it (from the opener itself with depth 0); -1 when the depth goes below 0
+// or the list ends first.
+int diagClosing(const DiagTokens& list, int from, const char* opener, const char* closer, int depth = 0);
 // Index of the token list's entry that starts at p (or the first one after it), or -1.
 int diagIndexAt(const DiagTokens& list, const char* p);
 // The first place in the list where the tokens of text (at most a few, generated labels and

@@ -439,8 +439,10 @@ void readTypeLine(const char* line, TypeLine* l) {
 // built-in); the IL's start when it is not there.
 const char* findILLine(const char* line, const char* end) {
   size_t lineLen = static_cast<size_t>(end - line);
-  for (const char* p = ilText; p && *p; p = strchr(p, '\n') ? strchr(p, '\n') + 1 : nullptr) {
+  for (const char* p = ilText; p && *p;) {
     if (strncmp(p, line, lineLen) == 0 && (p[lineLen] == '\n' || p[lineLen] == 0)) return p;
+    p = strchr(p, '\n');
+    if (p) p++;
   }
   return ilText;
 }

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr const char* kLowerHex = "0123456789abcdef";
-
 // What formatIL writes into: out has room bytes; n counts the whole text, the part past the
 // room too.
 struct FormattedText {
@@ -32,18 +30,14 @@ void putText(FormattedText* o, const char* t, int len) {
 // v in decimal, with a "-" when negative (INT32_MIN too).
 void putDecimal(FormattedText* o, int v) {
   char digits[12];
-  uint32_t u = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
-  int k = 0;
-  do digits[k++] = static_cast<char>('0' + u % 10), u /= 10; while (u);
-  if (v < 0) put(o, '-');
-  while (k) put(o, digits[--k]);
+  putText(o, digits, static_cast<int>(writeSignedDecimal(digits, v) - digits));
 }
 
 // v in lower-case hexadecimal, padded with zeros to width digits.
 void putHex(FormattedText* o, uint32_t v, int width) {
   char digits[8];
   int k = 0;
-  do digits[k++] = kLowerHex[v & 15], v >>= 4; while (v);
+  do digits[k++] = kLowerHexDigits[v & 15], v >>= 4; while (v);
   for (int pad = width - k; pad > 0; pad--) put(o, '0');
   while (k) put(o, digits[--k]);
 }
