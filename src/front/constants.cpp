@@ -25,7 +25,7 @@ double bitsDouble(uint64_t bits) {
   return d;
 }
 
-// The constant texts below are written by hand: they are the commonest lines of the pass.
+// The constant texts below are written without printf: they are the commonest lines of the pass.
 // "##s20#%08X$ " and its NUL into buf (kIntConstSize + 1 bytes); returns kIntConstSize.
 int formatInt(char* buf, int32_t v) {
   memcpy(writeIntConstant(buf, v), " ", 2);
