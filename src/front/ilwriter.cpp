@@ -27,10 +27,16 @@ void putText(FormattedText* o, const char* t, int len) {
   for (int i = 0; (len < 0 || i < len) && t[i]; i++) put(o, t[i]);
 }
 
-// v in decimal, with a "-" when negative (INT32_MIN too).
+// v in decimal, with a "-" when negative (INT32_MIN too). Digit by digit into the text, not
+// through the operand module's writer and a copy: every IL line has numbers, and the copy
+// costs about 1% of the compile.
 void putDecimal(FormattedText* o, int v) {
   char digits[12];
-  putText(o, digits, static_cast<int>(writeSignedDecimal(digits, v) - digits));
+  uint32_t u = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+  int k = 0;
+  do digits[k++] = static_cast<char>('0' + u % 10), u /= 10; while (u);
+  if (v < 0) put(o, '-');
+  while (k) put(o, digits[--k]);
 }
 
 // v in lower-case hexadecimal, padded with zeros to width digits.
