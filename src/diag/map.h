@@ -9,6 +9,7 @@
 
 #include "front/front.h"
 #include "text/operand.h"
+#include "text/reason.h"
 #include "text/state.h"
 #include "text/text.h"
 
@@ -71,6 +72,9 @@ int sourceOffsetOfExpanded(const char* p);
 
 // The warnings that need no pass (the source's tokens and size), once.
 void diagSourceWarnings();
+
+// The words of a reason, a printf format (diag/reasons.cpp).
+const char* reasonWords(Reason r);
 
 // Prints "path:LINE:COL: kind: message", the source line and a caret at the source offset.
 void diagReport(const char* kind, int offset, const char* format, ...) __attribute__((format(printf, 3, 4)));

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "text/layout.h"
+#include "text/reason.h"
 
 // ---- front end ----
 
@@ -25,6 +26,7 @@ struct FrontEndState {
   char* out;                            // write position in the IL text
   char* outEnd;                         // end of the buffer that out writes into
   char* errPos;                         // text position shown when a pass fails
+  Reason reason;                        // why it failed (text/reason.h), beside errPos
   char* scratchCursor;                  // next free byte in scratch
   char* scratch;                        // kScratchSize for the texts of folded constants
   char* scratchEnd;                     // end of scratch
@@ -75,6 +77,7 @@ struct BackEndState {
   char* optEnd;
   uint32_t poolPtr;           // next free byte of the constant pool
   const char* errorPos;       // start of the line being processed; printed on failure
+  Reason reason;              // why a stage failed (text/reason.h), beside errorPos
   int32_t errorCode;          // error code of the current line's handler
   int32_t tokenCount;         // tokens on the current line
   uint8_t* useMarks;          // kUseMarkBytes for the peephole pass, all clear between its calls
