@@ -15,13 +15,13 @@
 #include <iterator>
 
 #include "asm/format.h"
+#include "text/layout.h"
 #include "text/operand.h"
 #include "text/state.h"
 #include "text/text.h"
 
 
 static constexpr int kMaxAlign = kLineMargin;  // padding must fit the margin of one line
-static constexpr int kDoubleTextMax = 64;      // longest decimal double an operand may spell
 
 // ModRM bytes: mod 11 (register), mod 00 with rm 101 (absolute address), mod 10 (reg + disp32).
 static constexpr int kModReg = 0xC0;

@@ -557,7 +557,7 @@ void reportStatementFatal(const char* at) {
   reportStatement(e, k);
 }
 
-void fatalHook() { diagFatal(); }
+void locateFatalMessage() { diagFatal(); }
 
 bool fatalSeen = false;  // diagFatal ran for this program
 
@@ -579,7 +579,7 @@ void diagBegin(const char* path, const char* source, FrontEndState* fe, BackEndS
   diagResetRun();
   diagResetTypes();
   fatalSeen = false;
-  setFatalHook(fatalHook);
+  setFatalHook(locateFatalMessage);
   diagBackEndHooks();
 }
 

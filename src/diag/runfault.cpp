@@ -10,13 +10,10 @@
 #include "diag/map.h"
 #include "front/il.h"
 #include "runtime/runtime.h"
+#include "text/layout.h"
 #include "text/text.h"
 
 namespace {
-
-// A line takes two bytes at least, so a text has no more lines than half its size.
-constexpr int kOpRecords = kOpTextSize / 2 + 2;
-constexpr int kAsmRecords = kAsmTextSize / 2 + 2;
 
 struct OpRecord {
   const char* line;  // in the op text

@@ -13,12 +13,9 @@
 #include <cstddef>
 
 #include "runtime/runtime.h"
+#include "text/layout.h"
 #include "text/text.h"
 #include "typing/typing.h"
-
-// The expression compiler recurses once or twice a level up to kMaxNesting levels; this is
-// ample for that, with sanitizer frames too, and is the stack Linux gives a process by default.
-static constexpr size_t kFrontEndStack = 8 * 1024 * 1024;
 
 namespace {
 

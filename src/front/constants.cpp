@@ -5,12 +5,11 @@
 #include <cstring>
 
 #include "front/il.h"
+#include "text/layout.h"
 #include "text/operand.h"
 #include "text/text.h"
 
 namespace {
-
-constexpr int kLiteralMax = 512;  // double literals this long and longer are copied to the heap
 
 // The IEEE-754 bits of d, and the double of such bits.
 uint64_t doubleBits(double d) {

@@ -44,10 +44,6 @@ inline char* writeGotoLabelText(char* out, uint32_t target, uint32_t label) {
   return out + 3;
 }
 
-constexpr int kMaxMacros = 256;         // macro definitions of one program
-constexpr int kWorkFactor = 4;          // front-end work buffer size over the op text's size
-constexpr int kWorkTextSize = kOpTextSize * kWorkFactor;  // each work buffer the driver takes
-
 // The label number frontEnd starts from: one above every "$L<hex> ::" label of the source.
 int32_t scanLabels(const char* source);
 

@@ -61,7 +61,6 @@ constexpr int kTempNameLength = 9;              // "$%08x"
 constexpr int kIntConstSize = 16;               // "##s20#%08X$ " in scratch
 constexpr int kDoubleConstSize = 24;            // "##f40#%08X%08X$ " in scratch
 constexpr int kConstTextSize = kDoubleConstSize + 1;  // either text and its NUL
-constexpr int kMaxNesting = 2000;               // recursion levels: a parenthesis takes two
 
 // The formatted writer of appendIL: as vsnprintf for the conversions the passes use ("%s",
 // "%.*s", "%c", "%d", "%02x", "%08x"), at a fraction of its cost. Writes at most room - 1 bytes

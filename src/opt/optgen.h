@@ -44,7 +44,6 @@ struct Line {
 };
 
 constexpr int kNoReg = -1;
-constexpr int kMaxOperand = 48;   // longest operand token the tier takes (the front end's: 24)
 constexpr int kRegEax = 0, kRegEcx = 1, kRegEdx = 2, kRegEbx = 3;
 extern const char* const kRegNames[8];   // "$EAX" .. "$EDI" by x86 number
 // x86 number of register variable i000..i005: EBX ESI EDI EBP ECX EDX (ph2RegNames).

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "runtime/runtime.h"
+#include "text/layout.h"
 
 #define BUILTIN extern "C" __attribute__((force_align_arg_pointer, cdecl, used)) void
 
@@ -80,9 +81,6 @@ BUILTIN builtinPrinti(RuntimeContext* rc) {
   if (v < 0) *--p = '-';
   outputBytes(p, static_cast<int>(text + sizeof text - p));
 }
-
-// "%f" of the largest double has 316 characters.
-constexpr int kDoubleTextSize = 512;
 
 BUILTIN builtinPrintf(RuntimeContext* rc) {
   char text[kDoubleTextSize];

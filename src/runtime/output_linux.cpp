@@ -13,10 +13,9 @@
 #include <unistd.h>
 
 #include "runtime/runtime.h"
+#include "text/layout.h"
 
 // Blocks as stdio writes them to a file or a pipe; a terminal is written line by line.
-static constexpr int kOutputBufferSize = 4096;
-
 static char outputBuffer[kOutputBufferSize];
 // Bytes of outputBuffer not yet written. The signal handler reads it, so it is stored only
 // after the bytes it counts.

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "runtime/runtime.h"
+#include "text/layout.h"
 
 #ifndef MAP_FIXED_NOREPLACE
 #define MAP_FIXED_NOREPLACE 0x100000
@@ -99,7 +100,7 @@ void callWithStack(size_t bytes, void (*fn)(void*), void* arg) {
 // The first code block (it changes protection on its own), then one page for the context and
 // the start of the data area, the rest of the data area, and the large code block on pages of
 // its own. A fixed address keeps every absolute address in "va"/"na" texts the same per build,
-// and a program whose code fits the first block finds everything where it always was.
+// and a program whose code fits the first block never depends on where the large block lies.
 static constexpr uintptr_t kLowBase = kRunMemoryBase;
 static constexpr size_t kMappingSize = kLargeCodeOffset + kLargeCodeSize;
 static_assert(sizeof(RuntimeContext) <= kContextSize && kCodeBlockSize % kPageSize == 0);
@@ -183,7 +184,6 @@ static const char* faultName(int sig) {
 
 // The fault handler runs on a stack of its own: a program that overflows the stack (an asm
 // line can call back into the code) leaves none for it on the one it ran on.
-static constexpr size_t kFaultStackSize = 64 * 1024;
 alignas(16) static char faultStack[kFaultStackSize];
 
 void runCompiled(const char* code) {

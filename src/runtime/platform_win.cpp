@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include "runtime/runtime.h"
+#include "text/layout.h"
 
 // Binary mode on every standard stream and for every file opened later: a program's "\n" stays
 // one byte, and a source file reads as the same bytes as on Linux (no CR removed, no stop at ^Z).
@@ -183,7 +184,6 @@ static uint16_t savedControlWord;
 
 // The landing resumes on a stack of its own: a program that overflowed the stack (an asm line
 // can call back into the code) leaves none on the one it ran on.
-static constexpr size_t kFaultStackSize = 64 * 1024;
 alignas(16) static char faultStack[kFaultStackSize];
 
 // Where a faulting thread resumes: reports the fault as the Linux build does and ends the run.

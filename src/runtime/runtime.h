@@ -42,9 +42,6 @@ const BuiltinEntry* findBuiltin(const char* name, int len);
 // libraries are loaded when the first window is opened. The driver's thread draws into `pixels` and asks for repaints;
 // the two sides share only the atomic words below and two eventfds, no locks.
 
-constexpr int kWindowSlots = 16;
-constexpr int kWindowSideMax = 32767;  // X coordinates are 16-bit: no window is larger, on either build
-constexpr int kTitleMax = 31;
 constexpr int kPaintWaitMs = 1000;    // longest a repaint request waits for the window thread
 constexpr int kVerdictWaitMs = 5000;  // longest the end of a run waits for the window to exist
 

@@ -1,4 +1,5 @@
-// The data-area layout and every capacity of a compilation, in one place.
+// The data-area layout and every capacity and buffer size of a compilation and its run, in one
+// place.
 //
 // Data area: cells of 16 bytes, the value of cell n at byte 16n + 8.
 //
@@ -42,6 +43,16 @@ constexpr int kSourceBufferSize = kSourceMax + 1;  // and its NUL
 // compiles it ("$=", the condition, "\n" and the NUL), each in a buffer of its own.
 constexpr int kCondBufferSize = 4096;
 
+// ---- front end ----
+constexpr int kMaxMacros = 256;          // macro definitions of one program
+constexpr int kMaxNesting = 2000;        // recursion levels: a parenthesis takes two
+constexpr int kOperandStackSize = 100;   // operands the expression compiler holds at once
+constexpr int kPendingSize = 100;        // postfix updates held back to a statement's end
+constexpr int kLiteralMax = 512;  // double literals this long and longer are copied to the heap
+// The expression compiler recurses once or twice a level up to kMaxNesting levels; this is
+// ample for that, with sanitizer frames too, and is the stack Linux gives a process by default.
+constexpr size_t kFrontEndStack = 8 * 1024 * 1024;
+
 // ---- typing pass ----
 // Every name or temporary costs at least one byte of source: an operator and its blank make a
 // temporary, and a while loop compiles its condition twice. So 65,535 names are more than a
@@ -52,22 +63,35 @@ constexpr int kNameCapacity = kMaxNames + 1;       // name table entries, the en
 constexpr int kMaxLabels = 32767;
 constexpr int kLabelCapacity = kMaxLabels + 1;     // label table entries, the end marker included
 static_assert(kMaxLabels * 3 >= kSourceMax, "a label for every three bytes of source");
+// The hash chains of the two indexes (typing/ops.h): as many as the IL text's size calls for,
+// between the least and the most.
+constexpr int kNameHashMax = 1 << 16;    // most chains of the name index, a power of two
+constexpr int kHashMin = 1 << 10;        // fewest chains of either index
+constexpr int kLabelHashMax = 1 << 15;   // most chains of the label index, a power of two
 
 // ---- back end ----
 constexpr int kDataCells = kNamedCellFirst + kMaxNames;   // a cell for every name number
 constexpr int kDataAreaSize = kDataCells * kCellSize;
 constexpr int kLabelCount = kMaxLabels;                   // assembler label numbers 0..kMaxLabels-1
 static_assert(kDataAreaSize / kCellSize - kNamedCellFirst == kMaxNames);
+constexpr int kStoreTableSize = 1000;     // pending stores of the code generator, the end included
+constexpr int kDoubleTextMax = 64;        // longest decimal double an asm operand may spell
+constexpr int kMaxOperand = 48;   // longest operand token the -O tier takes (the front end's: 24)
 
 // ---- texts and code ----
-// The front end's work buffers are four times the op text (driver/frontend.cpp). The code of a
-// program goes into the first block at the mapping's start while it fits, as it always did,
-// and into the large block behind the data area when it does not.
+// The front end's work buffers are kWorkFactor times the op text (driver/frontend.cpp). The
+// code of a program goes into the first block at the mapping's start while it fits, at
+// addresses that do not depend on the large block, and into the large block behind the data
+// area when it does not.
+constexpr int kMaxTokens = 16;      // tokens per line
+constexpr int kLineMargin = 256;    // output bytes a pass keeps free per input line
 constexpr int kTempSlots = 4096;                   // temporary names of one statement
 constexpr int kTempNameSize = 10;                  // "$%08x" and its NUL
 constexpr int kTempNamesSize = kTempSlots * kTempNameSize;
 constexpr int kScratchSize = 1 << 20;              // folded constants of the whole program
 constexpr int kOpTextSize = 4 << 20;               // the front end's output
+constexpr int kWorkFactor = 4;          // front-end work buffer size over the op text's size
+constexpr int kWorkTextSize = kOpTextSize * kWorkFactor;  // each work buffer the driver takes
 constexpr int kAsmTextSize = 8 << 20;              // each of the two asm texts
 constexpr int kCodeBlockSize = 64 * 1024;          // the first code block
 constexpr int kLargeCodeSize = 4 << 20;            // the large code block
@@ -75,3 +99,17 @@ constexpr int kUseMarkBytes = (1 << 20) / 8;       // the peephole pass's use ma
 static_assert(kScratchSize >= 16 * (kSourceMax / 2 + 1) * 2, "an int fold for every two bytes");
 static_assert(kOpTextSize >= 64 * kSourceBufferSize && kAsmTextSize >= 2 * kOpTextSize);
 static_assert(kLargeCodeSize > kCodeBlockSize && kLargeCodeSize % 4096 == 0);
+
+// ---- run ----
+constexpr int kOutputBufferSize = 4096;   // the program's standard output (runtime/output_linux.cpp)
+constexpr size_t kFaultStackSize = 64 * 1024;   // the fault handler's own stack
+constexpr int kDoubleTextSize = 512;      // printf's text: "%f" of the largest double has 316
+constexpr int kWindowSlots = 16;
+constexpr int kWindowSideMax = 32767;  // X coordinates are 16-bit: no window is larger, on either build
+constexpr int kTitleMax = 31;
+
+// ---- diagnostics ----
+// The run-fault maps: a line takes two bytes at least, so a text has no more lines than half
+// its size.
+constexpr int kOpRecords = kOpTextSize / 2 + 2;
+constexpr int kAsmRecords = kAsmTextSize / 2 + 2;

@@ -12,8 +12,8 @@
 //
 // The readers take the digits and report what they saw (how many, where they stopped, what
 // value); each pass keeps its own acceptance rule as a named wrapper beside the pass, so that
-// no pass starts to accept or refuse a text it did not before. The writers spell each form the
-// one way the passes always have, letter case included.
+// what one pass accepts never follows from another pass's rule. The writers spell each form the
+// one way the table above gives it, letter case included.
 //
 // Layering: text/ is the bottom layer and includes nothing of the project outside it; front/,
 // typing/, codegen/, asm/, opt/ and runtime/ include text/ and their own folder only, but for

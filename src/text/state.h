@@ -17,9 +17,6 @@ struct PendingUpdate {
   const char* operand;  // operand text the update applies to
 };
 
-constexpr int kOperandStackSize = 100;
-constexpr int kPendingSize = 100;
-
 // The record handed through the front-end passes and the typing pass.
 struct FrontEndState {
   char* src;                            // read position in the text being compiled
@@ -53,7 +50,6 @@ struct StoreEntry {
   char* line;         // first byte of the store line written to the output, or null
 };
 
-constexpr int kStoreTableSize = 1000;
 struct StoreTable {
   StoreEntry entries[kStoreTableSize];
 };

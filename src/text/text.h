@@ -10,6 +10,8 @@
 #include <cstdarg>
 #include <cstdint>
 
+#include "text/layout.h"
+
 // Return codes of every pass: non-negative results are byte counts.
 // keep in step with the failure table in docs/language.md
 constexpr int kErrMargin = -1;      // output buffer margin exhausted
@@ -21,9 +23,6 @@ constexpr int kErrTwice = -6;       // label defined twice
 constexpr int kErrUndefined = -7;   // undefined label
 constexpr int kErrQ = -888;         // malformed "Q[" operand
 constexpr int kErrForm = -999;      // malformed structure or an operand form a handler rejects
-
-constexpr int kMaxTokens = 16;      // tokens per line
-constexpr int kLineMargin = 256;    // output bytes a pass keeps free per input line
 
 inline bool isBlank(unsigned char c) { return c != 0 && c <= 0x20 && c != '\n'; }
 

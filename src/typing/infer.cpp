@@ -158,8 +158,8 @@ static bool startsWithOneOf(const char* text, const char* const* list) {
 // The rule of an arithmetic line "=3 op dest a b"; returns whether a type changed.
 static bool sweepArith_ph0(const char* dest, const char* a, const char* b, NameTable* t) {
   bool changed = false;
-  // The tests run in this order and short-circuit as they always did: the first lookup of a
-  // name gives its number. The mixed cases test b only where b was looked up already.
+  // The tests run in this order and short-circuit, since the first lookup of a name gives its
+  // number, and so its cell. The mixed cases test b only where b was looked up already.
   bool intA = intTest_ph0(a, t);
   bool intB = intA && intTest_ph0(b, t);
   if (intB) changed |= setType_ph0(dest, kTypeS20, t);

@@ -72,9 +72,6 @@ constexpr int32_t kTypeF40 = 2;      // 64-bit double
 // every sweep is looked up, so the entries are also chained by a hash of their bytes, over a
 // number of chains that inferTypes_ph0 chooses from the IL text's size: the table is set up in
 // time linear in the program, not in the capacity, and only the part in use is ever touched.
-constexpr int kNameHashMax = 1 << 16;    // most chains of the name index, a power of two
-constexpr int kHashMin = 1 << 10;        // fewest chains of either index
-
 struct NameTable {
   const char* names[kNameCapacity];  // filled from the front
   int32_t types[kNameCapacity];      // type code of each entry
@@ -86,8 +83,6 @@ struct NameTable {
   int32_t chainNext[kNameCapacity];  // next entry of the same chain, -1 at its end
 };
 static_assert((kNameHashMax & (kNameHashMax - 1)) == 0 && kNameHashMax >= kHashMin);
-
-constexpr int kLabelHashMax = 1 << 15;   // most chains of the label index, a power of two
 
 // Labels of one typing run; a label's number is its index, given at its first "@l" operand.
 // As in the name table, the entries are chained by a hash of their bytes over chainMask + 1

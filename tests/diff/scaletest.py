@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Programs at the scale of the source limit, each with its C twin: both must print the same.
 
-Each kind is a shape that ordinary programs take and that once ran into a fixed capacity long
+Each kind is a shape that ordinary programs take and that a fixed capacity could cut off long
 before 65,535 bytes of source: many variables first assigned late (inside loops, behind many
 temporaries), hundreds of loops and if blocks, statements with more than 16 intermediate
 results (a polynomial of 30 terms, one right behind a conditional jump), long straight-line

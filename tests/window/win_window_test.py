@@ -156,7 +156,8 @@ def main():
     except subprocess.TimeoutExpired:
         p.kill()
         status = None
-    check(status == 0, "no display: exit status 0 (got %s)" % status)
+    if not check(status == 0, "no display: exit status 0 (got %s)" % status):
+        print("  " + read(os.path.join(work, "nodisplay.out")) + read(os.path.join(work, "nodisplay.err")))
     check(read(os.path.join(work, "nodisplay.err")) == "window: cannot open display\n", "no display: the notice")
     check("size: " in read(os.path.join(work, "nodisplay.out")), "no display: the run's report")
 

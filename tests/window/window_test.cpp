@@ -602,9 +602,15 @@ void startLinejitOn(const char* source, const std::string& display, LinejitRun& 
   startLinejit(r.src, display, r, extra);
 }
 
-// Until the compiler's stages exist, a program cannot be compiled: such runs are skipped.
-bool compilerMissing(const std::string& out) {
-  return out.find("norik error") != std::string::npos || out.find("pelta error") != std::string::npos;
+// What the compiler printed when a run that ended (status from waitpid) stopped before running
+// its program: status 1 without the time line or a run fault is a program that did not compile,
+// and a window test fails with these messages rather than on its first missing pixel. Empty
+// for a run still going, one that ran, and one that ended in a run fault.
+std::string compileFailure(const LinejitRun& r, int status) {
+  if (r.pid > 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 1) return "";
+  std::string out = readFile(r.out);
+  if (out.find("time: jitc=") != std::string::npos || out.find("run error: ") != std::string::npos) return "";
+  return out + readFile(r.err);
 }
 
 std::vector<Window> topWindows(Display* dpy) {
@@ -646,7 +652,7 @@ TEST_F(WindowTest, ProgramDrawsThePatternAndStaysUntilEnded) {
   ASSERT_GT(r.pid, 0);
   int status = 0;
   Window found = awaitProgramWindow(probe, before, r, &status);
-  if (r.pid < 0 && compilerMissing(readFile(r.out))) GTEST_SKIP() << "the compiler cannot compile programs yet";
+  ASSERT_EQ(compileFailure(r, status), "") << "the program does not compile";
   ASSERT_GT(r.pid, 0) << "linejit ended: " << readFile(r.out) << readFile(r.err);
   ASSERT_NE(found, 0u);
 
@@ -671,7 +677,7 @@ TEST_F(WindowNoDisplayTest, ProgramWithoutADisplayPrintsTheNoticeAndExitsZero) {
   ASSERT_TRUE(waitFor([&] { return waitpid(r.pid, &status, WNOHANG) == r.pid; }, kVerdictWaitMs + kStartWaitMs));
   r.pid = -1;
   std::string out = readFile(r.out);
-  if (compilerMissing(out)) GTEST_SKIP() << "the compiler cannot compile programs yet";
+  ASSERT_EQ(compileFailure(r, status), "") << "the program does not compile";
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(readFile(r.err), "window: cannot open display\n");
@@ -712,7 +718,7 @@ TEST_F(WindowTest, MandelbrotExampleShowsTheSet) {
   ASSERT_GT(r.pid, 0);
   int status = 0;
   Window found = awaitProgramWindow(probe, before, r, &status);
-  if (r.pid < 0 && compilerMissing(readFile(r.out))) GTEST_SKIP() << "the compiler cannot compile programs yet";
+  ASSERT_EQ(compileFailure(r, status), "") << "the example does not compile";
   ASSERT_NE(found, 0u) << readFile(r.out) << readFile(r.err);
   // The final repaint follows the size line.
   ASSERT_TRUE(waitFor([&] { return readFile(r.out).find("size: ") != std::string::npos; }));
@@ -735,7 +741,7 @@ TEST_F(WindowTest, ProgramEndsWithStatusZeroOnceItsWindowIsClosed) {
     ASSERT_GT(r.pid, 0);
     int status = 0;
     Window found = awaitProgramWindow(probe, before, r, &status);
-    if (r.pid < 0 && compilerMissing(readFile(r.out))) GTEST_SKIP() << "the compiler cannot compile programs yet";
+    ASSERT_EQ(compileFailure(r, status), "") << c.how << ": the program does not compile";
     ASSERT_NE(found, 0u) << c.how << ": " << readFile(r.out) << readFile(r.err);
     ASSERT_TRUE(waitFor([&] { return readFile(r.out).find("size: ") != std::string::npos; })) << c.how;
     EXPECT_EQ(waitpid(r.pid, &status, WNOHANG), 0) << c.how << ": the process stays while the window is open";
@@ -855,7 +861,7 @@ TEST_F(WindowNoDisplayTest, OnlyAProgramThatOpensAWindowLoadsTheXLibraries) {
     ASSERT_TRUE(waitFor([&] { return waitpid(r.pid, &status, WNOHANG) == r.pid; }, kVerdictWaitMs + kStartWaitMs));
     r.pid = -1;
     std::string log = takeLoaderLog(prefix, pid);
-    if (compilerMissing(readFile(r.out))) GTEST_SKIP() << "the compiler cannot compile programs yet";
+    ASSERT_EQ(compileFailure(r, status), "") << c.source << ": the program does not compile";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.source;
     std::string want = c.err;  // a located warning names the source file the run was given
     if (size_t at = want.find("prog.src"); at != std::string::npos) want.replace(at, 8, r.src);
@@ -899,7 +905,7 @@ TEST_F(WindowTest, WithoutAUsableLibX11AProgramRunsAsWithoutADisplay) {
     Window found = awaitProgramWindow(probe, before, r, &status);
     unlink(path.c_str());
     rmdir(dir.c_str());
-    if (r.pid < 0 && compilerMissing(readFile(r.out))) GTEST_SKIP() << "the compiler cannot compile programs yet";
+    ASSERT_EQ(compileFailure(r, status), "") << c.library << ": the program does not compile";
     std::string what = std::string(c.library) + (c.text ? " as text" : " as libm");
     if (c.window) {
       ASSERT_NE(found, 0u) << what << ": " << readFile(r.out) << readFile(r.err);

@@ -240,7 +240,7 @@ TEST(Encoders, EveryFormAgainstObjdump) {
 }
 
 // The byte examples of the encoder reference, as listed there (with the mends: the negative
-// IMUL constant, IMUL from memory, TEST and MOVZX on other registers are accepted now).
+// IMUL constant, IMUL from memory, TEST and MOVZX on other registers, which the encoder takes).
 // clang-format off
 const Form kReference[] = {
     {"A1 G+24",           "MOV $EAX g001"},

@@ -46,7 +46,7 @@ TEST(Hostile, CompileTimeRefusalsAndReadings) {
       {"while with (", "x = 0 while ( x < 3 ) { x ++ } printi ( x )", 0, "3"},
       {"while ! with (", "x = 0 while ! ( x > 3 ) { x ++ } printi ( x )", 0, "4"},
       {"do while ! with (", "x = 0 do { x ++ } while ! ( x > 3 ) printi ( x )", 0, "4"},
-      // An int constant of an asm line that is no number once gave a made-up value.
+      // An int constant of an asm line that is no number is refused, not read as a made-up value.
       {"letters", "x = 0 asm \"s2cp_s20 g032 c##s20#ZZZZZZZZ$\" printi ( x )", 1, "pelta error : i=-4, p0:MOV $EAX c##s20#ZZZZZZZZ$"},
       {"one letter", "x = 0 asm \"s2cp_s20 g032 c##s20#0000000G$\" printi ( x )", 1, "pelta error : i=-4"},
       {"trailing junk", "x = 0 asm \"s2cp_s20 g032 c##s20#12345678extra$\" printi ( x )", 1, "pelta error : i=-4"},
@@ -121,8 +121,8 @@ TEST(Hostile, TrapsAndBrokenThreadRegisterEndInARunError) {
       {"INT1", "F1C3", 1, trap},
       // pushfd; or byte [esp+1], 1; popfd: the trap flag, which traps after the next instruction
       {"trap flag", "9C804C2401019DC3", 1, trap},
-      // xor eax, eax; mov gs, ax; mov eax, [0]: the fault handler itself used to fault on GS,
-      // and jumped back into the same report for ever.
+      // xor eax, eax; mov gs, ax; mov eax, [0]: a fault handler that kept GS as the program left
+      // it would fault itself, and jump back into the same report for ever.
       {"GS cleared, then a fault", "31C08EE8A1000000", 1, "7\nrun error: bad memory access\n"},
       // ... and back into the program: its printi needs no GS, and the run puts GS back before
       // the C library needs it again.

@@ -1,8 +1,9 @@
 // Located messages on standard error, through the built binary: for each failure and each
 // silent trap a program, and a line that its standard error must hold ("prog.src:LINE:COL:
-// kind: words"). Standard output and the exit status are the stages' own, which errors_test.cpp
-// and limits_test.cpp check byte for byte; with LINEJIT_BASELINE set to another build's
-// linejit, the Baseline test compares both with that build for every program here.
+// kind: words"). Standard output and the exit status are the stages' own, which
+// driver/errors_test.cpp and driver/limits_test.cpp check byte for byte; with LINEJIT_BASELINE
+// set to another build's linejit, the Baseline test compares both with that build for every
+// program here.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,7 +14,7 @@
 #include "text/state.h"
 #include "front/front.h"
 #include "front/il.h"
-#include "run_util.h"
+#include "driver/run_util.h"
 #include "text/text.h"
 
 namespace {
