@@ -16,10 +16,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "codegen/ph2.h"
-#include "text/state.h"
 #include "opt/opt.h"
+#include "text/state.h"
 #include "text/text.h"
+#include "text/x86.h"
 
 namespace opt {
 
@@ -45,10 +45,6 @@ struct Line {
 
 constexpr int kNoReg = -1;
 constexpr int kMaxOperand = 48;   // longest operand token the tier takes (the front end's: 24)
-constexpr int kRegEax = 0, kRegEcx = 1, kRegEdx = 2, kRegEbx = 3;
-extern const char* const kRegNames[8];   // "$EAX" .. "$EDI" by x86 number
-// x86 number of register variable i000..i005: EBX ESI EDI EBP ECX EDX (ph2RegNames).
-constexpr int kRegVarX86[kRegVars] = {3, 6, 7, 5, 1, 2};
 
 // Last and first line index of every operand token, by its text.
 struct TokenUses {

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "codegen/ph2.h"
 #include "opt/optgen.h"
 #include "text/layout.h"
 #include "text/operand.h"
@@ -110,8 +109,6 @@ int labelOf(const char* tok) {
 }
 
 }  // namespace
-
-const char* const kRegNames[8] = {"$EAX", "$ECX", "$EDX", "$EBX", "$ESP", "$EBP", "$ESI", "$EDI"};
 
 int gCell(const char* tok) {
   if (tok[0] != 'g' || tok[1] < '0' || tok[1] > '9') return -1;
