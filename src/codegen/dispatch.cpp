@@ -11,6 +11,7 @@
 // Row language: op name (its digit is the operand count), handler, flag ("s": the two sources
 // may be exchanged). Searched by exact name (through the index below); the empty name ends
 // the table.
+// keep in step with kOpNames in typing/ops.h
 // clang-format off
 constexpr Ph2Op kPh2OpTable[kPh2OpCount + 1] = {
   // framing

@@ -145,6 +145,7 @@ void genLine(Gen* g, const Line& l) {
     case OpKind::kCopyFp: genCopyFp(g, l); g->fp0Shadow = l.tok[1]; break;
     case OpKind::kJumpFp: genJumpFp(g, l); g->fp0Shadow = nullptr; break;
     case OpKind::kSetFp: genSetFp(g, l); g->fp0Shadow = nullptr; break;
+    case OpKind::kDeclined: decline(g); break;   // the plan has declined such a program
   }
 }
 
