@@ -8,10 +8,10 @@
 #include <cstring>
 
 #include "asm/asm.h"
-#include "text/linehooks.h"
 #include "diag/map.h"
 #include "front/il.h"
 #include "runtime/runtime.h"
+#include "text/linehooks.h"
 #include "text/text.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 namespace opt {
 
-// One row an op of the op text (typing/ops.h lists them, in this order). Operand letters:
+// A row for each op of the op text (typing/ops.h lists them, in this order). Operand letters:
 // i int source, I int destination, f double source, F double destination, k condition code
 // (below the row's limit), L label, n anything, a call address. The ops of kind kDeclined
 // have no rule here: a program that uses one is compiled by the default tier.
