@@ -2,22 +2,19 @@
 // generator, the peephole pass and the assembler into a plain buffer. Source programs reach
 // most op forms only through asm lines; this target reaches them directly. Both tiers: the
 // default generator with its peephole pass, and the optimizing one (-O).
+#include <csetjmp>
 #include <cstdint>
 
-#include "asm/asm.h"
-#include "codegen/codegen.h"
 #include "harness.h"
-#include "opt/opt.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Compiler* w = fuzzWorld();
   // Op text begins with an empty line, as the front end writes it.
   char* opText = fuzzText(data, size, kOpTextSize - 2, true);
   if (setjmp(fuzzEscape)) return 0;
-  // Both tiers: the default generator with its peephole pass, then the optimizing one.
-  if (genCode_ph2(opText, w->be.asmBuf, w->be.asmEnd, &w->be) >= 0 &&
-      peepholePass(w->be.asmBuf, w->be.optBuf, w->be.optEnd, &w->be) >= 0)
-    assembleCode(w);
-  if (genCodeOpt(opText, w->be.optBuf, w->be.optEnd, &w->be) >= 0) assembleCode(w);
+  // Both tiers as the driver chooses them: the default generator with its peephole pass, then
+  // the optimizing one (or the default again for a text it declines).
+  if (generateAsm(opText, false, &w->be) >= 0) assembleCode(w);
+  if (generateAsm(opText, true, &w->be) >= 0) assembleCode(w);
   return 0;
 }

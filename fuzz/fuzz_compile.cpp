@@ -5,11 +5,8 @@
 #include <csetjmp>
 #include <cstdint>
 
-#include "asm/asm.h"
-#include "codegen/codegen.h"
 #include "diag/diag.h"
 #include "harness.h"
-#include "opt/opt.h"
 #include "text/text.h"
 
 // A fatal message gets its located error, as in the driver, before the jump back.
@@ -31,11 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   diagWarnings();
-  r = genCode_ph2(w->opText, w->be.asmBuf, w->be.asmEnd, &w->be);
-  if (r >= 0) r = peepholePass(w->be.asmBuf, w->be.optBuf, w->be.optEnd, &w->be);
+  r = generateAsm(w->opText, false, &w->be);
   if (r >= 0) r = assembleCode(w);
   if (r < 0) diagBackFailure(r);
-  // The optimizing tier on the same op text.
-  if (genCodeOpt(w->opText, w->be.optBuf, w->be.optEnd, &w->be) >= 0) assembleCode(w);
+  // The optimizing tier on the same op text, as the driver chooses it for -O.
+  if (generateAsm(w->opText, true, &w->be) >= 0) assembleCode(w);
   return 0;
 }

@@ -3,12 +3,10 @@
 
 #include <cstdint>
 
+#include "text/linehooks.h"  // the diagnostics' line hooks, which it calls
+
 struct BackEndState;
 
 // Op text into asm text in [out, outEnd); returns the bytes written (leading newline counted,
 // NUL not) or a negative code with errorPos at the failing line.
 int genCode_ph2(const char* opText, char* out, char* outEnd, BackEndState* st);
-// Called, when set, before each op line is compiled, with the line and the offset in the asm
-// text where its lines start; the diagnostics map a run fault back to its op line with it.
-using CodegenLineHook = void (*)(const char* opLine, long asmOffset);
-extern CodegenLineHook codegenLineHook;

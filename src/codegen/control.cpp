@@ -13,9 +13,6 @@
 
 #include "codegen/ph2.h"
 
-constexpr int kFpSaveSlots = 6;   // fpSave of the RuntimeContext, f000 first
-constexpr int kFpSaveStride = 8;
-
 // Reads condition code token k into *cond; false when it is refused or not below limit.
 static bool readCond(const char* k, int limit, int* cond) {
   int32_t v;

@@ -11,6 +11,7 @@
 // Row language: op name (its digit is the operand count), handler, flag ("s": the two sources
 // may be exchanged). Searched by exact name (through the index below); the empty name ends
 // the table.
+// keep in step with kOpNames in typing/ops.h
 // clang-format off
 constexpr Ph2Op kPh2OpTable[kPh2OpCount + 1] = {
   // framing
@@ -77,9 +78,6 @@ static const Ph2Op* findOp(const char* name) {
   return row ? row : &kPh2OpTable[kPh2OpCount];
 }
 
-// keep in step with the register variables i000..i005 in ph2.h
-const char* const kRegNames[kRegVars] = {"$EBX", "$ESI", "$EDI", "$EBP", "$ECX", "$EDX"};
-
 constexpr int kShortOperand = 24;   // the longest operand the front end writes: a double constant
 
 // The room an op line needs on top of the line margin, which covers the operands the front end
@@ -94,23 +92,10 @@ static long longOperandRoom(const char* const* tokens, int count) {
   return room;
 }
 
-int regVarNumber(const char* operand, char letter) {
-  if (operand[0] != letter) return -1;
-  const char* p = operand + 1;
-  bool negative = *p == '-';
-  if (negative) p++;
-  // Leading zeros are allowed, and whatever follows the digits.
-  DigitRun run = readDigits(p, kDecimalRules);
-  if (run.digits == 0 || (negative && run.value != 0)) return -1;
-  return run.value < kRegVars ? static_cast<int>(run.value) : -1;
-}
-
 const char* intRegName(const char* operand) {
   int n = regVarNumber(operand, 'i');
   return n >= 0 ? kRegNames[n] : operand;
 }
-
-CodegenLineHook codegenLineHook = nullptr;
 
 int genCode_ph2(const char* opText, char* out, char* outEnd, BackEndState* st) {
   st->errorPos = opText;
@@ -118,6 +103,7 @@ int genCode_ph2(const char* opText, char* out, char* outEnd, BackEndState* st) {
   st->asmBuf = out;
   st->asmEnd = outEnd;
   if (outEnd - out < 2) return kErrMargin;
+  beginLineHooks();
   clearStores_ph2(st);
   clearEax_ph2(st);
   clearFp0_ph2(st);
@@ -144,7 +130,7 @@ int genCode_ph2(const char* opText, char* out, char* outEnd, BackEndState* st) {
       if (op->name[1] - '0' != count - 1) return kErrOperand;
       st->tokenCount = count;
       st->errorCode = 0;
-      if (codegenLineHook) codegenLineHook(p, pos - out);
+      noteLineHook(p, pos - out);
       pos = op->handler(op->flag, tokens, pos, st);
       if (st->errorCode < 0) return st->errorCode;
     }

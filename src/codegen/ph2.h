@@ -10,13 +10,13 @@
 //   c##str#48690A$     a string constant, whose int value the assembler makes its pool address
 //   L000000003         labels;  a digit 0..7 a condition code
 // EAX is the accumulator and holds no variable; ESP is never named.
-// keep in step with kRegNames in dispatch.cpp (the register of each i000..i005)
 #pragma once
 
 #include "codegen/codegen.h"
 #include "text/operand.h"
 #include "text/state.h"
 #include "text/text.h"
+#include "text/x86.h"   // registers, condition codes, the exchange rule, fpSave
 
 // Translates one op line; returns the position of the NUL after its last line. Failure is
 // reported through st->errorCode (lines written before it stay).
@@ -35,15 +35,6 @@ struct Ph2Op {
 
 constexpr int kPh2OpCount = 35;
 extern const Ph2Op kPh2OpTable[kPh2OpCount + 1];
-
-constexpr int kRegVars = 6;   // i000..i005 and f000..f005
-extern const char* const kRegNames[kRegVars];
-
-// The number after the letter of an "i"/"f" operand when it names a register variable
-// (0..5), else -1. Only the number counts: i5 is i005.
-int regVarNumber(const char* operand, char letter);
-inline bool isIntRegVar(const char* operand) { return regVarNumber(operand, 'i') >= 0; }
-inline bool isFpRegVar(const char* operand) { return regVarNumber(operand, 'f') >= 0; }
 
 // The register name for i000..i005, the operand itself for every other operand.
 const char* intRegName(const char* operand);
@@ -71,38 +62,6 @@ char* loadFp0_ph2(const char* operand, char* out, BackEndState* st);
 void recordFpStore_ph2(const char* name, char* line, BackEndState* st);
 // The double store sequence: ST0 into dest and pop; fp0Name then names dest.
 char* storeFp0_ph2(const char* dest, char* out, BackEndState* st);
-
-// ---- operand order (intops.cpp, control.cpp, fpops.cpp) ----
-
-// The exchange rule of the ops whose two sources may trade places (flag "s") and of the
-// compares: a constant goes second, where the instruction takes it as it is; the value the
-// cache already holds (held: eaxName or fp0Name) goes first, where it needs no load; with
-// intRegs, a register goes first when the first is none, since it is used in place. Exchanges
-// *a and *b and returns true when that moves them; a compare then takes kCondSwap of its
-// condition.
-inline bool exchangeSources(const char** a, const char** b, const char* held, bool intRegs) {
-  const char* x = *a;
-  const char* y = *b;
-  bool swap = (x[0] == 'c' && y[0] != 'c') || (y[0] != 'c' && held && tokenEquals(held, y)) ||
-              (intRegs && x[0] != 'i' && x[0] != '$' && (y[0] == 'i' || y[0] == '$'));
-  if (!swap) return false;
-  *a = y;
-  *b = x;
-  return true;
-}
-
-// ---- condition codes ----
-
-// The codes 0..7 of the compare ops: == != < >= <= > bit-clear bit-set (typing/ops.h); the
-// set ops and the double compares take 0..5 only. The suffix of Jcc and SETcc after CMP or
-// TEST, and after FCOMP, FNSTSW and SAHF, which leave the flags of an unsigned compare.
-// The codes come in pairs: code k ^ 1 holds exactly when code k does not.
-// keep in step with the condition codes in typing/ops.h
-constexpr int kIntJumpConds = 8;   // codes 6 and 7 test bits, in int jumps only
-constexpr int kSetConds = 6;
-constexpr int kCondSwap[kIntJumpConds] = {0, 1, 5, 4, 3, 2, 6, 7};   // holds between b and a
-constexpr char kIntCondSuffix[kIntJumpConds][3] = {"E", "NE", "L", "GE", "LE", "G", "E", "NE"};
-constexpr char kFpCondSuffix[kSetConds][3] = {"E", "NE", "B", "AE", "BE", "A"};
 
 // ---- handlers ----
 

@@ -1,16 +1,18 @@
-// Run faults back to their statement: the code generator and the assembler tell, through their
-// line hooks, where each op line's asm lines start and where each asm line's code starts; the
-// faulting instruction's address then names an asm line, the asm line its op line, the op line
-// its IL line (one op line an IL line, after n0sysEnt), and the IL line its statement.
+// Run faults back to their statement: the code generator of either tier and the assembler
+// tell, through their line hooks, where each op line's asm lines start and where each asm
+// line's code starts; the faulting instruction's address then names an asm line, the asm line
+// its op line, the op line its IL line (one op line an IL line, after n0sysEnt), and the IL
+// line its statement. The records start at the code generator's begin call, so they hold the
+// op lines of the last generator that ran and the asm lines of the one assembly of its text.
 #include <cstdlib>
 #include <cstring>
 
 #include "asm/asm.h"
-#include "codegen/codegen.h"
 #include "diag/map.h"
 #include "front/il.h"
 #include "runtime/runtime.h"
 #include "text/layout.h"
+#include "text/linehooks.h"
 #include "text/text.h"
 
 namespace {
@@ -29,13 +31,17 @@ int opCount = 0;
 AsmRecord* asmRecords = nullptr;
 int asmCount = 0;
 
+// A code generator starts on the op text: a new asm text, whose lines are assembled anew.
+void beginLines() {
+  opCount = 0;
+  asmCount = 0;
+}
+
 void noteOpLine(const char* line, long asmOffset) {
-  if (opCount == 0 || opRecords[opCount - 1].line > line) opCount = 0;  // a new run of the pass
   if (opCount < kOpRecords) opRecords[opCount++] = {line, asmOffset};
 }
 
 void noteAsmLine(long textOffset, unsigned long address) {
-  if (asmCount > 0 && asmRecords[asmCount - 1].textOffset >= textOffset) asmCount = 0;
   if (asmCount < kAsmRecords) asmRecords[asmCount++] = {textOffset, address};
 }
 
@@ -114,9 +120,9 @@ void onRunFault(int sig, unsigned long address) {
 void diagBackEndHooks() {
   if (!opRecords) opRecords = static_cast<OpRecord*>(calloc(kOpRecords, sizeof(OpRecord)));
   if (!asmRecords) asmRecords = static_cast<AsmRecord*>(calloc(kAsmRecords, sizeof(AsmRecord)));
-  opCount = 0;
-  asmCount = 0;
+  beginLines();
   if (!opRecords || !asmRecords) return;
+  codegenBeginHook = beginLines;
   codegenLineHook = noteOpLine;
   asmLineHook = noteAsmLine;
   runFaultHook = onRunFault;

@@ -10,13 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "asm/asm.h"
-#include "codegen/codegen.h"
 #include "diag/diag.h"
 #include "driver/cli.h"
 #include "driver/setup.h"
 #include "front/front.h"
-#include "opt/opt.h"
 #include "runtime/runtime.h"
 #include "text/state.h"
 #include "text/text.h"
@@ -49,16 +46,6 @@ static bool compileFront(Compiler* c, const DriverOptions& opt, uint32_t* t0) {
   diagWarnings();
   *t0 += clockMs() - tw;
   return true;
-}
-
-// The asm text of opText in be->optBuf: from the optimizing tier when asked for, and from the
-// default tier and the peephole pass for a program it declines. Its length or a negative code.
-static int generateAsm(const char* opText, bool optimize, BackEndState* be) {
-  int r = optimize ? genCodeOpt(opText, be->optBuf, be->optEnd, be) : kOptDeclined;
-  if (r != kOptDeclined) return r;
-  r = genCode_ph2(opText, be->asmBuf, be->asmEnd, be);
-  if (r < 0) return r;
-  return peepholePass(be->asmBuf, be->optBuf, be->optEnd, be);
 }
 
 // Runs the compiled program, prints the time and size lines unless quiet, and keeps a window

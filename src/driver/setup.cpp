@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "asm/asm.h"
+#include "codegen/codegen.h"
+#include "opt/opt.h"
 #include "text/text.h"
 
 // Buffers and records are taken once and never given back; a refusal ends the run at once.
@@ -109,4 +111,12 @@ int assembleCode(Compiler* c) {
   if (size != kErrMargin) return size;
   c->entry = c->mem.largeCode;
   return assemble(c->be.optBuf, c->mem.largeCode, c->mem.largeCode + kLargeCodeSize, &c->be);
+}
+
+int generateAsm(const char* opText, bool optimize, BackEndState* be) {
+  int r = optimize ? genCodeOpt(opText, be->optBuf, be->optEnd, be) : kOptDeclined;
+  if (r != kOptDeclined) return r;
+  r = genCode_ph2(opText, be->asmBuf, be->asmEnd, be);
+  if (r < 0) return r;
+  return peepholePass(be->asmBuf, be->optBuf, be->optEnd, be);
 }

@@ -1,6 +1,7 @@
 // The buffers and state records of one compilation, built by one routine for the driver and
 // for every tool that runs the passes the same way (the fuzz targets, compile_bench,
-// code_dump), so that all of them compile with the same capacities.
+// code_dump), so that all of them compile with the same capacities; and the choice of tier,
+// which the driver and the fuzz targets make through generateAsm.
 #pragma once
 
 #include "driver/frontend.h"  // frontEnd, the chain that fe and its work buffers are handed to
@@ -35,3 +36,8 @@ void resetCompiler(Compiler* c);
 // Assembles be.optBuf into the first code block, or into the large block when code and pool
 // outgrow the first; sets entry. Returns the size or the assembler's negative code.
 int assembleCode(Compiler* c);
+// The asm text of opText in be->optBuf, the one choice of tier for the driver and the tools:
+// from the optimizing tier when optimize asks for it, and from the default tier and the
+// peephole pass otherwise or for a program the optimizing tier declines. Its length or a
+// negative code, with errorPos at the line concerned.
+int generateAsm(const char* opText, bool optimize, BackEndState* be);

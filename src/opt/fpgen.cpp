@@ -191,14 +191,7 @@ void arithOnTop(Gen* g, const FpMnemonics& m, const char* a, const char* b) {
 // Compares a with b as the default tier does (the same operand order, so that a NaN gives
 // the same outcome), consuming the operands that die; returns the condition code.
 int fpCompare(Gen* g, const char* a, const char* b, int k) {
-  bool swap = (isConst(a) && !isConst(b)) ||
-              (!isConst(b) && g->fp0Shadow && tokenEquals(g->fp0Shadow, b));
-  if (swap) {
-    const char* t = a;
-    a = b;
-    b = t;
-    k = kCondSwap[k];
-  }
+  if (exchangeSources(&a, &b, g->fp0Shadow, false)) k = kCondSwap[k];
   bool same = sameValue(g, a, b);
   if (same || !topDies(g, a)) pushFp(g, a);
   FpLoc y = fpLoc(g, b);

@@ -7,16 +7,15 @@
 #include <cstdarg>
 #include <cstddef>
 
-#include "codegen/ph2.h"
 #include "opt/optgen.h"
 #include "text/layout.h"
+#include "text/linehooks.h"
 #include "text/operand.h"
 
 namespace opt {
 
 namespace {
 
-constexpr int kFpSaveStride = 8;   // fpSave of the RuntimeContext: f000 first
 // Room every op line may write, flushes included: at most a dozen lines of a few operands
 // (plan.cpp declines longer operands than kMaxOperand), or the call sequence.
 constexpr int kLineRoom = 1024 + 16 * kMaxOperand;
@@ -63,13 +62,13 @@ void genSysEnt(Gen* g) {
     uint32_t base = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(g->st->dataArea)) + 8;
     char text[16];
     hexConstant(text, base);
-    emit(g, "MOV %s %s\n", kRegNames[p.baseReg], text);
+    emit(g, "MOV %s %s\n", kX86RegNames[p.baseReg], text);
   }
   for (int c = 0; c < p.cells; c++) {
     if (p.intReg[c] == kNoReg || !p.loadAtEntry[c]) continue;
     char cell[16];
     cellToken(cell, c);
-    emit(g, "MOV %s %s\n", kRegNames[p.intReg[c]], memText(g, cell, false));
+    emit(g, "MOV %s %s\n", kX86RegNames[p.intReg[c]], memText(g, cell, false));
   }
   for (int s = p.fpResidents - 1; s >= 0; s--) {
     if (p.residentCell[s] < 0) {
@@ -146,6 +145,7 @@ void genLine(Gen* g, const Line& l) {
     case OpKind::kCopyFp: genCopyFp(g, l); g->fp0Shadow = l.tok[1]; break;
     case OpKind::kJumpFp: genJumpFp(g, l); g->fp0Shadow = nullptr; break;
     case OpKind::kSetFp: genSetFp(g, l); g->fp0Shadow = nullptr; break;
+    case OpKind::kDeclined: decline(g); break;   // the plan has declined such a program
   }
 }
 
@@ -178,7 +178,7 @@ const char* memText(const Gen* g, const char* tok, bool x87) {
   g->basedNext = (g->basedNext + 1) % 8;
   buf[0] = x87 ? 'Q' : 'M';
   buf[1] = '[';
-  const char* reg = kRegNames[g->plan->baseReg];
+  const char* reg = kX86RegNames[g->plan->baseReg];
   for (int i = 0; i < 4; i++) buf[2 + i] = reg[i];
   buf[6] = '+';
   char* end = writeDecimal(buf + 7, static_cast<uint32_t>(cell) * kCellSize, 1);
@@ -247,7 +247,7 @@ void saveEax(Gen* g, bool keepCurrentLine) {
   if (!g->eaxTok || !g->eaxDirty) return;
   bool live = keepCurrentLine ? usedFrom(g, g->eaxTok) : liveAfter(g, g->eaxTok);
   if (live && spareFree(g)) {
-    emit(g, "MOV %s $EAX\n", kRegNames[g->plan->spareReg]);
+    emit(g, "MOV %s $EAX\n", kX86RegNames[g->plan->spareReg]);
     g->spareTok = g->eaxTok;
   } else if (live) {
     emit(g, "MOV %s $EAX\n", memText(g, g->eaxTok, false));
@@ -258,7 +258,7 @@ void saveEax(Gen* g, bool keepCurrentLine) {
 void flushAll(Gen* g) {
   saveEax(g, false);
   if (g->spareTok && liveAfter(g, g->spareTok)) {
-    emit(g, "MOV %s %s\n", memText(g, g->spareTok, false), kRegNames[g->plan->spareReg]);
+    emit(g, "MOV %s %s\n", memText(g, g->spareTok, false), kX86RegNames[g->plan->spareReg]);
   }
   g->spareTok = nullptr;
   flushFpTemps(g, false);
@@ -269,6 +269,7 @@ void flushAll(Gen* g) {
 int genCodeOpt(const char* opText, char* out, char* outEnd, BackEndState* st) {
   using namespace opt;
   st->errorPos = opText;
+  beginLineHooks();
   static Plan plan;
   if (!makePlan(opText, st, &plan)) return kOptDeclined;
   if (outEnd - out < kLineRoom) return kOptDeclined;
@@ -290,6 +291,8 @@ int genCodeOpt(const char* opText, char* out, char* outEnd, BackEndState* st) {
       continue;
     }
     st->errorPos = l.tok[0];
+    // the line's code starts here, as the default tier tells the same hook
+    noteLineHook(l.tok[0], g.out - out);
     genLine(&g, l);
     dropDeadValues(&g);
   }

@@ -71,7 +71,7 @@ const char* arithMnemonic(char word) {
 // d = a op b into R, the register d lives in, with one instruction where d is an operand.
 void arithInReg(Gen* g, const char* mnemonic, bool commutative, const char* d, const char* a,
                 const char* b) {
-  const char* R = kRegNames[intHome(g, d)];
+  const char* R = kX86RegNames[intHome(g, d)];
   if (sameReg(g, d, a)) {
     emit(g, "%s %s %s\n", mnemonic, R, intSource(g, b));
   } else if (sameReg(g, d, b) && commutative) {
@@ -118,7 +118,7 @@ void operandInEax(Gen* g, const char* a) {
 void shiftByConst(Gen* g, const char* mnemonic, const char* d, const char* a, const char* b) {
   int r = intHome(g, d);
   if (r != kNoReg) {
-    const char* R = kRegNames[r];
+    const char* R = kX86RegNames[r];
     if (!sameReg(g, d, a)) emit(g, "MOV %s %s\n", R, intSource(g, a));
     emit(g, "%s %s %s\n", mnemonic, R, b);
     return;
@@ -132,7 +132,7 @@ void shiftByConst(Gen* g, const char* mnemonic, const char* d, const char* a, co
 // or EAX, which then names no token.
 void shiftedInPlace(Gen* g, const char* d, const char* a, const char* A, bool inD) {
   if (inD) {
-    if (!sameReg(g, d, a)) emit(g, "MOV %s %s\n", kRegNames[intHome(g, d)], A);
+    if (!sameReg(g, d, a)) emit(g, "MOV %s %s\n", kX86RegNames[intHome(g, d)], A);
     return;
   }
   saveEax(g, false);
@@ -155,7 +155,7 @@ void shiftByCl(Gen* g, const char* mnemonic, const char* d, const char* a, const
     shiftedInPlace(g, d, a, A, inD);
     if (!tokenEquals(B, "$ECX")) emit(g, "MOV $ECX %s\n", B);
   }
-  emit(g, "%s %s $CL\n", mnemonic, inD ? kRegNames[r] : "$EAX");
+  emit(g, "%s %s $CL\n", mnemonic, inD ? kX86RegNames[r] : "$EAX");
   if (!inD) resultInEax(g, d);
 }
 
@@ -173,7 +173,7 @@ void divideByIdiv(Gen* g, const char* d, const char* a, const char* b, int r, bo
   g->eaxTok = nullptr;
   const char* value = remainder ? "$EDX" : "$EAX";
   if (r != kNoReg) {
-    emit(g, "MOV %s %s\n", kRegNames[r], value);
+    emit(g, "MOV %s %s\n", kX86RegNames[r], value);
     return;
   }
   if (remainder) emit(g, "MOV $EAX $EDX\n");
@@ -187,13 +187,13 @@ const char* keepDividend(Gen* g, const char* a, int r) {
   if (!tokenEquals(A, "$EAX")) return A;
   if (r != kNoReg) {
     // the destination's register holds the dividend until the result replaces it
-    A = kRegNames[r];
+    A = kX86RegNames[r];
     emit(g, "MOV %s $EAX\n", A);
     return A;
   }
   if (!g->eaxDirty) return homeSource(g, a);
   if (spareFree(g)) {
-    A = kRegNames[g->plan->spareReg];
+    A = kX86RegNames[g->plan->spareReg];
     g->spareTok = a;
   } else {
     A = memText(g, a, false);
@@ -225,7 +225,7 @@ void writeMagicQuotient(Gen* g, const char* A, int32_t k) {
 // d = the quotient in EDX (r: d's register, or kNoReg).
 void quotientFromEdx(Gen* g, const char* d, int r) {
   if (r != kNoReg) {
-    emit(g, "MOV %s $EDX\n", kRegNames[r]);
+    emit(g, "MOV %s $EDX\n", kX86RegNames[r]);
     return;
   }
   emit(g, "MOV $EAX $EDX\n");
@@ -236,7 +236,7 @@ void quotientFromEdx(Gen* g, const char* d, int r) {
 void remainderFromEdx(Gen* g, const char* d, const char* A, const char* b, int r) {
   emit(g, "IMUL $EDX %s\n", b);
   if (r != kNoReg) {
-    const char* R = kRegNames[r];
+    const char* R = kX86RegNames[r];
     if (!tokenEquals(R, A)) emit(g, "MOV %s %s\n", R, A);
     emit(g, "SUB %s $EDX\n", R);
     return;
@@ -250,24 +250,24 @@ void remainderFromEdx(Gen* g, const char* d, const char* A, const char* b, int r
 const char* homeSource(const Gen* g, const char* tok) {
   if (isConst(tok)) return tok;
   int r = intHome(g, tok);
-  if (r != kNoReg) return kRegNames[r];
-  if (g->spareTok && tokenEquals(g->spareTok, tok)) return kRegNames[g->plan->spareReg];
+  if (r != kNoReg) return kX86RegNames[r];
+  if (g->spareTok && tokenEquals(g->spareTok, tok)) return kX86RegNames[g->plan->spareReg];
   return memText(g, tok, false);
 }
 
 const char* intSource(const Gen* g, const char* tok) {
   if (isConst(tok)) return tok;
   int r = intHome(g, tok);
-  if (r != kNoReg) return kRegNames[r];
+  if (r != kNoReg) return kX86RegNames[r];
   if (inEax(g, tok)) return "$EAX";
-  if (g->spareTok && tokenEquals(g->spareTok, tok)) return kRegNames[g->plan->spareReg];
+  if (g->spareTok && tokenEquals(g->spareTok, tok)) return kX86RegNames[g->plan->spareReg];
   return memText(g, tok, false);
 }
 
 void resultInEax(Gen* g, const char* d) {
   int r = intHome(g, d);
   if (r != kNoReg) {
-    if (r != kRegEax) emit(g, "MOV %s $EAX\n", kRegNames[r]);
+    if (r != kRegEax) emit(g, "MOV %s $EAX\n", kX86RegNames[r]);
     g->eaxTok = nullptr;
     g->eaxDirty = false;
     return;
@@ -288,7 +288,7 @@ void genCopyInt(Gen* g, const Line& l) {
   const char* a = l.tok[2];
   int r = intHome(g, d);
   if (r != kNoReg) {
-    if (!sameReg(g, d, a)) emit(g, "MOV %s %s\n", kRegNames[r], intSource(g, a));
+    if (!sameReg(g, d, a)) emit(g, "MOV %s %s\n", kX86RegNames[r], intSource(g, a));
     return;
   }
   const char* A = intSource(g, a);
@@ -384,7 +384,7 @@ void writeSetResult(Gen* g, const char* d, const char* cond) {
   emit(g, "SET%s $AL\n", cond);
   int r = intHome(g, d);
   if (r != kNoReg) {
-    emit(g, "MOVZX %s $AL\n", kRegNames[r]);
+    emit(g, "MOVZX %s $AL\n", kX86RegNames[r]);
     return;
   }
   emit(g, "MOVZX $EAX $AL\n");

@@ -16,20 +16,34 @@
 #include <cstdint>
 #include <vector>
 
-#include "codegen/ph2.h"
-#include "text/state.h"
 #include "opt/opt.h"
+#include "text/state.h"
 #include "text/text.h"
+#include "text/x86.h"
 
 namespace opt {
 
 struct Gen;
 
-// What an op line does, from its name (plan.cpp's table).
+// What an op line does, from its name (plan.cpp's table); kDeclined: the tier has no rule
+// for the op, and declines a program that uses it.
 enum class OpKind : uint8_t {
   kSysEnt, kSysRet, kCopyInt, kArithInt, kShift, kDivMod, kAlign, kLabel, kJumpInt, kJump,
-  kCall, kSetInt, kConvert, kArithFp, kCopyFp, kJumpFp, kSetFp,
+  kCall, kSetInt, kConvert, kArithFp, kCopyFp, kJumpFp, kSetFp, kDeclined,
 };
+
+// One row of the tier's op table: the op's name, kind, word (as Line::word) and operand
+// letters, and the limit of its condition code.
+struct OpRow {
+  const char* name;
+  OpKind kind;
+  char word;
+  const char* operands;
+  int condLimit;
+};
+// A row for every op of the op text (typing/ops.h), the declined ones of kind kDeclined.
+constexpr int kOptOpCount = 35;
+extern const OpRow kOptOpTable[kOptOpCount];
 
 // One op line: its tokens (pointers into the op text), its kind and its loop depth.
 struct Line {
@@ -44,10 +58,6 @@ struct Line {
 };
 
 constexpr int kNoReg = -1;
-constexpr int kRegEax = 0, kRegEcx = 1, kRegEdx = 2, kRegEbx = 3;
-extern const char* const kRegNames[8];   // "$EAX" .. "$EDI" by x86 number
-// x86 number of register variable i000..i005: EBX ESI EDI EBP ECX EDX (ph2RegNames).
-constexpr int kRegVarX86[kRegVars] = {3, 6, 7, 5, 1, 2};
 
 // Last and first line index of every operand token, by its text.
 struct TokenUses {
@@ -60,7 +70,7 @@ struct TokenUses {
 struct Plan {
   std::vector<Line> lines;
   TokenUses uses;
-  int cells = 0;                  // data cells of the area
+  int cells = 0;                  // data cells up to the highest the program names
   std::vector<int8_t> intReg;     // per cell: x86 register number, or kNoReg
   std::vector<int8_t> fpSlot;     // per cell: resident x87 slot, or -1
   std::vector<uint8_t> loadAtEntry;  // per cell: its value is read before the program sets it

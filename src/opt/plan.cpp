@@ -6,27 +6,19 @@
 #include <algorithm>
 #include <cstring>
 
-#include "codegen/ph2.h"
 #include "opt/optgen.h"
 #include "text/layout.h"
 #include "text/operand.h"
 
 namespace opt {
 
-namespace {
-
-// Operand letters: i int source, I int destination, f double source, F double destination,
-// k condition code (below the row's limit), L label, n anything, a call address.
-struct OpRow {
-  const char* name;
-  OpKind kind;
-  char word;
-  const char* operands;
-  int condLimit;
-};
-
+// A row for each op of the op text (typing/ops.h lists them, in this order). Operand letters:
+// i int source, I int destination, f double source, F double destination, k condition code
+// (below the row's limit), L label, n anything, a call address. The ops of kind kDeclined
+// have no rule here: a program that uses one is compiled by the default tier.
+// keep in step with kOpNames in typing/ops.h
 // clang-format off
-constexpr OpRow kOps[] = {
+constexpr OpRow kOptOpTable[kOptOpCount] = {
   { "n0sysEnt",       OpKind::kSysEnt,   0,   "",     0 },
   { "n0sysRet",       OpKind::kSysRet,   0,   "",     0 },
   { "s2cp_s20",       OpKind::kCopyInt,  0,   "Ii",   0 },
@@ -54,17 +46,34 @@ constexpr OpRow kOps[] = {
   { "s2cp_f40",       OpKind::kCopyFp,   0,   "Ff",   0 },
   { "s4cjmp_f40",     OpKind::kJumpFp,   0,   "ffkL", 6 },
   { "s4cset_s20_f40", OpKind::kSetFp,    0,   "Iffk", 6 },
+  // negation, the math built-ins and the conversion to int
+  { "s2neg_f40",      OpKind::kDeclined, 0,   "",     0 },
+  { "s2sqrt_f40",     OpKind::kDeclined, 0,   "",     0 },
+  { "s2sin_f40",      OpKind::kDeclined, 0,   "",     0 },
+  { "s2cos_f40",      OpKind::kDeclined, 0,   "",     0 },
+  { "s2fabs_f40",     OpKind::kDeclined, 0,   "",     0 },
+  { "s2floor_f40",    OpKind::kDeclined, 0,   "",     0 },
+  { "s3atan2_f40",    OpKind::kDeclined, 0,   "",     0 },
+  { "s2cnv_s20_f40",  OpKind::kDeclined, 0,   "",     0 },
 };
 // clang-format on
 
-constexpr int kOpCount = static_cast<int>(sizeof kOps / sizeof kOps[0]);
-constexpr int kOpIndexSize = 64;
-static_assert(kOpIndexSize > 2 * kOpCount);
+namespace {
+
+constexpr bool everyRowNamed() {
+  for (const OpRow& row : kOptOpTable)
+    if (!row.name) return false;
+  return true;
+}
+static_assert(everyRowNamed(), "kOptOpTable: kOptOpCount rows");
+
+constexpr int kOpIndexSize = 128;
+static_assert(kOpIndexSize > 2 * kOptOpCount);
 
 // The row whose name is exactly the token at tok, or null; every line looks its op up.
 const OpRow* findOp(const char* tok) {
-  static const RowIndex<kOpIndexSize> kIndex = buildRowIndex<kOpIndexSize>(kOps, kOpCount);
-  return findRow(kIndex, kOps, tok);
+  static const RowIndex<kOpIndexSize> kIndex = buildRowIndex<kOpIndexSize>(kOptOpTable, kOptOpCount);
+  return findRow(kIndex, kOptOpTable, tok);
 }
 
 constexpr int kMaxFpResidents = 6;  // two x87 registers stay for intermediate values
@@ -110,8 +119,6 @@ int labelOf(const char* tok) {
 }
 
 }  // namespace
-
-const char* const kRegNames[8] = {"$EAX", "$ECX", "$EDX", "$EBX", "$ESP", "$EBP", "$ESI", "$EDI"};
 
 int gCell(const char* tok) {
   if (tok[0] != 'g' || tok[1] < '0' || tok[1] > '9') return -1;
@@ -178,10 +185,12 @@ bool operandFits(const OpRow& row, char want, const char* t, int* cell) {
 }
 
 // Fills l's kind from its op's row; false when the op or one of its operands is outside the
-// forms the tier takes.
-bool checkLine(Line* l, int cells) {
+// forms the tier takes, a cell past the area's cells among them. *used grows to one past the
+// highest cell the line names.
+bool checkLine(Line* l, int cells, int* used) {
   const OpRow* row = findOp(l->tok[0]);
-  if (!row || static_cast<int>(strlen(row->operands)) != l->count - 1) return false;
+  if (!row || row->kind == OpKind::kDeclined || static_cast<int>(strlen(row->operands)) != l->count - 1)
+    return false;
   l->kind = row->kind;
   l->word = row->word;
   l->operands = row->operands;
@@ -192,23 +201,25 @@ bool checkLine(Line* l, int cells) {
         tokenLength(t) > kMaxOperand) {
       return false;
     }
+    *used = std::max(*used, cell + 1);
   }
   return true;
 }
 
 // Reads every op line (comments aside) into lines; false when one is declined. *operands
-// counts their operand tokens.
-bool readLines(const char* opText, int cells, std::vector<Line>* lines, int* operands) {
+// counts their operand tokens, *used the cells up to the highest one they name.
+bool readLines(const char* opText, int cells, std::vector<Line>* lines, int* operands, int* used) {
   lines->clear();
   lines->reserve(4096);
   *operands = 0;
+  *used = 0;
   for (const char* p = opText; *p;) {
     Line l{};
     const char* end;
     l.count = splitLine(p, l.tok, &end);
     if (l.count < 0) return false;
     if (l.count > 0 && l.tok[0][0] != '/') {
-      if (!checkLine(&l, cells)) return false;
+      if (!checkLine(&l, cells, used)) return false;
       *operands += l.count - 1;
       lines->push_back(l);
     }
@@ -446,9 +457,10 @@ void chooseHomes(Weights* w, Plan* plan) {
 }  // namespace
 
 bool makePlan(const char* opText, const BackEndState* st, Plan* plan) {
-  plan->cells = st->dataAreaSize / 16;
+  // Every table by cell covers the cells the program names, not the whole area: a small
+  // program plans in time and memory of its own size.
   int operands;
-  if (!readLines(opText, plan->cells, &plan->lines, &operands)) return false;
+  if (!readLines(opText, st->dataAreaSize / kCellSize, &plan->lines, &operands, &plan->cells)) return false;
   if (!framedByEntryAndReturn(plan->lines)) return false;
   countUses(plan->lines, operands, &plan->uses);
   markLoops(&plan->lines);

@@ -6,15 +6,20 @@
 #include <cstdint>
 
 #include "text/layout.h"
+#include "text/x86.h"
 
 struct WindowSlot;
 
 // The record whose address generated code passes to every built-in.
 struct RuntimeContext {
-  double fpSave[6];     // the six x87 values parked around a built-in call
-  char* dataArea;       // the compiled program's variables
-  WindowSlot* window;   // the program's window, or null until openWin succeeds
+  double fpSave[kFpSaveSlots];   // the x87 values parked around a built-in call
+  char* dataArea;                // the compiled program's variables
+  WindowSlot* window;            // the program's window, or null until openWin succeeds
 };
+// Both code generators address slot k at the context's address + k * kFpSaveStride.
+// keep in step with kFpSaveSlots and kFpSaveStride in text/x86.h
+static_assert(offsetof(RuntimeContext, fpSave) == 0 && sizeof(RuntimeContext::fpSave[0]) == kFpSaveStride &&
+              sizeof(RuntimeContext::fpSave) == kFpSaveSlots * kFpSaveStride);
 
 using BuiltinFn = void (*)(RuntimeContext*);
 

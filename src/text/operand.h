@@ -17,8 +17,9 @@
 //
 // Layering: text/ is the bottom layer and includes nothing of the project outside it; front/,
 // typing/, codegen/, asm/, opt/ and runtime/ include text/ and their own folder only, but for
-// two headers that are genuinely theirs: front/ includes runtime/runtime.h for the built-in
-// table its calls are lowered by, opt/ includes codegen/ph2.h for the handlers it reuses.
+// one header that is genuinely theirs: front/ includes runtime/runtime.h for the built-in
+// table its calls are lowered by. What both code generators share is in text/x86.h and
+// text/linehooks.h.
 // diag/ and driver/ sit above them all.
 #pragma once
 

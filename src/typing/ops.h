@@ -59,6 +59,22 @@
 
 #include "text/layout.h"
 
+// Every op an op line can name: the typing pass writes them (kPh0Patterns, foldConstJumps)
+// and asm lines pass them on verbatim. Both code generators' tables have a row for each, in
+// this order, which tests/unit/opt/optable_test.cpp checks: kPh2OpTable of the default tier,
+// and the optimizing tier's table, whose rows mark the ops it declines.
+// keep in step with kPh2OpTable in codegen/dispatch.cpp and kOptOpTable in opt/plan.cpp
+constexpr const char* kOpNames[] = {
+    "n0sysEnt",      "n0sysRet",       "s2cp_s20",    "s3or_s20",      "s3xor_s20",
+    "s3and_s20",     "s3add_s20",      "s3sub_s20",   "s3mul_s20",     "s3shl_s20",
+    "s3shr_s20",     "s3div_s20",      "s3mod_s20",   "n1align",       "n1label",
+    "s4cjmp_s20",    "n1jmp",          "n1call_ext",  "s4cset_s20_s20", "s2cnv_f40_s20",
+    "s3add_f40",     "s3sub_f40",      "s3mul_f40",   "s3div_f40",     "s2cp_f40",
+    "s4cjmp_f40",    "s4cset_s20_f40", "s2neg_f40",   "s2sqrt_f40",    "s2sin_f40",
+    "s2cos_f40",     "s2fabs_f40",     "s2floor_f40", "s3atan2_f40",   "s2cnv_s20_f40",
+};
+constexpr int kOpNameCount = static_cast<int>(sizeof kOpNames / sizeof kOpNames[0]);
+
 // Type codes of the name table.
 constexpr int32_t kTypeUnseen = -1;  // no assignment seen yet (only during inference)
 constexpr int32_t kTypeNone = 0;     // both kinds assigned, or none

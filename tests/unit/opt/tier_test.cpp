@@ -131,6 +131,47 @@ TEST(OptTier, DeclinedProgramsBehaveAsWithoutIt) {
   }
 }
 
+// A run fault under -O is located at its statement, through the line hooks, as in the
+// default tier: where other statements could fault too, and through the kinds of statement
+// and fault that the tier compiles itself. The last case faults outside the compiled code,
+// where both tiers name every place that can.
+TEST(OptTier, RunFaultsAreLocatedAsInTheDefaultTier) {
+  struct FaultCase {
+    const char* what;
+    const char* source;
+    const char* error;   // the first line of standard error
+  };
+  const std::string kDivision = "an int division or remainder by zero, or -2147483648 divided by -1";
+  // clang-format off
+  const FaultCase kCases[] = {
+    {"the division at fault of three", "x = 0 d = 2.5 / 1.5\ny = 5 / ( x + 1 )\nz = 7 % x\nw = 1 / x\n",
+     "3:7: error: the run stopped here: "},
+    {"the second of two equal statements", "x = 1\ny = 5 / x\nx = x - 1\ny = 5 / x\n",
+     "4:7: error: the run stopped here: "},
+    {"a division in a loop body, in a register", "s = 0 i = 5\nwhile ( i > -3 ) { s = s + 100 / i ; i -- }\nprinti ( s )\n",
+     "2:32: error: the run stopped here: "},
+    {"the smallest int divided by -1, after a division by a constant",
+     "a = 0x80000000 b = -1\nc = a / 7\nd = a % b\nprinti ( c )\n", "3:7: error: the run stopped here: "},
+    {"a division in an asm line", "x = 0\nasm \"n1align 4\"\nasm \"s3div_s20 g032 g032 g032\"\n",
+     "3:1: error: the run stopped here: "},
+    {"a bad memory access outside the code", "asm \"n1align 4\"\nasm \"n1call_ext c0x00000010\"\n",
+     "1:1: error: the run stopped with a bad memory access, in one of the 2 places that can cause it; this is the first"},
+  };
+  // clang-format on
+  for (const FaultCase& c : kCases) {
+    SCOPED_TRACE(c.what);
+    std::string path = sourceFile(c.source);
+    RunResult plain = runLinejit("-q " + path);
+    RunResult opt = runLinejit("-q -O " + path);
+    EXPECT_EQ(opt.status, 1);
+    EXPECT_EQ(opt.out, plain.out);
+    EXPECT_EQ(opt.err, plain.err);
+    std::string expected = path + ":" + c.error;
+    if (expected.back() == ' ') expected += kDivision;
+    EXPECT_EQ(opt.err.substr(0, opt.err.find('\n')), expected);
+  }
+}
+
 TEST(OptTier, OpTextIsTheDefaultTiers) {
   std::string path = sourceFile("x = 1.5 ; i = 3 ; while ( i > 0 ) { x = x * 2.0 ; i -- ; } printf ( x ) ;");
   RunResult plain = runLinejit(path + " va");

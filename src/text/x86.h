@@ -1,0 +1,81 @@
+// The x86 facts that both code generators (codegen/, the default tier, and opt/, the
+// optimizing one) write their asm text by: register numbers and names, the registers of the
+// register variables, the condition codes' suffixes and swaps, the exchange rule of two
+// sources, and the fpSave slots of the RuntimeContext (runtime/runtime.h checks their layout).
+#pragma once
+
+#include "text/operand.h"
+#include "text/text.h"
+
+// ---- registers ----
+
+// The general registers by their x86 number, as the asm text names them.
+constexpr int kX86Registers = 8;
+constexpr int kRegEax = 0, kRegEcx = 1, kRegEdx = 2, kRegEbx = 3, kRegEsp = 4, kRegEbp = 5,
+              kRegEsi = 6, kRegEdi = 7;
+constexpr const char* kX86RegNames[kX86Registers] = {"$EAX", "$ECX", "$EDX", "$EBX",
+                                                     "$ESP", "$EBP", "$ESI", "$EDI"};
+
+// The register variables i000..i005 and f000..f005. Each int one lives in its own general
+// register; EAX is the accumulator and holds no variable, ESP is never named.
+constexpr int kRegVars = 6;
+constexpr int kRegVarX86[kRegVars] = {kRegEbx, kRegEsi, kRegEdi, kRegEbp, kRegEcx, kRegEdx};
+constexpr const char* kRegNames[kRegVars] = {
+    kX86RegNames[kRegVarX86[0]], kX86RegNames[kRegVarX86[1]], kX86RegNames[kRegVarX86[2]],
+    kX86RegNames[kRegVarX86[3]], kX86RegNames[kRegVarX86[4]], kX86RegNames[kRegVarX86[5]]};
+
+// The number after the letter of an "i"/"f" operand when it names a register variable
+// (0..5), else -1. Only the number counts: i5 is i005.
+inline int regVarNumber(const char* operand, char letter) {
+  if (operand[0] != letter) return -1;
+  const char* p = operand + 1;
+  bool negative = *p == '-';
+  if (negative) p++;
+  // Leading zeros are allowed, and whatever follows the digits.
+  DigitRun run = readDigits(p, kDecimalRules);
+  if (run.digits == 0 || (negative && run.value != 0)) return -1;
+  return run.value < kRegVars ? static_cast<int>(run.value) : -1;
+}
+inline bool isIntRegVar(const char* operand) { return regVarNumber(operand, 'i') >= 0; }
+inline bool isFpRegVar(const char* operand) { return regVarNumber(operand, 'f') >= 0; }
+
+// ---- the fpSave slots ----
+
+// A built-in call parks the x87 values in the RuntimeContext's fpSave, which comes first in
+// the record: slot k, of f00k's value, at the context's address + k * kFpSaveStride.
+// keep in step with RuntimeContext::fpSave in runtime/runtime.h (checked there)
+constexpr int kFpSaveSlots = kRegVars;
+constexpr int kFpSaveStride = 8;   // a double
+
+// ---- operand order ----
+
+// The exchange rule of the ops whose two sources may trade places (flag "s") and of the
+// compares: a constant goes second, where the instruction takes it as it is; the value the
+// cache already holds (held: eaxName or fp0Name) goes first, where it needs no load; with
+// intRegs, a register goes first when the first is none, since it is used in place. Exchanges
+// *a and *b and returns true when that moves them; a compare then takes kCondSwap of its
+// condition. The optimizing tier orders its double compares by the same rule, so that a NaN
+// operand gives the same outcome in both tiers.
+inline bool exchangeSources(const char** a, const char** b, const char* held, bool intRegs) {
+  const char* x = *a;
+  const char* y = *b;
+  bool swap = (x[0] == 'c' && y[0] != 'c') || (y[0] != 'c' && held && tokenEquals(held, y)) ||
+              (intRegs && x[0] != 'i' && x[0] != '$' && (y[0] == 'i' || y[0] == '$'));
+  if (!swap) return false;
+  *a = y;
+  *b = x;
+  return true;
+}
+
+// ---- condition codes ----
+
+// The codes 0..7 of the compare ops: == != < >= <= > bit-clear bit-set (typing/ops.h); the
+// set ops and the double compares take 0..5 only. The suffix of Jcc and SETcc after CMP or
+// TEST, and after FCOMP, FNSTSW and SAHF (or FCOMIP), which leave the flags of an unsigned
+// compare. The codes come in pairs: code k ^ 1 holds exactly when code k does not.
+// keep in step with the condition codes in typing/ops.h
+constexpr int kIntJumpConds = 8;   // codes 6 and 7 test bits, in int jumps only
+constexpr int kSetConds = 6;
+constexpr int kCondSwap[kIntJumpConds] = {0, 1, 5, 4, 3, 2, 6, 7};   // holds between b and a
+constexpr char kIntCondSuffix[kIntJumpConds][3] = {"E", "NE", "L", "GE", "LE", "G", "E", "NE"};
+constexpr char kFpCondSuffix[kSetConds][3] = {"E", "NE", "B", "AE", "BE", "A"};

@@ -1,0 +1,84 @@
+// The op list of typing/ops.h against the tables that translate it: the default tier's and the
+// optimizing tier's have a row for every op, in the list's order; the typing pass writes no op
+// outside it; and the optimizing tier takes every op it has a rule for and declines exactly
+// the ops its table marks.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "codegen/ph2.h"
+#include "driver/setup.h"
+#include "opt/optgen.h"
+#include "typing/ops.h"
+
+namespace {
+
+bool listed(const char* name) {
+  for (const char* op : kOpNames)
+    if (std::string(op) == name) return true;
+  return false;
+}
+
+TEST(OpList, BothTiersHaveARowForEveryOp) {
+  ASSERT_EQ(kPh2OpCount, kOpNameCount);
+  ASSERT_EQ(opt::kOptOpCount, kOpNameCount);
+  for (int i = 0; i < kOpNameCount; i++) {
+    SCOPED_TRACE(kOpNames[i]);
+    EXPECT_STREQ(kPh2OpTable[i].name, kOpNames[i]);
+    EXPECT_STREQ(opt::kOptOpTable[i].name, kOpNames[i]);
+    // The digit after the class letter counts the operands; a rule takes that many.
+    const opt::OpRow& row = opt::kOptOpTable[i];
+    if (row.kind != opt::OpKind::kDeclined) {
+      EXPECT_EQ(static_cast<int>(std::string(row.operands).size()), kOpNames[i][1] - '0');
+    }
+  }
+}
+
+TEST(OpList, TheTypingPassWritesOnlyListedOps) {
+  for (const Ph0Pattern* p = kPh0Patterns; p->pattern[0] || p->opName[0]; p++) {
+    if (p->opName[0]) {
+      EXPECT_TRUE(listed(p->opName)) << p->opName;
+    }
+  }
+}
+
+// An op line of the op with an operand for each of its letters (a cell each, distinct), framed
+// as the front end frames a program.
+std::string programOf(const char* name) {
+  std::string line = name;
+  int count = name[1] - '0';
+  const opt::OpRow* row = nullptr;
+  for (const opt::OpRow& r : opt::kOptOpTable)
+    if (std::string(r.name) == name) row = &r;
+  for (int k = 0; k < count; k++) {
+    char want = row && row->kind != opt::OpKind::kDeclined ? row->operands[k] : 'i';
+    switch (want) {
+      case 'k': line += " 0"; break;
+      case 'L': line += " L000000000"; break;
+      case 'n': line += " 4"; break;
+      case 'a': line += " c0x00000010"; break;
+      default: line += " g0" + std::to_string(40 + k); break;
+    }
+  }
+  return "\nn0sysEnt\n" + line + "\nn0sysRet\n";
+}
+
+TEST(OpList, TheOptimizingTierDeclinesTheMarkedOps) {
+  static Compiler c;
+  static bool ready = (setUpFrontEnd(&c), setUpBackEnd(&c, RunPlace::kHeap));
+  ASSERT_TRUE(ready);
+  for (const opt::OpRow& row : opt::kOptOpTable) {
+    if (row.kind == opt::OpKind::kSysEnt || row.kind == opt::OpKind::kSysRet) continue;
+    SCOPED_TRACE(row.name);
+    resetCompiler(&c);
+    std::string text = programOf(row.name);
+    int r = genCodeOpt(text.c_str(), c.be.optBuf, c.be.optEnd, &c.be);
+    if (row.kind == opt::OpKind::kDeclined) {
+      EXPECT_EQ(r, kOptDeclined);
+    } else {
+      EXPECT_GT(r, 0);
+    }
+  }
+}
+
+}  // namespace
