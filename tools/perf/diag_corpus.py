@@ -9,6 +9,9 @@ be equal byte for byte. Prints the counts and, for each kind of message, how man
 one, so that a run shows which message families it reached.
 
   tools/perf/diag_corpus.py OLD_LINEJIT NEW_LINEJIT [COUNT [SEED]]
+
+TIER=-O in the environment runs both builds in the optimizing tier, whose run faults and
+back-end messages are located by the same hooks.
 """
 import collections
 import os
@@ -111,8 +114,11 @@ def program(rng):
     return head + body + "\n"
 
 
+TIER = [os.environ["TIER"]] if os.environ.get("TIER") else []
+
+
 def run(exe, path, mode):
-    cmd = [exe, "-q", path] + ([mode] if mode else [])
+    cmd = [exe] + TIER + ["-q", path] + ([mode] if mode else [])
     try:
         p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=10)
         # Built-in addresses differ between two binaries.
