@@ -82,19 +82,18 @@ void addSourceToken(const char* p, int len) {
   m.expecting = false;
 }
 
-// A source token written: the next of the walk over the source, or, after a skipped
-// stretch, the one found after it (or the rest of a token that ran past the stretch).
+// A source token written: the next of the walk over the source or, after a skipped stretch,
+// the token the walk found after it. One that lies inside a token listed already is passed
+// over: the walk took `"a"b` whole, where the macro pass wrote a quoted text and then `b`.
 void mapSegment(long, const char* token, int len) {
   CompileMap& m = compiled;
-  m.from = static_cast<int>(token - diagProgram.source);
+  m.from = ownOffset(token);
   if (len == 0 || token + len <= m.chainEnd) return;
-  if (token < m.chainEnd || (m.expecting && token != m.expect) || m.sourceCount == kMapSourceTokens) {
+  if (token < m.chainEnd || (m.expecting && token != m.expect)) {
     m.sourceWhole = false;
     return;
   }
-  m.source[m.sourceCount++] = {token, len, m.from};
-  m.chainEnd = token + len;
-  m.expecting = false;
+  addSourceToken(token, len);
 }
 
 // The source tokens of a stretch the macro pass skipped, walked from the last one listed.

@@ -40,6 +40,23 @@ struct Expansion {
   char* end;  // first byte after the inserted text
 };
 
+// What macroHooks are told, when set (front.h).
+void tellSegment(long outOffset, const char* sourceToken, int len) {
+  if (macroHooks && macroHooks->segment) macroHooks->segment(outOffset, sourceToken, len);
+}
+void tellToken(const char* outToken, int len) {
+  if (macroHooks && macroHooks->token) macroHooks->token(outToken, len);
+}
+void tellSkipped(const char* from, const char* to) {
+  if (macroHooks && macroHooks->skipped) macroHooks->skipped(from, to);
+}
+// The output's length, once the hooks have it.
+int tellDone(const char* out, const char* end) {
+  int length = static_cast<int>(end - out);
+  if (macroHooks && macroHooks->done) macroHooks->done(out, length);
+  return length;
+}
+
 int findMacro(const MacroTable& table, const char* tok, int len) {
   for (int i = 0; i < table.count; i++) {
     const Macro& m = table.entries[i];
@@ -158,7 +175,7 @@ int expandWritten(char* w, char** end, char* outEnd, const MacroTable& table, ch
     while (depth > 0 && inside[depth - 1].end <= k) depth--;
     int m = findMacro(table, k, tl);
     if (m < 0) {
-      if (macroHooks && macroHooks->token) macroHooks->token(k, tl);
+      tellToken(k, tl);
       q = k + tl;
       *last = q;
       continue;
@@ -201,11 +218,11 @@ void remember(RecentTokens* r, const char* t, int len) {
 int copyQuotedText(const char* t, char* out, char** w, char** end, char* outEnd, const char** p) {
   int code = 0;
   const char* stop;
-  if (macroHooks && macroHooks->segment) macroHooks->segment(*w - out, t, 0);
+  tellSegment(*w - out, t, 0);
   char* e = writeQuotedText(t, *w, outEnd, &stop, &code);
   if (!e) return code;
-  if (macroHooks && macroHooks->skipped) macroHooks->skipped(t, stop);
-  if (macroHooks && macroHooks->token) macroHooks->token(*w + 1, static_cast<int>(e - (*w + 1)));
+  tellSkipped(t, stop);
+  tellToken(*w + 1, static_cast<int>(e - (*w + 1)));
   *w = *end = e;
   *p = stop;
   return 0;
@@ -221,7 +238,7 @@ int defineMacro(MacroTable* table, const char* name, int nameLen, const char* af
   st->src = const_cast<char*>(body);
   if (!measureBody(end, outEnd, st)) return kErrMargin;
   *stop = st->src;
-  if (macroHooks && macroHooks->skipped) macroHooks->skipped(name, *stop);
+  tellSkipped(name, *stop);
   table->entries[table->count++] = {name, nameLen, body, static_cast<int>(bodyEnd(body, *stop) - body)};
   return 0;
 }
@@ -229,7 +246,7 @@ int defineMacro(MacroTable* table, const char* name, int nameLen, const char* af
 // Writes the source token t (len bytes, which fit) at w as " t" and its NUL, and tells
 // macroHooks; returns the end of what was written.
 char* writeToken(char* out, char* w, const char* t, int len) {
-  if (macroHooks && macroHooks->segment) macroHooks->segment(w - out, t, len);
+  tellSegment(w - out, t, len);
   w[0] = ' ';
   memcpy(w + 1, t, len);
   w[len + 1] = 0;
@@ -257,10 +274,7 @@ int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
   RecentTokens recent = kNoRecentTokens;
   for (;;) {
     st->errPos = const_cast<char*>(p);
-    if (len == 0) {
-      if (macroHooks && macroHooks->done) macroHooks->done(out, static_cast<int>(end - out));
-      return static_cast<int>(end - out);
-    }
+    if (len == 0) return tellDone(out, end);
     if (*t == '"' && followsPrintsOpen(recent)) {
       int err = copyQuotedText(t, out, &w, &end, outEnd, &p);
       if (err < 0) return err;
@@ -284,7 +298,7 @@ int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
     t = after;
     len = nextLen;
     if (table.count == 0) {
-      if (macroHooks && macroHooks->token) macroHooks->token(w + 1, static_cast<int>(end - (w + 1)));
+      tellToken(w + 1, static_cast<int>(end - (w + 1)));
       w = end;  // nothing to expand: the walk would end right after the token
       continue;
     }
