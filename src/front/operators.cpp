@@ -84,7 +84,7 @@ bool startsOperand(const char* text) {
   const char* tok = nextToken(text, &len);
   if (len == 0) return false;
   if (tokenIs(tok, len, "(")) return true;
-  return *tok != 0 && !isPunctChar(*tok) && !isOperatorChar(*tok);
+  return !isPunctChar(*tok) && !isOperatorChar(*tok);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ namespace {
 
 // The target of a plain goto is a name or number token, so that "goto = 1" stays an assignment
 // to a variable named goto.
-bool isLabelToken(const char* tok, int len) { return len > 0 && *tok != 0 && !isPunctChar(*tok) && !isOperatorChar(*tok); }
+bool isLabelToken(const char* tok, int len) { return len > 0 && !isPunctChar(*tok) && !isOperatorChar(*tok); }
 
 // "asm" at st->src, then blanks and a double-quoted text: written through as one asm item.
 int compileAsm(FrontEndState* st, const char* afterAsm) {
