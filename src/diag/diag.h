@@ -7,7 +7,8 @@
 // each followed by the source line and a caret under the column. Nothing here writes to
 // standard output, and nothing changes what the passes compile: a failure is mapped back to
 // the source after the fact, from the stage that failed, its code, its error position and the
-// texts, by running the front end's passes again over the source with macroTokenHook set.
+// texts, by running the front end's passes again over the source with macroHooks set. The
+// warnings read the token lists that the compile's own macro pass kept through the same hooks.
 #pragma once
 
 #include <cstddef>
@@ -27,8 +28,9 @@ void diagFrontFailure(int code);
 void diagBackFailure(int code);
 // The located error of a fatal message; the driver's fatal hook (set by diagBegin) calls it.
 void diagFatal();
-// The warnings of the source scan, for a program that the front end compiled. A failing
-// program gets the warnings that need no pass before its error.
+// The warnings of the source scan, for a program that the front end compiled (on the token
+// lists its macro pass kept, set up by diagBegin). A failing program gets the warnings that
+// need no pass before its error.
 void diagWarnings();
 
 // For a harness: quiet messages are written to /dev/null instead of standard error (every

@@ -1,6 +1,7 @@
-// The map back to the source: the front end's passes run again over the program with
-// macroTokenHook set, so that every token of the macro pass's output knows the source token it
-// came from, and the printing of one located message.
+// The map back to the source: the token lists of the compile's own macro pass, kept through
+// macroHooks for the warnings; for a failure, the front end's passes run again over the program
+// with the hooks set, so that every token of the macro pass's output knows the source token it
+// came from; and the printing of one located message.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 
 #include "diag/map.h"
 #include "front/il.h"
+#include "front/operators.h"
 #include "runtime/runtime.h"
 #include "text/text.h"
 #include "typing/typing.h"
@@ -33,12 +35,125 @@ struct Segments {
 };
 Segments segments;
 
-void noteSegment(long outOffset, const char* sourceToken) {
+void noteSegment(long outOffset, const char* sourceToken, int) {
   if (segments.count < segments.capacity) {
     segments.outOffset[segments.count] = outOffset;
     segments.source[segments.count] = sourceToken;
     segments.count++;
   }
+}
+
+constexpr MacroHooks kRunHooks = {noteSegment, nullptr, nullptr, nullptr};
+
+int ownOffset(const char* p) { return static_cast<int>(p - diagProgram.source); }
+
+// The token lists that the compile's macro pass told through macroHooks: the source's tokens
+// (the stretches it skipped tokenized here), and its output's tokens with the source offset of
+// the token each came from, in the output until it is done and then in text, a copy of it.
+// Whole when every list fit, the source's tokens are those that a walk over the whole source
+// finds, and the pass finished.
+struct CompileMap {
+  DiagToken* source;
+  int sourceCount;
+  DiagToken* expanded;
+  int expandedCount;
+  char* text;
+  const char* out;       // the output the expanded tokens lie in, until it is copied
+  int from;              // source offset of the token the output comes from now
+  const char* chainEnd;  // end of the last source token listed
+  const char* expect;    // after a skipped stretch: the source token that comes next
+  bool expecting;
+  bool sourceWhole;
+  bool outputWhole;
+  bool finished;         // the macro pass ran to its end
+};
+CompileMap compiled;
+
+constexpr int kMapExpandedTokens = kMapTextSize / 2;  // a byte and its blank at least
+
+void addSourceToken(const char* p, int len) {
+  CompileMap& m = compiled;
+  if (m.sourceCount == kMapSourceTokens) {
+    m.sourceWhole = false;
+    return;
+  }
+  m.source[m.sourceCount++] = {p, len, ownOffset(p)};
+  m.chainEnd = p + len;
+  m.expecting = false;
+}
+
+// A source token written: the next of the walk over the source or, after a skipped stretch,
+// the token the walk found after it. One that lies inside a token listed already is passed
+// over: the walk took `"a"b` whole, where the macro pass wrote a quoted text and then `b`.
+void mapSegment(long, const char* token, int len) {
+  CompileMap& m = compiled;
+  m.from = ownOffset(token);
+  if (len == 0 || token + len <= m.chainEnd) return;
+  if (token < m.chainEnd || (m.expecting && token != m.expect)) {
+    m.sourceWhole = false;
+    return;
+  }
+  addSourceToken(token, len);
+}
+
+// The source tokens of a stretch the macro pass skipped, walked from the last one listed.
+void mapSkipped(const char* from, const char* to) {
+  CompileMap& m = compiled;
+  int len;
+  const char* p = nextToken(m.chainEnd, &len);
+  if (p != from || (m.expecting && from != m.expect)) {
+    m.sourceWhole = false;
+    return;
+  }
+  for (; len > 0 && p < to; p = nextToken(p + len, &len)) addSourceToken(p, len);
+  m.expect = p;
+  m.expecting = true;
+}
+
+void mapToken(const char* p, int len) {
+  CompileMap& m = compiled;
+  if (m.expandedCount == kMapExpandedTokens) {
+    m.outputWhole = false;
+    return;
+  }
+  m.expanded[m.expandedCount++] = {p, len, m.from};
+}
+
+// The output is copied before the next pass writes over it (its tokens move to the copy when
+// the lists are taken), and the hooks are done: no later macro pass adds to the map.
+void mapDone(const char* out, int length) {
+  CompileMap& m = compiled;
+  macroHooks = nullptr;
+  m.finished = true;
+  if (length >= kMapTextSize) {
+    m.outputWhole = false;
+    return;
+  }
+  memcpy(m.text, out, length + 1);
+  m.out = out;
+}
+
+constexpr MacroHooks kCompileHooks = {mapSegment, mapToken, mapSkipped, mapDone};
+
+// Makes the map empty for the compile of the program, and sets the hooks that fill it when
+// the warnings want it and its buffers can be had.
+void startCompileMap() {
+  CompileMap& m = compiled;
+  macroHooks = nullptr;
+  m.sourceWhole = m.outputWhole = m.finished = false;
+  if (!diagProgram.warnings || !diagProgram.source) return;
+  if (!m.source) m.source = static_cast<DiagToken*>(calloc(kMapSourceTokens + 1, sizeof(DiagToken)));
+  if (!m.expanded) m.expanded = static_cast<DiagToken*>(calloc(kMapExpandedTokens + 1, sizeof(DiagToken)));
+  if (!m.text) m.text = static_cast<char*>(calloc(1, kMapTextSize));
+  if (!m.source || !m.expanded || !m.text) return;
+  m.sourceCount = m.expandedCount = 0;
+  m.out = nullptr;
+  m.from = 0;
+  m.chainEnd = diagProgram.source;
+  m.expect = nullptr;
+  m.expecting = false;
+  m.sourceWhole = m.outputWhole = true;
+  macroHooks = &kCompileHooks;
 }
 
 DiagRun run;
@@ -52,6 +167,9 @@ bool expandedDone = false;
 DiagTokens sourceList = {nullptr, 0};
 bool sourceDone = false;
 
+bool sourceOwned = false;    // sourceList was tokenized here, not kept from the compile
+bool expandedOwned = false;  // expanded, likewise
+
 // Fills a token list from text; src of each entry from offsetOf.
 DiagTokens tokenize(const char* text, int (*offsetOf)(const char*)) {
   int n = 0;
@@ -64,8 +182,6 @@ DiagTokens tokenize(const char* text, int (*offsetOf)(const char*)) {
   }
   return list;
 }
-
-int ownOffset(const char* p) { return static_cast<int>(p - diagProgram.source); }
 
 // A fatal message inside a pass run again ends that pass, not the process: its hook jumps
 // back, and standard output is /dev/null meanwhile, so the message is not printed twice.
@@ -223,10 +339,10 @@ const DiagRun* runPasses(int last) {
     char* outEnd = out + (pass == kPassFold ? kOpTextSize : size);
     if (pass == kPassMacro) {
       segments.count = 0;
-      macroTokenHook = noteSegment;
+      macroHooks = &kRunHooks;
     }
     int r = guardedPass(pass, out, outEnd, st);
-    macroTokenHook = nullptr;
+    macroHooks = nullptr;
     runUpTo = pass;
     if (r < 0) {
       run.failedPass = pass;
@@ -241,8 +357,9 @@ const DiagRun* runPasses(int last) {
 
 void diagResetRun() {
   runUpTo = -1;
-  free(expanded.at);
-  free(sourceList.at);
+  if (expandedOwned) free(expanded.at);
+  if (sourceOwned) free(sourceList.at);
+  expandedOwned = sourceOwned = true;
   expanded = {nullptr, 0};
   sourceList = {nullptr, 0};
   expandedDone = false;
@@ -252,6 +369,27 @@ void diagResetRun() {
     free(segments.outOffset);
     free(segments.source);
     segments = {nullptr, nullptr, 0, 0};
+  }
+  startCompileMap();
+}
+
+void diagUseCompileMap() {
+  CompileMap& m = compiled;
+  macroHooks = nullptr;
+  bool ended = !m.expecting || *m.expect == 0;  // no source token after the last skipped stretch
+  // Each list as a tokenized one: ending in an empty entry.
+  if (m.finished && m.sourceWhole && ended && !sourceDone) {
+    m.source[m.sourceCount] = {};
+    sourceList = {m.source, m.sourceCount};
+    sourceOwned = false;
+    sourceDone = true;
+  }
+  if (m.finished && m.outputWhole && m.out && !expandedDone) {
+    for (int i = 0; i < m.expandedCount; i++) m.expanded[i].p = m.text + (m.expanded[i].p - m.out);
+    m.expanded[m.expandedCount] = {};
+    expanded = {m.expanded, m.expandedCount};
+    expandedOwned = false;
+    expandedDone = true;
   }
 }
 
@@ -312,8 +450,6 @@ void diagReport(const char* kind, int offset, const char* format, ...) {
   printSourceLine(to, at, offset);
   if (kind[0] != 'n') noteMacroUse(offset);
 }
-
-bool diagTokIs(const DiagToken& t, const char* word) { return tokenIs(t.p, t.len, word); }
 
 bool diagSame(const DiagToken& a, const DiagToken& b) { return a.len == b.len && memcmp(a.p, b.p, a.len) == 0; }
 
@@ -404,13 +540,10 @@ const char* diagShow(const char* p, int len, char* buf, int size) {
   return buf;
 }
 
-bool diagIsOperator(const DiagToken& t) { return t.len > 0 && strchr("!%&-=^~|+*:.<>/", t.p[0]); }
-
-bool diagIsUpdate(const DiagToken& t) { return diagTokIs(t, "++") || diagTokIs(t, "--"); }
+bool diagIsUpdate(const DiagToken& t) { return isUpdateOperator(t.p, t.len); }
 
 bool diagIsAssignment(const DiagToken& t) {
-  if (!diagIsOperator(t) || t.p[t.len - 1] != '=') return false;
-  return !diagTokIs(t, "==") && !diagTokIs(t, "!=") && !diagTokIs(t, "<=") && !diagTokIs(t, ">=");
+  return diagIsOperator(t) && t.p[t.len - 1] == '=' && !isCompareOperator(t.p, t.len);
 }
 
 bool diagIsDoubleOperand(const DiagToken& t) {

@@ -1,5 +1,6 @@
-// What the diagnostics share: the program, its token lists with source positions, the texts of
-// the front end's passes run again, and the printing of one located message.
+// What the diagnostics share: the program, its token lists with source positions (kept from
+// the compile, or from the front end's passes run again), and the printing of one located
+// message.
 #pragma once
 
 #include <cstdarg>
@@ -8,6 +9,7 @@
 #include <cstring>
 
 #include "front/front.h"
+#include "front/operators.h"
 #include "text/operand.h"
 #include "text/reason.h"
 #include "text/state.h"
@@ -59,8 +61,12 @@ DiagTokens sourceTokens();
 // The tokens of macroPass's output with the source offsets they come from; empty when the
 // macro pass cannot run. The run's text[kPassMacro] is their text.
 DiagTokens expandedTokens();
-// Forgets the previous program's runs and token lists.
+// Forgets the previous program's runs and token lists, and sets macroHooks so that the
+// compile's macro pass keeps its token lists when warnings are wanted.
 void diagResetRun();
+// After a front end that succeeded: the compile's token lists become those of sourceTokens
+// and expandedTokens, when they are whole; else these tokenize and run the macro pass again.
+void diagUseCompileMap();
 // Runs the passes up to and including pass last (or until one fails); the texts stay until
 // the next call. A pass that ended with a fatal message in the real run must not be run again.
 const DiagRun* runPasses(int last);
@@ -80,7 +86,7 @@ const char* reasonWords(Reason r);
 void diagReport(const char* kind, int offset, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
 // Token tests.
-bool diagTokIs(const DiagToken& t, const char* word);
+inline bool diagTokIs(const DiagToken& t, const char* word) { return tokenIs(t.p, t.len, word); }
 bool diagSame(const DiagToken& a, const DiagToken& b);
 // First index at or after from whose token is word, or -1.
 int diagFind(const DiagTokens& list, int from, const char* word);
@@ -97,9 +103,10 @@ int diagFindExcerpt(const DiagTokens& list, const char* text);
 bool diagIsKeyword(const DiagToken& t);
 const char* diagBuiltinName(const DiagToken& t);
 
-// Operator tokens: any that starts with an operator's character; "++" or "--"; an assignment
-// ("=" or an operator ending in "=" that is no comparison).
-bool diagIsOperator(const DiagToken& t);
+// Operator tokens (over front/operators.h): any that starts with an operator's character, of
+// the language or not; "++" or "--"; an assignment: any of those that ends in "=" and is no
+// comparison, so "===" counts as one.
+inline bool diagIsOperator(const DiagToken& t) { return t.len > 0 && isOperatorChar(t.p[0]); }
 bool diagIsUpdate(const DiagToken& t);
 bool diagIsAssignment(const DiagToken& t);
 // A double literal or a double register variable.

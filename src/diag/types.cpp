@@ -7,6 +7,7 @@
 
 #include "diag/map.h"
 #include "front/il.h"
+#include "front/operators.h"
 #include "runtime/runtime.h"
 #include "text/text.h"
 #include "typing/ops.h"
@@ -57,26 +58,11 @@ int conditionCode(const char* tok) {
 
 constexpr int kTypeNoValue = 3;  // "$nul": the value of a built-in that has none
 
-bool isAssignOp(const DiagToken& t) {
-  static const char* const kOps[] = {"=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "<<=", ">>=", nullptr};
-  for (const char* const* o = kOps; *o; o++)
-    if (diagTokIs(t, *o)) return true;
-  return false;
-}
+bool isAssignOp(const DiagToken& t) { return isAssignOperator(t.p, t.len); }
 
-bool isIntOnlyOp(const char* op) {
-  static const char* const kOps[] = {"%", "<<", ">>", "|", "^", "&", "%=", "<<=", ">>=", "|=", "^=", "&=", "~", "!", nullptr};
-  for (const char* const* o = kOps; *o; o++)
-    if (tokenEquals(op, *o)) return true;
-  return false;
-}
+bool isIntOnlyOp(const char* op) { return isIntOnlyOperator(op, tokenLength(op)); }
 
-bool isCompareOp(const char* op) {
-  static const char* const kOps[] = {"==", "!=", "<", ">=", "<=", ">", nullptr};
-  for (const char* const* o = kOps; *o; o++)
-    if (tokenEquals(op, *o)) return true;
-  return false;
-}
+bool isCompareOp(const char* op) { return isCompareOperator(op, tokenLength(op)); }
 
 // Taken from the heap at the first use, as the typing pass takes its own: 1 MiB in the
 // executable's image would cost every run, and a process under a small address-space limit
@@ -308,7 +294,7 @@ bool reportKeywordOperand(const char* word) {
 // A name with no type: assigned both kinds, or never.
 void reportNoType(const char* name) {
   Show s;
-  bool symbol = !isNamed(name) || strchr("{}()[],;!%&-=^~|+*:.<>/", name[0]);
+  bool symbol = !isNamed(name) || (name[0] == 0 || isPunctChar(name[0]) || isOperatorChar(name[0]));
   if (symbol && reportSymbolOperand(name)) return;
   const char* word = diagStatementWord(name, tokenLength(name));
   if (word && reportKeywordOperand(word)) return;

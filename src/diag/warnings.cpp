@@ -12,18 +12,32 @@
 
 #include "diag/diag.h"
 #include "diag/map.h"
+#include "front/operators.h"
 #include "runtime/runtime.h"
 
 namespace {
 
-const char* const kOperators[] = {
-    "=", "+=", "-=", "*=", "/=", "%=", "&=", "|=", "^=", "<<=", ">>=", "|", "^", "&", "==", "!=", "<", ">", "<=", ">=",
-    "<<", ">>", "+", "-", "*", "/", "%", "!", "~", "++", "--", "::", ":==", nullptr};
+// The one-byte operators of the expression compiler: most operator tokens are one of them.
+struct ByteSet {
+  bool has[256];
+};
+constexpr ByteSet makeSingleOperators() {
+  ByteSet set{};
+  for (const OperatorEntry* row = kOperatorTable; row->arity != 0; row++)
+    if (row->text[1] == 0 && isOperatorChar(row->text[0])) set.has[static_cast<unsigned char>(row->text[0])] = true;
+  return set;
+}
+constexpr ByteSet kSingleOperators = makeSingleOperators();
 
+// The operators a source may write: the expression compiler's in operator characters (but
+// the "." that a number lost its leading digit to), a label's "::" and a macro's ":==".
 bool knownOperator(const char* p, int len) {
-  for (const char* const* o = kOperators; *o; o++)
-    if (tokenIs(p, len, *o)) return true;
-  return false;
+  if (len == 1) return p[0] != '.' && kSingleOperators.has[static_cast<unsigned char>(p[0])];
+  if (len > 3) return false;  // none is longer
+  if (tokenIs(p, len, "::") || tokenIs(p, len, ":==")) return true;
+  const OperatorEntry* row = findOperator(p, len, OperatorUse::kBinaryOrPostfix);
+  if (!row) row = findOperator(p, len, OperatorUse::kPrefix);
+  return row && isOperatorChar(row->text[0]) && !tokenIs(p, len, ".");
 }
 
 bool isNumberToken(const DiagToken& t) { return t.p[0] >= '0' && t.p[0] <= '9'; }
@@ -43,8 +57,9 @@ bool inAsmText(const DiagTokens& s, int i, bool* open) {
     if (closesQuote(t, 0)) *open = false;
     return true;
   }
+  if (t.p[0] != '"') return false;
   bool printed = i > 1 && diagTokIs(s.at[i - 1], "(") && diagTokIs(s.at[i - 2], "prints");
-  if (t.p[0] == '"' && i > 0 && (diagTokIs(s.at[i - 1], "asm") || printed)) {
+  if (i > 0 && (diagTokIs(s.at[i - 1], "asm") || printed)) {
     *open = !closesQuote(t, 1);
     return true;
   }
@@ -107,6 +122,15 @@ bool warnIntWraps(const DiagTokens& s, int i, const char* text, int32_t value) {
 void warnNumber(const DiagTokens& s, int i) {
   Show a;
   const DiagToken& t = s.at[i];
+  // The common cases read at once: up to nine digits (an int that fits), or digits and dots
+  // with a dot among them (a double, as long as the copy below holds it all).
+  int digitCount = 0, dots = 0;
+  for (int k = 0; k < t.len; k++) {
+    if (t.p[k] == '.') dots++;
+    else if (t.p[k] >= '0' && t.p[k] <= '9') digitCount++;
+    else break;
+  }
+  if (digitCount + dots == t.len && (dots > 0 ? t.len < kShowSize - 1 : t.len < 10)) return;
   char text[kShowSize];
   int n = t.len < kShowSize - 1 ? t.len : kShowSize - 1;
   memcpy(text, t.p, n);
@@ -131,7 +155,7 @@ void warnNameUse(const DiagTokens& s, int i) {
   const DiagToken& t = s.at[i];
   if (i + 1 >= s.count) return;
   const DiagToken& next = s.at[i + 1];
-  if (diagTokIs(next, "(") && !diagIsKeyword(t) && !diagIsOperator(t) && !diagTokIs(t, "int") && !strchr("{}()[],;", t.p[0]) &&
+  if (diagTokIs(next, "(") && !diagIsOperator(t) && !isPunctChar(t.p[0]) && !diagTokIs(t, "int") && !diagIsKeyword(t) &&
       !(t.p[0] == '#' && t.len > 1 && t.p[1] == '#') && t.p[0] != '"') {
     const char* like = nullptr;
     for (const BuiltinEntry* e = kBuiltinTable; e->name; e++)
@@ -212,8 +236,15 @@ bool clobbersAt(const DiagTokens& e, int i, const Clobber& c) {
 // A division or a shift by a variable count overwrites a register variable that the program
 // reads again before it assigns it: the first such place of each register.
 void checkRegisters(const DiagTokens& e) {
-  for (const Clobber& c : kClobbers) {
-    if (diagFind(e, 0, c.reg) < 0) continue;
+  constexpr int kClobberCount = sizeof kClobbers / sizeof kClobbers[0];
+  bool used[kClobberCount] = {};
+  for (int i = 0; i < e.count; i++) {
+    if (e.at[i].len != 4 || e.at[i].p[0] != '$') continue;
+    for (int k = 0; k < kClobberCount; k++) used[k] = used[k] || diagTokIs(e.at[i], kClobbers[k].reg);
+  }
+  for (int k = 0; k < kClobberCount; k++) {
+    const Clobber& c = kClobbers[k];
+    if (!used[k]) continue;
     for (int i = 1; i + 1 < e.count; i++) {
       if (!clobbersAt(e, i, c)) continue;
       int j = diagFind(e, i + 1, c.reg);
@@ -224,21 +255,16 @@ void checkRegisters(const DiagTokens& e) {
   }
 }
 
-// Levels of the binary operators a condition may be built of; any other binary operator is
-// at level 10.
-struct LevelRow {
-  const char* op;
-  int level;
-};
-constexpr LevelRow kLevels[] = {
-    {"|", 5}, {"^", 6}, {"&", 7}, {"==", 8}, {"!=", 8}, {"<", 8}, {">", 8}, {"<=", 8}, {">=", 8},
-};
-
-// The level of the token as a binary operator of a condition; 0 for none.
+// The level of the token as a binary operator of a condition: "|", "^" and "&" at their
+// precedence, every comparison at kCompareLevel, and any other operator token but the prefix
+// "!" and "~" and the updates at kOtherLevel; 0 for none.
+constexpr int kCompareLevel = kEqualityPrecedence;
+constexpr int kOtherLevel = 10;
 int level(const DiagToken& t) {
-  for (const LevelRow& row : kLevels)
-    if (diagTokIs(t, row.op)) return row.level;
-  if (diagIsOperator(t) && !diagTokIs(t, "!") && !diagTokIs(t, "~") && !diagIsUpdate(t)) return 10;
+  int p = binaryPrecedence(t.p, t.len);
+  if (p == kEqualityPrecedence || p == kRelationPrecedence) return kCompareLevel;
+  if (p > kAssignPrecedence && p < kEqualityPrecedence) return p;
+  if (diagIsOperator(t) && !diagTokIs(t, "!") && !diagTokIs(t, "~") && !diagIsUpdate(t)) return kOtherLevel;
   return 0;
 }
 
@@ -270,7 +296,7 @@ bool isTest(const DiagTokens& e, int a, int b) {
     }
   }
   if (at < 0) return b - a == 1 && isNumberToken(e.at[a]);
-  if (loosest == 8) return true;
+  if (loosest == kCompareLevel) return true;
   if (loosest == 7 && (isOne(e, a, at) || isOne(e, at + 1, b))) return true;
   if (loosest <= 7) return isTest(e, a, at) && isTest(e, at + 1, b);
   return false;
@@ -363,6 +389,14 @@ void scanBlockToken(const DiagTokens& e, int i, BlockScan* b) {
   }
 }
 
+// The first bytes of "if", "while", "do", "else", "{", "}" and "break".
+bool mayStartBlockWord(char c) {
+  switch (c) {
+    case 'i': case 'w': case 'd': case 'e': case '{': case '}': case 'b': return true;
+    default: return false;
+  }
+}
+
 // Blocks that do not do what they look like: an if without a block or goto (its statement
 // always runs), a block after an "else" that follows no if block (that "else" is a name), a
 // break outside every loop (it does nothing).
@@ -370,6 +404,10 @@ void checkBlocks(const DiagTokens& e) {
   BlockScan b = {};
   for (int i = 0; i < e.count; i++) {
     const DiagToken& t = e.at[i];
+    if (!mayStartBlockWord(t.p[0])) {  // none of the words the scan looks at
+      b.closedIf = false;
+      continue;
+    }
     if (diagTokIs(t, "if") || diagTokIs(t, "while")) i = scanCondition(e, i, &b);
     else if (diagTokIs(t, "do") && i + 1 < e.count && diagTokIs(e.at[i + 1], "{")) b.nextIsLoop = true;
     else scanBlockToken(e, i, &b);
@@ -424,6 +462,7 @@ void diagSourceWarnings() {
 void diagWarnings() {
   DiagProgram& d = diagProgram;
   if (!d.source || !d.warnings || d.sourceWarned) return;
+  diagUseCompileMap();
   diagSourceWarnings();
   DiagTokens e = expandedTokens();
   checkRegisters(e);

@@ -63,11 +63,24 @@ const char* findClosing(const char* text, const char* opener, const char* closer
 // A caller that knows where the NUL is passes it as end, which spares a strlen per edit.
 void shiftText(char* p, int n, const char* end = nullptr);
 
-// Called, when set, once for each source token that macroPass writes, with the offset of the
-// token's leading blank in its output: everything up to the next call's offset came from that
-// token (itself or its expansion). The diagnostics set it to map a failure back to the source.
-using MacroTokenHook = void (*)(long outOffset, const char* sourceToken);
-extern MacroTokenHook macroTokenHook;
+// What macroPass tells, when set, so that the diagnostics can map its output back to the
+// source: from the compile itself for the warnings, from a run again for a failure. Any of the
+// four may be null.
+//   segment  each source token written (len bytes; the opening quote of a quoted text written
+//            as one literal, len 0), with the offset of its leading blank in the output:
+//            everything up to the next call's offset came from that token or its expansion;
+//   token    each token of the finished output, in order, where it lies in the output (its
+//            bytes do not change after the call);
+//   skipped  each stretch of source read without being written token by token: a macro's
+//            definition from its name to the end of its body, a quoted text to past its quote;
+//   done     the finished output, when the pass succeeds (the tokens told lie in it).
+struct MacroHooks {
+  void (*segment)(long outOffset, const char* sourceToken, int len);
+  void (*token)(const char* outToken, int len);
+  void (*skipped)(const char* from, const char* to);
+  void (*done)(const char* out, int length);
+};
+extern const MacroHooks* macroHooks;
 
 // The chain's passes: (input text, output start, output end, state) -> length or code.
 int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st);

@@ -40,6 +40,23 @@ struct Expansion {
   char* end;  // first byte after the inserted text
 };
 
+// What macroHooks are told, when set (front.h).
+void tellSegment(long outOffset, const char* sourceToken, int len) {
+  if (macroHooks && macroHooks->segment) macroHooks->segment(outOffset, sourceToken, len);
+}
+void tellToken(const char* outToken, int len) {
+  if (macroHooks && macroHooks->token) macroHooks->token(outToken, len);
+}
+void tellSkipped(const char* from, const char* to) {
+  if (macroHooks && macroHooks->skipped) macroHooks->skipped(from, to);
+}
+// The output's length, once the hooks have it.
+int tellDone(const char* out, const char* end) {
+  int length = static_cast<int>(end - out);
+  if (macroHooks && macroHooks->done) macroHooks->done(out, length);
+  return length;
+}
+
 int findMacro(const MacroTable& table, const char* tok, int len) {
   for (int i = 0; i < table.count; i++) {
     const Macro& m = table.entries[i];
@@ -158,6 +175,7 @@ int expandWritten(char* w, char** end, char* outEnd, const MacroTable& table, ch
     while (depth > 0 && inside[depth - 1].end <= k) depth--;
     int m = findMacro(table, k, tl);
     if (m < 0) {
+      tellToken(k, tl);
       q = k + tl;
       *last = q;
       continue;
@@ -194,15 +212,17 @@ void remember(RecentTokens* r, const char* t, int len) {
   r->len[1] = len;
 }
 
-// Writes the quoted text at t as one literal at *w, which macroTokenHook learns came from t;
+// Writes the quoted text at t as one literal at *w, which macroHooks learn came from t;
 // *w and *end move to the literal's end and *p past the closing quote. Returns 0, or
 // writeQuotedText's code.
 int copyQuotedText(const char* t, char* out, char** w, char** end, char* outEnd, const char** p) {
   int code = 0;
   const char* stop;
-  if (macroTokenHook) macroTokenHook(*w - out, t);
+  tellSegment(*w - out, t, 0);
   char* e = writeQuotedText(t, *w, outEnd, &stop, &code);
   if (!e) return code;
+  tellSkipped(t, stop);
+  tellToken(*w + 1, static_cast<int>(e - (*w + 1)));
   *w = *end = e;
   *p = stop;
   return 0;
@@ -218,14 +238,15 @@ int defineMacro(MacroTable* table, const char* name, int nameLen, const char* af
   st->src = const_cast<char*>(body);
   if (!measureBody(end, outEnd, st)) return kErrMargin;
   *stop = st->src;
+  tellSkipped(name, *stop);
   table->entries[table->count++] = {name, nameLen, body, static_cast<int>(bodyEnd(body, *stop) - body)};
   return 0;
 }
 
 // Writes the source token t (len bytes, which fit) at w as " t" and its NUL, and tells
-// macroTokenHook; returns the end of what was written.
+// macroHooks; returns the end of what was written.
 char* writeToken(char* out, char* w, const char* t, int len) {
-  if (macroTokenHook) macroTokenHook(w - out, t);
+  tellSegment(w - out, t, len);
   w[0] = ' ';
   memcpy(w + 1, t, len);
   w[len + 1] = 0;
@@ -234,7 +255,7 @@ char* writeToken(char* out, char* w, const char* t, int len) {
 
 }  // namespace
 
-MacroTokenHook macroTokenHook = nullptr;
+const MacroHooks* macroHooks = nullptr;
 
 // Writes the source as one line of blank-led tokens with every macro defined before it
 // expanded. Returns the output length; kErrForm for a 257th macro or an endless expansion,
@@ -253,7 +274,7 @@ int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
   RecentTokens recent = kNoRecentTokens;
   for (;;) {
     st->errPos = const_cast<char*>(p);
-    if (len == 0) return static_cast<int>(end - out);
+    if (len == 0) return tellDone(out, end);
     if (*t == '"' && followsPrintsOpen(recent)) {
       int err = copyQuotedText(t, out, &w, &end, outEnd, &p);
       if (err < 0) return err;
@@ -277,6 +298,7 @@ int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
     t = after;
     len = nextLen;
     if (table.count == 0) {
+      tellToken(w + 1, static_cast<int>(end - (w + 1)));
       w = end;  // nothing to expand: the walk would end right after the token
       continue;
     }

@@ -1,4 +1,4 @@
-// Expression compiler: precedence climbing over kOperatorTable, from the text at st->src to IL
+// Expression compiler: precedence climbing over kOperatorTable (front/operators.h), from the text at st->src to IL
 // lines at st->out (grammar in front/il.h).
 //
 // Every intermediate value gets a temporary; operations on constants are folded into scratch;
@@ -8,96 +8,14 @@
 #include <cstring>
 
 #include "front/il.h"
+#include "front/operators.h"
 #include "text/text.h"
 
 namespace {
 
-struct OperatorEntry {
-  char text[8];
-  int32_t precedence;
-  int32_t leftAssoc;
-  int32_t arity;  // 1 prefix, 2 binary, 3 prefix and postfix, 0 ends the table
-};
-
-// Searched in this order; prefix rows follow the binary rows of the same text, so a search that
-// skips arity 1 finds the binary meaning and one that takes odd arities the prefix meaning.
-// text      precedence  leftAssoc  arity
-constexpr OperatorEntry kOperatorTable[] = {
-    // assignments bind to the right
-    {"=",       1, 0, 2},
-    {"+=",      1, 0, 2},
-    {"-=",      1, 0, 2},
-    {"*=",      1, 0, 2},
-    {"/=",      1, 0, 2},
-    {"%=",      1, 0, 2},
-    {"&=",      1, 0, 2},
-    {"^=",      1, 0, 2},
-    {"|=",      1, 0, 2},
-    {"<<=",     1, 0, 2},
-    {">>=",     1, 0, 2},
-    // binary operators bind to the left
-    {"|",       5, 1, 2},
-    {"^",       6, 1, 2},
-    {"&",       7, 1, 2},
-    {"==",      8, 1, 2},
-    {"!=",      8, 1, 2},
-    {"<",       9, 1, 2},
-    {">",       9, 1, 2},
-    {"<=",      9, 1, 2},
-    {">=",      9, 1, 2},
-    {"<<",     10, 1, 2},
-    {">>",     10, 1, 2},
-    {"+",      11, 1, 2},
-    {"-",      11, 1, 2},
-    {"*",      12, 1, 2},
-    {"/",      12, 1, 2},
-    {"%",      12, 1, 2},
-    // prefix (and for ++ -- postfix) operators: their precedence is not used
-    {"++",     14, 0, 3},
-    {"--",     14, 0, 3},
-    {"!",      14, 0, 1},
-    {"~",      14, 0, 1},
-    {"+",      14, 0, 1},
-    {"-",      14, 0, 1},
-    {".",      15, 0, 1},
-    {"double", 14, 0, 1},
-    {"",        0, 0, 0},
-};
-static_assert(sizeof kOperatorTable / sizeof kOperatorTable[0] == 36, "35 operators and the end row");
-
 // Prefix "int" truncates a double toward zero. It is no row of the table, since "int" is also a
 // name a program may use: it is the operator only where an operand follows it (startsOperand).
-constexpr OperatorEntry kIntPrefix = {"int", 14, 0, 1};
-
-constexpr int kAssignPrecedence = 1;
-
-enum class OperatorUse { kBinaryOrPostfix, kPrefix };
-
-// The first bytes of the operator texts: every operand token is looked up as an operator, and
-// most of them (names, numbers) begin with a byte that starts no row.
-struct OperatorStarts {
-  bool starts[256];
-};
-
-constexpr OperatorStarts makeOperatorStarts() {
-  OperatorStarts t{};
-  for (const OperatorEntry* row = kOperatorTable; row->arity != 0; row++)
-    t.starts[static_cast<unsigned char>(row->text[0])] = true;
-  return t;
-}
-
-constexpr OperatorStarts kOperatorStarts = makeOperatorStarts();
-
-// First row whose text is the token of length len, among the binary and postfix rows or
-// among the prefix rows; null when none matches.
-const OperatorEntry* findOperator(const char* tok, int len, OperatorUse use) {
-  if (!kOperatorStarts.starts[static_cast<unsigned char>(tok[0])]) return nullptr;
-  for (const OperatorEntry* row = kOperatorTable; row->arity != 0; row++) {
-    bool wanted = use == OperatorUse::kPrefix ? (row->arity & 1) != 0 : row->arity != 1;
-    if (wanted && row->text[0] == tok[0] && tokenIs(tok, len, row->text)) return row;
-  }
-  return nullptr;
-}
+constexpr OperatorEntry kIntPrefix = {"int", 14, 0, 1, false};
 
 // The binary operator row on L (second from top) and R (top).
 //   x = <temp t of the last line>   ->  the last line's destination t becomes x
@@ -166,7 +84,7 @@ bool startsOperand(const char* text) {
   const char* tok = nextToken(text, &len);
   if (len == 0) return false;
   if (tokenIs(tok, len, "(")) return true;
-  return !strchr("{}()[],;!%&-=^~|+*:.<>/", *tok);
+  return !isPunctChar(*tok) && !isOperatorChar(*tok);
 }
 
 }  // namespace

@@ -12,15 +12,14 @@
 #include <cstring>
 
 #include "front/il.h"
+#include "front/operators.h"
 #include "text/text.h"
 
 namespace {
 
 // The target of a plain goto is a name or number token, so that "goto = 1" stays an assignment
-// to a variable named goto. keep in step with kPunctChars and kOperatorChars in tokens.cpp
-constexpr const char* kNotLabelStart = "{}()[],;" "!%&-=^~|+*:.<>/";
-
-bool isLabelToken(const char* tok, int len) { return len > 0 && !strchr(kNotLabelStart, *tok); }
+// to a variable named goto.
+bool isLabelToken(const char* tok, int len) { return len > 0 && !isPunctChar(*tok) && !isOperatorChar(*tok); }
 
 // "asm" at st->src, then blanks and a double-quoted text: written through as one asm item.
 int compileAsm(FrontEndState* st, const char* afterAsm) {

@@ -6,39 +6,13 @@
 #include <cstring>
 
 #include "front/front.h"
+#include "front/operators.h"
 
 namespace {
 
-// The three character classes; a non-NUL byte in none of them is a name character (the
-// backtick, "#", "$", "\"", control bytes other than these blanks, every byte from 0x80 up).
-// keep in step with kNotLabelStart in statements.cpp
-constexpr const char* kBlankChars = "\r\n\t ";
-constexpr const char* kPunctChars = "{}()[],;";
-constexpr const char* kOperatorChars = "!%&-=^~|+*:.<>/";
-
-enum CharClass : unsigned char { kNul, kName, kBlank, kPunct, kOperator };
-
-// The class of every byte, built from the three sets: the tokenizer tests a byte per step.
-struct ClassTable {
-  CharClass of[256];
-};
-
-constexpr ClassTable makeClassTable() {
-  ClassTable t{};
-  for (int c = 1; c < 256; c++) t.of[c] = kName;
-  for (const char* s = kBlankChars; *s; s++) t.of[static_cast<unsigned char>(*s)] = kBlank;
-  for (const char* s = kPunctChars; *s; s++) t.of[static_cast<unsigned char>(*s)] = kPunct;
-  for (const char* s = kOperatorChars; *s; s++) t.of[static_cast<unsigned char>(*s)] = kOperator;
-  return t;
-}
-
-constexpr ClassTable kClasses = makeClassTable();
-
-CharClass classOf(char c) { return kClasses.of[static_cast<unsigned char>(c)]; }
-bool isBlankChar(char c) { return classOf(c) == kBlank; }
-bool isPunct(char c) { return classOf(c) == kPunct; }
-bool isOperator(char c) { return classOf(c) == kOperator; }
-bool isNameChar(char c) { return classOf(c) == kName; }
+// The byte classes are the language's operator facts (front/operators.h).
+bool isBlankChar(char c) { return charClass(c) == kBlank; }
+bool isNameChar(char c) { return charClass(c) == kName; }
 
 // Past blanks and comments: the start of the next token, or the NUL (also inside an
 // unterminated block comment, which ends the text at its opener).
@@ -65,12 +39,12 @@ int numberLength(const char* p) {
   int n = 1;
   for (;;) {
     char c = p[n];
-    if (c == 0 || isPunct(c) || isBlankChar(c)) return n;
+    if (c == 0 || isPunctChar(c) || isBlankChar(c)) return n;
     if (c == 'e' && (p[n + 1] == '+' || p[n + 1] == '-')) {
       n += 2;  // "1e-5" is one token
     } else if (c == '.') {
       n++;  // "3.14" and "1..2" are one token each
-    } else if (isOperator(c)) {
+    } else if (isOperatorChar(c)) {
       return n;  // "5-3" is three tokens
     } else {
       n++;  // letters, "_", "x": "0x1F", "1_000", "12abc"
@@ -95,14 +69,14 @@ int literalLength(const char* p) {
 const char* nextToken(const char* text, int* len) {
   const char* p = skipSpace(text);
   int n = 1;
-  switch (classOf(*p)) {
+  switch (charClass(*p)) {
     case kNul:
       n = 0;
       break;
     case kPunct:
       break;
     case kOperator:
-      while (isOperator(p[n])) n++;
+      while (isOperatorChar(p[n])) n++;
       break;
     default:  // a name character: a literal, a number or a name
       if (p[0] == '#' && p[1] == '#') {

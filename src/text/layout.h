@@ -42,6 +42,12 @@ constexpr int kSourceBufferSize = kSourceMax + 1;  // and its NUL
 // A condition as the while pass copies it (blanks around it included) and as the jump lowering
 // compiles it ("$=", the condition, "\n" and the NUL), each in a buffer of its own.
 constexpr int kCondBufferSize = 4096;
+// The token map kept from the compile's macro pass for the warnings (diag/map.cpp): the source's
+// tokens take a byte each at least, and the macro pass's output, a copy of kMapTextSize bytes
+// (its tokens a blank and a byte each at least); a program whose macros expand past that is
+// mapped by a run again.
+constexpr int kMapSourceTokens = kSourceBufferSize;
+constexpr int kMapTextSize = 4 * kSourceBufferSize;
 
 // ---- front end ----
 constexpr int kMaxMacros = 256;          // macro definitions of one program
