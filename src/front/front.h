@@ -80,6 +80,11 @@ int doPass(const char* in, char* out, char* outEnd, FrontEndState* st);
 int ifPass(const char* in, char* out, char* outEnd, FrontEndState* st);
 int statementPass(const char* in, char* out, char* outEnd, FrontEndState* st);
 
+// Why the while and do passes refuse the loop whose keyword ("while" or "do") is at keyword,
+// in a text as macroPass writes it: the first of its parts, in the order they come, that is
+// missing ("(" right after "while" among them); kLoopMalformed when they are all there.
+Reason loopFault(const char* keyword);
+
 // Expression compiler (used by the statement pass and, to measure macro bodies, by macroPass).
 void compileExpr(int minPrecedence, FrontEndState* st);
 void compileOperand(FrontEndState* st);

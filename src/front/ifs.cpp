@@ -119,17 +119,26 @@ bool lowerIfBlock(EditedText* t, char* f, char* brace, char* close, char* last, 
   return true;
 }
 
+// Why the "if" that ends at a has no balanced condition: its "(" (after a "!") is missing, or
+// never closed.
+Reason conditionFault(const char* a) {
+  int len;
+  const char* open = nextToken(a, &len);
+  if (tokenIs(open, len, "!")) open = nextToken(open + len, &len);
+  return tokenIs(open, len, "(") ? Reason::kIfCondNoClose : Reason::kIfNoParen;
+}
+
 }  // namespace
 
 // Rewrites every if block into a negated conditional jump over its statements and a label after
 // them, and an else part into a jump over it and one more label; nextLabel grows by one a block
 // and one more for an else. Returns the output length; kErrForm for an "if" without
 // a balanced condition or a block without its "}", kErrMargin when the text would outgrow the
-// output; errPos right before the "if".
+// output; errPos right before the "if" and the reason beside it.
 int ifPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
   st->errPos = const_cast<char*>(in);
   size_t n = strlen(in);
-  if (static_cast<ptrdiff_t>(n) >= outEnd - out) return kErrMargin;
+  if (static_cast<ptrdiff_t>(n) >= outEnd - out) return st->reason = Reason::kIfMargin, kErrMargin;
   memcpy(out, in, n + 1);
   EditedText text = {out + n, outEnd};
   char* p = out;
@@ -144,7 +153,7 @@ int ifPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
     }
     char* a = tok + len;
     char* condEnd = closing(a, "(", ")", 0);
-    if (!condEnd) return kErrForm;
+    if (!condEnd) return st->reason = conditionFault(a), kErrForm;
     char* brace = next(condEnd + 1, &len);
     if (!tokenIs(brace, len, "{")) {
       p = a;
@@ -152,11 +161,11 @@ int ifPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
     }
     // The block is checked before the text changes, so errPos shows it as written.
     char* close = closing(brace + 1, "{", "}", 1);
-    if (!close) return kErrForm;
+    if (!close) return st->reason = Reason::kIfNoClose, kErrForm;
     uint32_t l = static_cast<uint32_t>(st->nextLabel);
     char* last = elseEnd(close);
     char* f = next(a, &len);
-    if (!lowerIfBlock(&text, f, brace, close, last, l)) return kErrMargin;
+    if (!lowerIfBlock(&text, f, brace, close, last, l)) return st->reason = Reason::kIfMargin, kErrMargin;
     st->nextLabel = static_cast<int32_t>(l + (last ? 2 : 1));
     p = f;
   }

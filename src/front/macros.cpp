@@ -237,13 +237,14 @@ char* writeToken(char* out, char* w, const char* t, int len) {
 MacroTokenHook macroTokenHook = nullptr;
 
 // Writes the source as one line of blank-led tokens with every macro defined before it
-// expanded. Returns the output length; kErrForm for a 257th macro or an endless expansion,
-// kErrMargin when the output would outgrow its buffer; errPos right before the source token.
+// expanded. Returns the output length; kErrForm for a 257th macro, an endless expansion or a
+// malformed quoted text, kErrMargin when the output would outgrow its buffer; errPos right
+// before the source token and the reason beside it.
 int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
   MacroTable table;
   table.count = 0;
   st->errPos = const_cast<char*>(in);
-  if (outEnd - out < 1) return kErrMargin;
+  if (outEnd - out < 1) return st->reason = Reason::kMacroMargin, kErrMargin;
   *out = 0;
   char* end = out;  // the NUL of the output
   char* w = out;    // where the next token is written
@@ -256,7 +257,7 @@ int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
     if (len == 0) return static_cast<int>(end - out);
     if (*t == '"' && followsPrintsOpen(recent)) {
       int err = copyQuotedText(t, out, &w, &end, outEnd, &p);
-      if (err < 0) return err;
+      if (err < 0) return st->reason = err == kErrForm ? Reason::kMacroQuotedText : Reason::kMacroMargin, err;
       recent = kNoRecentTokens;
       t = nextToken(p, &len);
       continue;
@@ -265,12 +266,12 @@ int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
     const char* after = nextToken(t + len, &nextLen);
     if (tokenIs(after, nextLen, ":==")) {
       int err = defineMacro(&table, t, len, after, end, outEnd, st, &p);
-      if (err < 0) return err;
+      if (err < 0) return st->reason = err == kErrForm ? Reason::kMacroTooMany : Reason::kMacroMargin, err;
       t = nextToken(p, &len);
       continue;
     }
 
-    if (outEnd - w <= len + 1) return kErrMargin;
+    if (outEnd - w <= len + 1) return st->reason = Reason::kMacroMargin, kErrMargin;
     remember(&recent, t, len);
     end = writeToken(out, w, t, len);
     p = t + len;
@@ -282,6 +283,6 @@ int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
     }
 
     int err = expandWritten(w, &end, outEnd, table, &w);
-    if (err < 0) return err;
+    if (err < 0) return st->reason = err == kErrForm ? Reason::kMacroEndless : Reason::kMacroMargin, err;
   }
 }
