@@ -56,13 +56,17 @@ int refusedLoop(const DiagRun* r, const DiagTokens& e) {
   return -1;
 }
 
+// Whether the reason is about a part of a do loop, or of a while loop (each kind's reasons stand
+// together in the enum).
+bool isDoReason(Reason r) { return r >= Reason::kDoNoBlock && r <= Reason::kDoWhileNoParen; }
+bool isWhileReason(Reason r) { return r >= Reason::kWhileNoParen && r <= Reason::kWhileNoClose; }
+
 // Whether the loop keyword at index k is the one the run's pass refused, as far as the map can
 // tell: the keyword the reason is about, and, in the while pass, the same tokens from there on
 // up to the first the pass has changed ("$whil", a mark or the end of an enclosing loop).
 bool isRefusedLoop(const DiagRun* r, const DiagTokens& e, int k) {
-  bool doReason = r->reason >= Reason::kDoNoBlock && r->reason <= Reason::kDoWhileNoParen;
-  bool whileReason = r->reason >= Reason::kWhileNoParen && r->reason <= Reason::kWhileNoClose;
-  if ((doReason && !diagTokIs(e.at[k], "do")) || (whileReason && !diagTokIs(e.at[k], "while"))) return false;
+  if ((isDoReason(r->reason) && !diagTokIs(e.at[k], "do")) || (isWhileReason(r->reason) && !diagTokIs(e.at[k], "while")))
+    return false;
   if (r->failedPass != kPassWhile || !r->errPos) return true;
   constexpr int kCompared = 16;
   int len;
@@ -99,31 +103,21 @@ void reportLoopPass(const DiagRun* r) {
   // another loop: the words are then what the loop passes say of that one.
   Reason why = r->reason;
   if (why != Reason::kLoopMargin && !isRefusedLoop(r, e, k)) why = loopFault(e.at[k].p);
-  switch (why) {
-    case Reason::kLoopMargin: diagReportReason(at, why, kOpTextSize * kWorkFactor); return;
-    case Reason::kWhileCondTooLong: diagReportReason(at, why, kCondBufferSize - 1); return;
-    case Reason::kDoNoBlock:
-    case Reason::kDoNoClose:
-    case Reason::kDoNoWhile:
-    case Reason::kDoCondNoClose:
-    case Reason::kDoWhileNoParen:
-    case Reason::kWhileNoParen:
-    case Reason::kWhileCondNoClose:
-    case Reason::kWhileNoBlock:
-    case Reason::kWhileNoClose: diagReportReason(diagExpOffset(loopFaultToken(e, k, why)), why); return;
-    default: diagReportReason(at, Reason::kLoopMalformed, show(e.at[k], a)); return;
-  }
+  if (why == Reason::kLoopMargin)
+    diagReportReason(at, why, kOpTextSize * kWorkFactor);
+  else if (why == Reason::kWhileCondTooLong)
+    diagReportReason(at, why, kCondBufferSize - 1);
+  else if (isDoReason(why) || isWhileReason(why))
+    diagReportReason(diagExpOffset(loopFaultToken(e, k, why)), why);
+  else
+    diagReportReason(at, Reason::kLoopMalformed, show(e.at[k], a));
 }
 
-// The expanded index of the first "if" whose condition or block does not close, as the if
-// pass meets them; -1 when there is none.
+// The expanded index of the first "if" that the if pass refuses, as it meets them (the loop
+// passes' ifs, which it meets too, have their parts); -1 when there is none.
 int refusedIf(const DiagTokens& e) {
-  for (int k = 0; k < e.count; k++) {
-    if (!diagTokIs(e.at[k], "if")) continue;
-    int close = diagClosing(e, k + 1, "(", ")");
-    if (close < 0) return k;
-    if (close + 1 < e.count && diagTokIs(e.at[close + 1], "{") && diagClosing(e, close + 2, "{", "}", 1) < 0) return k;
-  }
+  for (int k = 0; k < e.count; k++)
+    if (diagTokIs(e.at[k], "if") && ifFault(e.at[k].p) != Reason::kNone) return k;
   return -1;
 }
 

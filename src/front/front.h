@@ -84,6 +84,9 @@ int statementPass(const char* in, char* out, char* outEnd, FrontEndState* st);
 // in a text as macroPass writes it: the first of its parts, in the order they come, that is
 // missing ("(" right after "while" among them); kLoopMalformed when they are all there.
 Reason loopFault(const char* keyword);
+// Why the if pass refuses the if whose "if" token is at keyword, in a text as the passes before
+// it write it; kNone when it lowers it or leaves it as a conditional jump.
+Reason ifFault(const char* keyword);
 
 // Expression compiler (used by the statement pass and, to measure macro bodies, by macroPass).
 void compileExpr(int minPrecedence, FrontEndState* st);

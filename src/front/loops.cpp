@@ -118,9 +118,10 @@ Reason findWhileParts(const char* condStart, WhileParts* w) {
 // form the words show.
 Reason whileFault(const char* condStart, WhileParts* w) {
   Reason why = findWhileParts(condStart, w);
+  if (why == Reason::kNone) return why;
   int len;
   const char* open = nextToken(condStart, &len);
-  return why == Reason::kNone || tokenIs(open, len, "(") ? why : Reason::kWhileNoParen;
+  return tokenIs(open, len, "(") ? why : Reason::kWhileNoParen;
 }
 
 // Marks the "while" that ends the do loop whose "do" ends at p as "$whil"; false for a loop

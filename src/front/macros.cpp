@@ -232,6 +232,13 @@ char* writeToken(char* out, char* w, const char* t, int len) {
   return w + len + 1;
 }
 
+// The code of a refusal, with the state's reason set: form for kErrForm, kMacroMargin for a
+// text past its buffer.
+int refuse(FrontEndState* st, int code, Reason form) {
+  st->reason = code == kErrForm ? form : Reason::kMacroMargin;
+  return code;
+}
+
 }  // namespace
 
 MacroTokenHook macroTokenHook = nullptr;
@@ -244,7 +251,7 @@ int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
   MacroTable table;
   table.count = 0;
   st->errPos = const_cast<char*>(in);
-  if (outEnd - out < 1) return st->reason = Reason::kMacroMargin, kErrMargin;
+  if (outEnd - out < 1) return refuse(st, kErrMargin, Reason::kNone);
   *out = 0;
   char* end = out;  // the NUL of the output
   char* w = out;    // where the next token is written
@@ -257,7 +264,7 @@ int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
     if (len == 0) return static_cast<int>(end - out);
     if (*t == '"' && followsPrintsOpen(recent)) {
       int err = copyQuotedText(t, out, &w, &end, outEnd, &p);
-      if (err < 0) return st->reason = err == kErrForm ? Reason::kMacroQuotedText : Reason::kMacroMargin, err;
+      if (err < 0) return refuse(st, err, Reason::kMacroQuotedText);
       recent = kNoRecentTokens;
       t = nextToken(p, &len);
       continue;
@@ -266,12 +273,12 @@ int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
     const char* after = nextToken(t + len, &nextLen);
     if (tokenIs(after, nextLen, ":==")) {
       int err = defineMacro(&table, t, len, after, end, outEnd, st, &p);
-      if (err < 0) return st->reason = err == kErrForm ? Reason::kMacroTooMany : Reason::kMacroMargin, err;
+      if (err < 0) return refuse(st, err, Reason::kMacroTooMany);
       t = nextToken(p, &len);
       continue;
     }
 
-    if (outEnd - w <= len + 1) return st->reason = Reason::kMacroMargin, kErrMargin;
+    if (outEnd - w <= len + 1) return refuse(st, kErrMargin, Reason::kNone);
     remember(&recent, t, len);
     end = writeToken(out, w, t, len);
     p = t + len;
@@ -283,6 +290,6 @@ int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
     }
 
     int err = expandWritten(w, &end, outEnd, table, &w);
-    if (err < 0) return st->reason = err == kErrForm ? Reason::kMacroEndless : Reason::kMacroMargin, err;
+    if (err < 0) return refuse(st, err, Reason::kMacroEndless);
   }
 }
