@@ -56,28 +56,6 @@ int refusedLoop(const DiagRun* r, const DiagTokens& e) {
   return -1;
 }
 
-// Whether the reason is about a part of a do loop, or of a while loop (each kind's reasons stand
-// together in the enum).
-bool isDoReason(Reason r) { return r >= Reason::kDoNoBlock && r <= Reason::kDoWhileNoParen; }
-bool isWhileReason(Reason r) { return r >= Reason::kWhileNoParen && r <= Reason::kWhileNoClose; }
-
-// Whether the loop keyword at index k is the one the run's pass refused, as far as the map can
-// tell: the keyword the reason is about, and, in the while pass, the same tokens from there on
-// up to the first the pass has changed ("$whil", a mark or the end of an enclosing loop).
-bool isRefusedLoop(const DiagRun* r, const DiagTokens& e, int k) {
-  if ((isDoReason(r->reason) && !diagTokIs(e.at[k], "do")) || (isWhileReason(r->reason) && !diagTokIs(e.at[k], "while")))
-    return false;
-  if (r->failedPass != kPassWhile || !r->errPos) return true;
-  constexpr int kCompared = 16;
-  int len;
-  const char* p = nextToken(r->errPos, &len);
-  for (int i = k; i < k + kCompared && i < e.count && len > 0 && !tokenIs(p, len, "$whil"); i++) {
-    if (len != e.at[i].len || memcmp(p, e.at[i].p, len) != 0) return false;
-    p = nextToken(p + len, &len);
-  }
-  return true;
-}
-
 // The expanded index of the token that the words of the reason point at, for the loop whose
 // keyword is at index k: the "while" after a do block (the block's "}" when nothing follows
 // it) or that while's "(" for the reasons about them, the keyword for the others.
@@ -99,35 +77,42 @@ void reportLoopPass(const DiagRun* r) {
     return;
   }
   int at = diagExpOffset(k);
-  // A loop keyword inside another loop's condition is met out of order, and the map finds
-  // another loop: the words are then what the loop passes say of that one.
-  Reason why = r->reason;
-  if (why != Reason::kLoopMargin && !isRefusedLoop(r, e, k)) why = loopFault(e.at[k].p);
-  if (why == Reason::kLoopMargin)
-    diagReportReason(at, why, kOpTextSize * kWorkFactor);
-  else if (why == Reason::kWhileCondTooLong)
+  if (r->reason == Reason::kLoopMargin) {
+    diagReportReason(at, r->reason, kOpTextSize * kWorkFactor);
+    return;
+  }
+  // The words are what the loop passes say of the loop as written: the pass's own text has
+  // its earlier loops lowered and their whiles marked, which a loop sharing their block, or
+  // standing in their condition, sees.
+  Reason why = loopFault(e.at[k].p);
+  if (why == Reason::kWhileCondTooLong)
     diagReportReason(at, why, kCondBufferSize - 1);
-  else if (isDoReason(why) || isWhileReason(why))
-    diagReportReason(diagExpOffset(loopFaultToken(e, k, why)), why);
+  else if (why == Reason::kLoopMalformed)
+    diagReportReason(at, why, show(e.at[k], a));
   else
-    diagReportReason(at, Reason::kLoopMalformed, show(e.at[k], a));
+    diagReportReason(diagExpOffset(loopFaultToken(e, k, why)), why);
 }
 
 // The expanded index of the first "if" that the if pass refuses, as it meets them (the loop
-// passes' ifs, which it meets too, have their parts); -1 when there is none.
-int refusedIf(const DiagTokens& e) {
-  for (int k = 0; k < e.count; k++)
-    if (diagTokIs(e.at[k], "if") && ifFault(e.at[k].p) != Reason::kNone) return k;
+// passes' ifs, which it meets too, have their parts), with the if pass's reason for it in
+// *why; -1 when there is none.
+int refusedIf(const DiagTokens& e, Reason* why) {
+  for (int k = 0; k < e.count; k++) {
+    *why = diagTokIs(e.at[k], "if") ? ifFault(e.at[k].p) : Reason::kNone;
+    if (*why != Reason::kNone) return k;
+  }
   return -1;
 }
 
-// The located error of the if pass that refused a block for the run's reason.
+// The located error of the if pass that refused a block for the run's reason, in the words of
+// the if as written.
 void reportIfPass(const DiagRun* r) {
-  int k = r->reason == Reason::kIfMargin ? -1 : refusedIf(expandedTokens());
+  Reason why = r->reason;
+  int k = why == Reason::kIfMargin ? -1 : refusedIf(expandedTokens(), &why);
   if (k < 0)
     diagReportReason(0, Reason::kIfMargin, kOpTextSize * kWorkFactor);
   else
-    diagReportReason(diagExpOffset(k), r->reason);
+    diagReportReason(diagExpOffset(k), why);
 }
 
 // ---- statements ----

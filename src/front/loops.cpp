@@ -70,12 +70,13 @@ Reason doWhileFault(const char* p) {
   return findClosing(open, "(", ")", 0) ? Reason::kLoopMalformed : Reason::kDoCondNoClose;
 }
 
-// Why the do loop whose block's "}" is at close was refused, after its block: the "while" (or
-// its mark "$whil") missing, or doWhileFault's.
-Reason doEndFault(const char* close) {
+// Why the do loop whose block's "}" is at close was refused, after its block: the while
+// missing (written word: "while", or "$whil" once the while pass has marked it), or
+// doWhileFault's.
+Reason doEndFault(const char* close, const char* word) {
   int len;
   const char* w = nextToken(close + 1, &len);
-  if (!tokenIs(w, len, "while") && !tokenIs(w, len, "$whil")) return Reason::kDoNoWhile;
+  if (!tokenIs(w, len, word)) return Reason::kDoNoWhile;
   return doWhileFault(w + len);
 }
 
@@ -86,7 +87,7 @@ Reason doFault(const char* p) {
   const char* brace = nextToken(p, &len);
   if (!tokenIs(brace, len, "{")) return Reason::kDoNoBlock;
   const char* close = findClosing(brace, "{", "}", 0);
-  return close ? doEndFault(close) : Reason::kDoNoClose;
+  return close ? doEndFault(close, "while") : Reason::kDoNoClose;
 }
 
 // The parts of a while loop: its condition's ")", the "{" after it, the block's "}", and the
@@ -218,9 +219,9 @@ int lowerDo(Text* t, char* tok, int32_t n, Reason* why) {
   int code;
   char* close = lowerBody(t, tok + kLabelTextWidth, n, &code);
   if (code == kErrMargin) return code;
-  if (code < 0) return *why = close ? doEndFault(close) : Reason::kDoNoClose, code;
+  if (code < 0) return *why = close ? doEndFault(close, "$whil") : Reason::kDoNoClose, code;
   char* w = next(close + 1, &len);
-  if (!tokenIs(w, len, "$whil") || !conditionOpens(w + len)) return *why = doEndFault(close), kErrForm;
+  if (!tokenIs(w, len, "$whil") || !conditionOpens(w + len)) return *why = doEndFault(close, "$whil"), kErrForm;
   put(w, "if   ", 5);
   char* condEnd = closing(w, "(", ")", 0);
   if (!condEnd) return *why = doWhileFault(w + len), kErrForm;
@@ -243,6 +244,15 @@ Reason loopFault(const char* keyword) {
   if (!tokenIs(open, len, "(")) return Reason::kWhileNoParen;
   WhileParts parts;
   Reason why = findWhileParts(condStart, &parts);
+  if (why == Reason::kWhileCondTooLong) {
+    // The words measure the condition by its tokens, each after one blank, as the while pass
+    // writes it once more: a macro body copied with more blanks is measured without them.
+    int bytes = 1;
+    for (const char* p = nextToken(condStart, &len); p <= parts.close; p = nextToken(p + len, &len)) bytes += len + 1;
+    if (bytes >= kCondBufferSize) return why;
+    parts.end = findClosing(parts.brace, "{", "}", 0);
+    why = parts.end ? Reason::kNone : Reason::kWhileNoClose;
+  }
   return why == Reason::kNone ? Reason::kLoopMalformed : why;
 }
 

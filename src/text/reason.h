@@ -15,8 +15,6 @@ enum class Reason : uint8_t {
   kMacroQuotedText,   // a quoted text without its closing quote, or with an unknown escape
   kMacroMargin,       // the expanded text past its work buffer
   // ---- while and do passes ----
-  // (the reasons about a do loop, then those about a while loop, each kept together: diag
-  // tells them apart by their range)
   kDoNoBlock,         // "do" not followed by "{"
   kDoNoClose,         // a do block without its "}"
   kDoNoWhile,         // a do block not followed by "while"

@@ -224,7 +224,7 @@ const char* shownRegister(const char* line) {
 // Why the typing pass refused the IL line at p of the text il with the code: the words show a
 // token of the line, so a line they cannot show (one that shares its text line with an asm
 // statement, or that has no register operand to name) gets the general words.
-static Reason refusal_ph0(const char* il, const char* p, int code) {
+static Reason refusalReason(const char* il, const char* p, int code) {
   if (code == kErrRange) return p > il && p[-1] == '\n' ? Reason::kTypingTableFull : Reason::kTypingUnplaced;
   if (code == kErrOperand) return shownRegister(p) ? Reason::kTypingRegister : Reason::kTypingUnplaced;
   return Reason::kTypingMargin;
@@ -234,7 +234,7 @@ static Reason refusal_ph0(const char* il, const char* p, int code) {
 static int fail_ph0(FrontEndState* st, const char* il, const char* at, int code) {
   if (st) {
     st->errPos = const_cast<char*>(at);
-    st->reason = refusal_ph0(il, at, code);
+    st->reason = refusalReason(il, at, code);
   }
   return code;
 }

@@ -112,6 +112,8 @@ const char* const kMistakes[] = {
     "x = 0 if ( x ) { y = 1 } else { if ( y { } }\n",
     "$i00 = $ix\n",
     "M :== N + 1\nN :== M * 2\nx = M\n",
+    "x = 0 do do { x ++ } while ! ( x < 3 )\n",
+    "x = 0 do { x ++ } $whil ( x < 3 )\n",
     "do\n",
     "while\n",
     "if\n",
