@@ -1,7 +1,8 @@
-// Located errors: the entry points, and the front end's faults. The structural passes' faults
-// are found again by the same checks over the expanded tokens, a statement's fault from its
-// tokens; type errors (types.cpp) and the back end's faults and run faults (backend.cpp) have
-// files of their own.
+// Located errors: the entry points, and the front end's faults. A pass that refuses the program
+// gives its reason (text/reason.h), whose words are a row of diag/reasons.cpp; what is done
+// here is to find the place in the source, from the error position in the pass's text. A
+// statement's fault is found from its tokens; type errors (types.cpp) and the back end's
+// faults and run faults (backend.cpp) have files of their own.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,59 +13,14 @@
 #include "runtime/runtime.h"
 #include "text/text.h"
 #include "typing/ops.h"
+#include "typing/typing.h"
 
 namespace {
 
-// ---- the structure of loops and if blocks ----
-
-// The fault of the do loop whose "do" is at index k, in the words of the message, with its
-// place in *at; null when the loop is well formed.
-const char* doLoopFault(const DiagTokens& e, int k, int* at) {
-  if (k + 1 >= e.count || !diagTokIs(e.at[k + 1], "{"))
-    return "`do` must be followed by its block in braces: `do { ... } while ( c )`";
-  int close = diagClosing(e, k + 1, "{", "}");
-  if (close < 0) return "this `do` block has no closing `}`";
-  if (close + 1 >= e.count || !diagTokIs(e.at[close + 1], "while")) {
-    *at = close + 1 < e.count ? close + 1 : close;
-    return "this `do` block is not followed by `while ( condition )`";
-  }
-  bool paren = close + 2 < e.count && diagTokIs(e.at[close + 2], "(");
-  if (paren && diagClosing(e, close + 2, "(", ")") < 0) {
-    *at = close + 2;
-    return "the condition of this `do` loop has no closing `)`";
-  }
-  if (!paren) {
-    *at = close + 1;
-    return "the `while` of this `do` loop must be followed by its condition in parentheses";
-  }
-  return nullptr;
-}
-
-// The fault of the while loop whose "while" is at index k, in the words of the message; null
-// when the loop is well formed.
-const char* whileLoopFault(const DiagTokens& e, int k) {
-  bool paren = k + 1 < e.count && diagTokIs(e.at[k + 1], "(");
-  if (!paren) return "`while` must be followed by its condition in parentheses: `while ( c ) { ... }`";
-  int close = diagClosing(e, k + 1, "(", ")");
-  if (close < 0) return "the condition of this `while` has no closing `)`";
-  if (close + 1 >= e.count || !diagTokIs(e.at[close + 1], "{"))
-    return "this `while` has no block: the braces are required, `while ( c ) { ... }`";
-  // The while pass copies the condition, each token after a blank, into a buffer of its own.
-  if (1 + diagTextBytes(e, k + 1, close) >= kCondBufferSize) {
-    static char words[96];
-    snprintf(words, sizeof words, "the condition of this `while` is too long: the compiler takes %d bytes of it", kCondBufferSize - 1);
-    return words;
-  }
-  if (diagClosing(e, close + 1, "{", "}") < 0) return "this `while` has no closing `}`";
-  return nullptr;
-}
-
-// The fault of the loop whose keyword is at index k, in the words of the message, with its
-// place in *at; null when the loop is well formed.
-const char* loopFault(const DiagTokens& e, int k, int* at) {
-  *at = k;
-  return diagTokIs(e.at[k], "do") ? doLoopFault(e, k, at) : whileLoopFault(e, k);
-}
+// ---- where a structural pass's refusal stands ----
+//
+// The passes give the reason; what is left here is the map from the construct they refused,
+// in their own edited text, to its tokens in the expanded text.
 
 // The loop keywords in the order the do pass meets its "do"s: each "do", and each "while"
 // that does not end a do block.
@@ -82,40 +38,81 @@ bool isLoopStart(const DiagTokens& e, int k) {
   return true;
 }
 
-// The located error of the loop at index k that a loop pass refused with the code.
-void reportLoop(const DiagTokens& e, int k, int code) {
-  Show a;
-  int at = k;
-  const char* why = loopFault(e, k, &at);
-  if (code == kErrMargin) {
-    diagReport("error", diagExpOffset(k), "lowering this loop makes the program text larger than the compiler's work buffer of %d bytes",
-               kOpTextSize * kWorkFactor);
-  } else if (why) {
-    diagReport("error", diagExpOffset(at), "%s", why);
+// The expanded index of the keyword of the loop that the while or do pass of the run refused,
+// or -1: it is the k-th loop start, since the while pass has written a "do" for each loop
+// before it, and the do pass has lowered each of them, taking 3 labels.
+int refusedLoop(const DiagRun* r, const DiagTokens& e) {
+  int k = 0;
+  if (r->failedPass == kPassWhile) {
+    const char* at = r->errPos ? r->errPos : "";
+    int len;
+    for (const char* p = nextToken(r->text[kPassWhile], &len); len > 0 && p < at; p = nextToken(p + len, &len))
+      if (tokenIs(p, len, "do")) k++;
   } else {
-    diagReport("error", diagExpOffset(k), "this `%s` loop cannot be lowered: its condition or block is malformed", show(e.at[k], a));
+    k = runLabelsTaken() / 3;
   }
+  for (int i = 0; i < e.count; i++)
+    if (isLoopStart(e, i) && k-- == 0) return i;
+  return -1;
 }
 
-// The first if block whose condition or block does not close, as the if pass meets them.
-bool reportIfFault(const DiagTokens& e) {
-  for (int k = 0; k < e.count; k++) {
-    if (!diagTokIs(e.at[k], "if")) continue;
-    int close = diagClosing(e, k + 1, "(", ")");
-    if (close < 0) {
-      int open = diagConditionOpen(e, k);
-      if (open < e.count && diagTokIs(e.at[open], "("))
-        diagReport("error", diagExpOffset(k), "the condition of this `if` has no closing `)`");
-      else
-        diagReport("error", diagExpOffset(k), "`if` must be followed by its condition in parentheses: `if ( c ) { ... }`");
-      return true;
-    }
-    if (close + 1 < e.count && diagTokIs(e.at[close + 1], "{") && diagClosing(e, close + 2, "{", "}", 1) < 0) {
-      diagReport("error", diagExpOffset(k), "this `if` block has no closing `}`");
-      return true;
-    }
+// The expanded index of the token that the words of the reason point at, for the loop whose
+// keyword is at index k: the "while" after a do block (the block's "}" when nothing follows
+// it) or that while's "(" for the reasons about them, the keyword for the others.
+int loopFaultToken(const DiagTokens& e, int k, Reason why) {
+  bool afterBlock = why == Reason::kDoNoWhile || why == Reason::kDoWhileNoParen || why == Reason::kDoCondNoClose;
+  int close = afterBlock ? diagClosing(e, k + 1, "{", "}") : -1;
+  if (close < 0) return k;
+  if (why == Reason::kDoCondNoClose) return close + 2;
+  return close + 1 < e.count ? close + 1 : close;
+}
+
+// The located error of the while or do pass that refused a loop for the run's reason.
+void reportLoopPass(const DiagRun* r) {
+  Show a;
+  DiagTokens e = expandedTokens();
+  int k = refusedLoop(r, e);
+  if (k < 0) {
+    diagReport("error", 0, "malformed do loop");
+    return;
   }
-  return false;
+  int at = diagExpOffset(k);
+  if (r->reason == Reason::kLoopMargin) {
+    diagReportReason(at, r->reason, kOpTextSize * kWorkFactor);
+    return;
+  }
+  // The words are what the loop passes say of the loop as written: the pass's own text has
+  // its earlier loops lowered and their whiles marked, which a loop sharing their block, or
+  // standing in their condition, sees.
+  Reason why = loopFault(e.at[k].p);
+  if (why == Reason::kWhileCondTooLong)
+    diagReportReason(at, why, kCondBufferSize - 1);
+  else if (why == Reason::kLoopMalformed)
+    diagReportReason(at, why, show(e.at[k], a));
+  else
+    diagReportReason(diagExpOffset(loopFaultToken(e, k, why)), why);
+}
+
+// The expanded index of the first "if" that the if pass refuses, as it meets them (the loop
+// passes' ifs, which it meets too, have their parts), with the if pass's reason for it in
+// *why; -1 when there is none.
+int refusedIf(const DiagTokens& e, Reason* why) {
+  for (int k = 0; k < e.count; k++) {
+    *why = diagTokIs(e.at[k], "if") ? ifFault(e.at[k].p) : Reason::kNone;
+    if (*why != Reason::kNone) return k;
+  }
+  return -1;
+}
+
+// The located error of the if pass that refused a block for the run's reason, in the words of
+// the if as written.
+void reportIfPass(const DiagRun* r) {
+  Reason why = r->reason;
+  int k = why == Reason::kIfMargin ? -1 : refusedIf(expandedTokens(), &why);
+  if (k < 0)
+    diagReportReason(0, Reason::kIfMargin, kOpTextSize * kWorkFactor);
+  else
+    diagReportReason(diagExpOffset(k), why);
 }
 
 // ---- statements ----
@@ -406,109 +403,62 @@ bool isILLine(const char* p) {
          strncmp(p, "goto ", 5) == 0 || strncmp(p, ":: ", 3) == 0 || strncmp(p, "asm \"", 5) == 0;
 }
 
-// The located error of a macro pass that failed with the code at the position at: too many
-// macros, an expansion that never ends, or a text that outgrows its buffer.
-void reportMacroPass(int code, const char* at) {
+// The located error of the macro pass that refused the source token after the run's error
+// position for the run's reason.
+void reportMacroPass(const DiagRun* r) {
   Show s;
+  const char* at = r->errPos ? r->errPos : "";
   int off = static_cast<int>(nextToken(at, nullptr) - diagProgram.source);
   DiagTokens src = sourceTokens();
   int i = diagIndexAt(src, diagProgram.source + off);
-  if (code == kErrForm && i >= 0 && i + 1 < src.count && diagTokIs(src.at[i + 1], ":==")) {
-    diagReport("error", off, "too many macros: a program may define %d", kMaxMacros);
-  } else if (code == kErrForm && i >= 0) {
-    // The note on the macro's body follows by itself.
-    diagReport("error", off, "the expansion of `%s` never ends: a macro uses itself, directly or through another macro", show(src.at[i], s));
-  } else {
-    diagReport("error", off, "expanding macros makes the program text larger than the compiler's work buffer of %d bytes",
-               kOpTextSize * kWorkFactor);
-  }
-}
-
-// The located error of the while or do pass that failed with the run's code at the position
-// at: the loop at fault is the k-th loop start of the source, since the while pass has written
-// a "do" for each loop before it, and the do pass has lowered each of them, taking 3 labels.
-void reportLoopPass(const DiagRun* r, const char* at) {
-  int k = 0;
-  if (r->failedPass == kPassWhile) {
-    int len;
-    for (const char* p = nextToken(r->text[kPassWhile], &len); len > 0 && p < at; p = nextToken(p + len, &len))
-      if (tokenIs(p, len, "do")) k++;
-  } else {
-    k = runLabelsTaken() / 3;
-  }
-  DiagTokens e = expandedTokens();
-  for (int i = 0; i < e.count; i++) {
-    if (isLoopStart(e, i) && k-- == 0) {
-      reportLoop(e, i, r->code);
-      return;
-    }
-  }
-  diagReport("error", 0, "malformed do loop");
-}
-
-// The located error of a statement pass that failed with the code at the position at.
-void reportStatementPass(int code, const char* at) {
-  int k = diagFindExcerpt(expandedTokens(), at);
-  if (code == kErrOperand)
-    diagReport("error", diagExpOffset(k), "`asm` must be followed by its op line in double quotes: `asm \"n1align 16\"`");
+  if (r->reason == Reason::kMacroTooMany)
+    diagReportReason(off, r->reason, kMaxMacros);
+  else if ((r->reason == Reason::kMacroEndless || r->reason == Reason::kMacroQuotedText) && i >= 0)
+    diagReportReason(off, r->reason, show(src.at[i], s));  // the note on the macro's body follows by itself
   else
-    diagReport("error", diagExpOffset(k), "the statements make the IL text larger than the compiler's work buffer of %d bytes",
-               kOpTextSize * kWorkFactor);
+    diagReportReason(off, Reason::kMacroMargin, kOpTextSize * kWorkFactor);
 }
 
-// The typing tables' capacity passed at the IL line at: the name or label that found no room
-// is the line's last name.
-void reportTypingRange(const char* at) {
-  const char* tok[kMaxTokens];
-  int n = splitLine(at, tok);
-  const char* last = nullptr;
-  for (int i = 1; i < n; i++)
-    if (diagIsNamed(tok[i]) && !(tokenEquals(tok[0], "ifgoto") && i == 3)) last = tok[i];
-  const char* operand[1] = {last};
-  int k = last ? diagLocateOp(nullptr, operand, 1, 0) : -1;
-  char shown[kShowSize];
-  if (last) diagShow(last, tokenLength(last), shown, kShowSize);
-  diagReport("error", diagExpOffset(k), "too many names or labels for the typing tables: %s%s%s finds no room among the %d of each",
-             last ? "`" : "", last ? shown : "a name", last ? "`" : "", kNameCapacity - 1);
+// The located error of the statement pass that refused the statement at the run's error
+// position for the run's reason.
+void reportStatementPass(const DiagRun* r) {
+  int k = diagFindExcerpt(expandedTokens(), r->errPos ? r->errPos : "");
+  if (r->reason == Reason::kAsmNoQuote)
+    diagReportReason(diagExpOffset(k), r->reason);
+  else
+    diagReportReason(diagExpOffset(k), Reason::kStatementMargin, kOpTextSize * kWorkFactor);
 }
 
-// A register variable past the last one on the IL line at; false when the line has none.
-bool reportTypingRegister(const char* at) {
+// The located error of the typing pass that refused the IL line at the run's error position
+// for the run's reason, at the first place of the token its words show.
+void reportTypingPass(const DiagRun* r) {
   Show s;
-  const char* tok[kMaxTokens];
-  int n = splitLine(at, tok);
-  for (int i = 1; i < n; i++) {
-    if (tok[i][0] == '$' && (tok[i][1] == 'i' || tok[i][1] == 'f') && !isTemporary(tok[i])) {
-      const char* operand[1] = {tok[i]};
-      int k = diagLocateOp(nullptr, operand, 1, 0);
-      diagReport("error", diagExpOffset(k), "`%s` is not a register variable: there are `$i00` to `$i05` and `$f00` to `$f05`", showTok(tok[i], s));
-      return true;
-    }
+  const char* line = r->errPos ? r->errPos : "";
+  if (r->reason == Reason::kTypingTableFull) {
+    const char* name = shownName(line);
+    const char* operand[1] = {name};
+    int k = name ? diagLocateOp(nullptr, operand, 1, 0) : -1;
+    diagReportReason(diagExpOffset(k), r->reason, name ? "`" : "", name ? showTok(name, s) : "a name", name ? "`" : "",
+                     kNameCapacity - 1);
+  } else if (r->reason == Reason::kTypingRegister && shownRegister(line)) {
+    const char* operand[1] = {shownRegister(line)};
+    diagReportReason(diagExpOffset(diagLocateOp(nullptr, operand, 1, 0)), r->reason, showTok(operand[0], s));
+  } else {
+    Reason why = r->reason == Reason::kTypingUnplaced ? r->reason : Reason::kTypingMargin;
+    diagReportReason(0, why, kOpTextSize * kWorkFactor);
   }
-  return false;
 }
 
-// The located error of the pass of the run that failed, where its code and position tell
-// more than its buffer; false when they do not.
-bool reportFailedPass(const DiagRun* r) {
-  const char* at = r->errPos ? r->errPos : "";
+// The located error of the pass of the run that failed, in the words of its reason.
+void reportFailedPass(const DiagRun* r) {
   switch (r->failedPass) {
-    case kPassMacro: reportMacroPass(r->code, at); return true;
+    case kPassMacro: reportMacroPass(r); return;
     case kPassWhile:
-    case kPassDo: reportLoopPass(r, at); return true;
-    case kPassIf:
-      if (r->code == kErrMargin || !reportIfFault(expandedTokens()))
-        diagReport("error", 0, "lowering the if blocks makes the program text larger than the compiler's work buffer of %d bytes",
-                   kOpTextSize * kWorkFactor);
-      return true;
-    case kPassStatement: reportStatementPass(r->code, at); return true;
-    case kPassTyping:
-      if (r->code == kErrRange && isILLine(at)) {
-        reportTypingRange(at);
-        return true;
-      }
-      return r->code == kErrOperand && reportTypingRegister(at);
-    default: return false;
+    case kPassDo: reportLoopPass(r); return;
+    case kPassIf: reportIfPass(r); return;
+    case kPassStatement: reportStatementPass(r); return;
+    case kPassTyping: reportTypingPass(r); return;
+    default: diagReportReason(0, Reason::kFoldMargin, kOpTextSize); return;
   }
 }
 
@@ -597,11 +547,7 @@ void diagFrontFailure(int code) {
     diagReport("error", 0, "the front end failed with code %d", code);
     return;
   }
-  if (reportFailedPass(r)) return;
-  if (r->failedPass == kPassFold)
-    diagReport("error", 0, "the op text of the program is larger than its buffer of %d bytes", kOpTextSize);
-  else
-    diagReport("error", 0, "the program is too large for the compiler's work buffers (%d bytes each)", kOpTextSize * kWorkFactor);
+  reportFailedPass(r);
 }
 
 void diagFatal() {

@@ -222,7 +222,11 @@ int runPass(int pass, char* out, char* outEnd, FrontEndState* st) {
     case kPassIf: return ifPass(run.text[kPassDo], out, outEnd, st);
     case kPassStatement: return statementPass(run.text[kPassIf], out, outEnd, st);
     case kPassTyping: return norik_ph0(run.text[kPassStatement], out, outEnd, st);
-    case kPassFold: return foldConstJumps(run.text[kPassTyping], out, outEnd);
+    case kPassFold: {  // as in frontEnd, which gives the final pass's reason
+      int r = foldConstJumps(run.text[kPassTyping], out, outEnd);
+      if (r < 0) st->reason = Reason::kFoldMargin;
+      return r;
+    }
   }
   return kErrForm;
 }
@@ -328,6 +332,7 @@ const DiagRun* runPasses(int last) {
   if (runUpTo < 0) {
     run.unavailable = false;
     run.failedPass = kPassCount;
+    runState.reason = Reason::kNone;
     runFirstLabel = runState.nextLabel = scanLabels(diagProgram.source);
   }
   FrontEndState* st = &runState;
@@ -348,6 +353,7 @@ const DiagRun* runPasses(int last) {
       run.failedPass = pass;
       run.code = r;
       run.errPos = st->errPos;
+      run.reason = st->reason;
       break;
     }
   }

@@ -36,6 +36,7 @@ struct DiagRun {
   int failedPass;          // first pass that failed, kPassCount when none did
   int code;                // its code
   const char* errPos;      // its error position, in one of text[] or the source
+  Reason reason;           // the reason it gave
   bool unavailable;        // the buffers could not be had: nothing ran
 };
 
@@ -79,8 +80,10 @@ int sourceOffsetOfExpanded(const char* p);
 // The warnings that need no pass (the source's tokens and size), once.
 void diagSourceWarnings();
 
-// The words of a reason, a printf format (diag/reasons.cpp).
+// The words of a reason, a printf format (diag/reasons.cpp), and the located error in them,
+// its arguments those the row names.
 const char* reasonWords(Reason r);
+void diagReportReason(int offset, Reason r, ...);
 
 // Prints "path:LINE:COL: kind: message", the source line and a caret at the source offset.
 void diagReport(const char* kind, int offset, const char* format, ...) __attribute__((format(printf, 3, 4)));

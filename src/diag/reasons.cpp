@@ -1,6 +1,9 @@
 // The words of every reason a pass gives for a refusal, one row a reason in the enum's order.
 // A row is a printf format; the arguments are those its reporter passes (a token shown, a
 // capacity), named in the row's comment.
+#include <cstdarg>
+#include <cstdio>
+
 #include "diag/map.h"
 #include "text/reason.h"
 
@@ -14,6 +17,40 @@ struct ReasonWords {
 // keep in step with Reason in text/reason.h
 constexpr ReasonWords kReasonWords[] = {
     {Reason::kNone, "the program cannot be compiled"},
+    // ---- macro pass ----
+    {Reason::kMacroTooMany, "too many macros: a program may define %d"},  // kMaxMacros
+    {Reason::kMacroEndless, "the expansion of `%s` never ends: a macro uses itself, directly or through another macro"},  // the token
+    // The words of an endless expansion, the quoted text shown as the token.
+    {Reason::kMacroQuotedText, "the expansion of `%s` never ends: a macro uses itself, directly or through another macro"},
+    {Reason::kMacroMargin, "expanding macros makes the program text larger than the compiler's work buffer of %d bytes"},  // work buffer
+    // ---- while and do passes ----
+    {Reason::kDoNoBlock, "`do` must be followed by its block in braces: `do { ... } while ( c )`"},
+    {Reason::kDoNoClose, "this `do` block has no closing `}`"},
+    {Reason::kDoNoWhile, "this `do` block is not followed by `while ( condition )`"},
+    {Reason::kDoCondNoClose, "the condition of this `do` loop has no closing `)`"},
+    {Reason::kDoWhileNoParen, "the `while` of this `do` loop must be followed by its condition in parentheses"},
+    {Reason::kWhileNoParen, "`while` must be followed by its condition in parentheses: `while ( c ) { ... }`"},
+    {Reason::kWhileCondNoClose, "the condition of this `while` has no closing `)`"},
+    {Reason::kWhileNoBlock, "this `while` has no block: the braces are required, `while ( c ) { ... }`"},
+    {Reason::kWhileCondTooLong, "the condition of this `while` is too long: the compiler takes %d bytes of it"},  // kCondBufferSize - 1
+    {Reason::kWhileNoClose, "this `while` has no closing `}`"},
+    {Reason::kLoopMalformed, "this `%s` loop cannot be lowered: its condition or block is malformed"},  // the keyword
+    {Reason::kLoopMargin, "lowering this loop makes the program text larger than the compiler's work buffer of %d bytes"},  // work buffer
+    // ---- if pass ----
+    {Reason::kIfCondNoClose, "the condition of this `if` has no closing `)`"},
+    {Reason::kIfNoParen, "`if` must be followed by its condition in parentheses: `if ( c ) { ... }`"},
+    {Reason::kIfNoClose, "this `if` block has no closing `}`"},
+    {Reason::kIfMargin, "lowering the if blocks makes the program text larger than the compiler's work buffer of %d bytes"},  // work buffer
+    // ---- statement pass and expression compiler ----
+    {Reason::kAsmNoQuote, "`asm` must be followed by its op line in double quotes: `asm \"n1align 16\"`"},
+    {Reason::kStatementMargin, "the statements make the IL text larger than the compiler's work buffer of %d bytes"},  // work buffer
+    // ---- typing pass ----
+    // The name in backquotes, or "a name" without them; kNameCapacity - 1.
+    {Reason::kTypingTableFull, "too many names or labels for the typing tables: %s%s%s finds no room among the %d of each"},
+    {Reason::kTypingRegister, "`%s` is not a register variable: there are `$i00` to `$i05` and `$f00` to `$f05`"},  // the operand
+    {Reason::kTypingMargin, "the program is too large for the compiler's work buffers (%d bytes each)"},  // work buffer
+    {Reason::kTypingUnplaced, "the program is too large for the compiler's work buffers (%d bytes each)"},  // work buffer
+    {Reason::kFoldMargin, "the op text of the program is larger than its buffer of %d bytes"},  // kOpTextSize
 };
 
 constexpr int kReasonRows = static_cast<int>(sizeof kReasonWords / sizeof kReasonWords[0]);
@@ -31,4 +68,13 @@ static_assert(rowsInOrder(), "row i holds reason i");
 const char* reasonWords(Reason r) {
   int i = static_cast<int>(r);
   return i >= 0 && i < kReasonRows ? kReasonWords[i].words : kReasonWords[0].words;
+}
+
+void diagReportReason(int offset, Reason r, ...) {
+  char words[512];
+  va_list args;
+  va_start(args, r);
+  vsnprintf(words, sizeof words, reasonWords(r), args);
+  va_end(args);
+  diagReport("error", offset, "%s", words);
 }

@@ -33,11 +33,13 @@ struct FrontEndCall {
 // kWorkFactor times the output's size fails kErrMargin, with errPos at the source.
 static int runFrontEnd(const char* source, char* out, char* outEnd, FrontEndState* st) {
   st->errPos = const_cast<char*>(source);
+  st->reason = Reason::kNone;
   st->nextLabel = scanLabels(source);
   ptrdiff_t size = (outEnd - out) * kWorkFactor;
   char* a = st->workA;
   char* b = st->workB;
-  if (!a || !b || size > st->workSize) return kErrMargin;
+  // Refused as the macro pass refuses a text past its work buffer.
+  if (!a || !b || size > st->workSize) return st->reason = Reason::kMacroMargin, kErrMargin;
   *a = 0;
   *b = 0;
   int r = macroPass(source, a, a + size, st);
@@ -47,8 +49,9 @@ static int runFrontEnd(const char* source, char* out, char* outEnd, FrontEndStat
   if (r >= 0) r = statementPass(b, a, a + size, st);
   if (r >= 0) r = norik_ph0(a, b, b + size, st);
   if (r >= 0) {
-    st->errPos = b;  // the final pass keeps no position of its own
+    st->errPos = b;  // the final pass keeps no position or reason of its own
     r = foldConstJumps(b, out, outEnd);
+    if (r < 0) st->reason = Reason::kFoldMargin;
   }
   if (r >= 0) st->errPos = out;
   return r;

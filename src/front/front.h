@@ -89,6 +89,15 @@ int doPass(const char* in, char* out, char* outEnd, FrontEndState* st);
 int ifPass(const char* in, char* out, char* outEnd, FrontEndState* st);
 int statementPass(const char* in, char* out, char* outEnd, FrontEndState* st);
 
+// Why the while and do passes refuse the loop whose keyword ("while" or "do") is at keyword,
+// in a text as macroPass writes it, in the words of the located error: the first of its parts,
+// in the order they come, that is missing ("(" right after "while" among them, the condition
+// measured by its tokens); kLoopMalformed when they are all there.
+Reason loopFault(const char* keyword);
+// Why the if pass refuses the if whose "if" token is at keyword, in a text as the passes before
+// it write it; kNone when it lowers it or leaves it as a conditional jump.
+Reason ifFault(const char* keyword);
+
 // Expression compiler (used by the statement pass and, to measure macro bodies, by macroPass).
 void compileExpr(int minPrecedence, FrontEndState* st);
 void compileOperand(FrontEndState* st);

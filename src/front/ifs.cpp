@@ -119,17 +119,47 @@ bool lowerIfBlock(EditedText* t, char* f, char* brace, char* close, char* last, 
   return true;
 }
 
+// The parts of an if: the ")" of its condition, the "{" after it and the block's "}" (both
+// null for an if without a block, the conditional jump "if ( c ) goto X").
+struct IfParts {
+  const char* condEnd;
+  const char* brace;
+  const char* close;
+};
+
+// Finds the parts of the if whose "if" token ends at a; the reason the if pass refuses it (its
+// condition's "(", after a "!", missing or never closed; its block without "}"), or kNone.
+Reason findIfParts(const char* a, IfParts* parts) {
+  int len;
+  *parts = {findClosing(a, "(", ")", 0), nullptr, nullptr};
+  if (!parts->condEnd) {
+    const char* open = nextToken(a, &len);
+    if (tokenIs(open, len, "!")) open = nextToken(open + len, &len);
+    return tokenIs(open, len, "(") ? Reason::kIfCondNoClose : Reason::kIfNoParen;
+  }
+  const char* brace = nextToken(parts->condEnd + 1, &len);
+  if (!tokenIs(brace, len, "{")) return Reason::kNone;
+  parts->brace = brace;
+  parts->close = findClosing(brace + 1, "{", "}", 1);
+  return parts->close ? Reason::kNone : Reason::kIfNoClose;
+}
+
 }  // namespace
+
+Reason ifFault(const char* keyword) {
+  IfParts parts;
+  return findIfParts(keyword + 2, &parts);
+}
 
 // Rewrites every if block into a negated conditional jump over its statements and a label after
 // them, and an else part into a jump over it and one more label; nextLabel grows by one a block
 // and one more for an else. Returns the output length; kErrForm for an "if" without
 // a balanced condition or a block without its "}", kErrMargin when the text would outgrow the
-// output; errPos right before the "if".
+// output; errPos right before the "if" and the reason beside it.
 int ifPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
   st->errPos = const_cast<char*>(in);
   size_t n = strlen(in);
-  if (static_cast<ptrdiff_t>(n) >= outEnd - out) return kErrMargin;
+  if (static_cast<ptrdiff_t>(n) >= outEnd - out) return st->reason = Reason::kIfMargin, kErrMargin;
   memcpy(out, in, n + 1);
   EditedText text = {out + n, outEnd};
   char* p = out;
@@ -143,20 +173,20 @@ int ifPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
       continue;
     }
     char* a = tok + len;
-    char* condEnd = closing(a, "(", ")", 0);
-    if (!condEnd) return kErrForm;
-    char* brace = next(condEnd + 1, &len);
-    if (!tokenIs(brace, len, "{")) {
+    // The block is checked before the text changes, so errPos shows it as written.
+    IfParts parts;
+    st->reason = findIfParts(a, &parts);
+    if (st->reason != Reason::kNone) return kErrForm;
+    if (!parts.brace) {
       p = a;
       continue;
     }
-    // The block is checked before the text changes, so errPos shows it as written.
-    char* close = closing(brace + 1, "{", "}", 1);
-    if (!close) return kErrForm;
+    char* brace = const_cast<char*>(parts.brace);
+    char* close = const_cast<char*>(parts.close);
     uint32_t l = static_cast<uint32_t>(st->nextLabel);
     char* last = elseEnd(close);
     char* f = next(a, &len);
-    if (!lowerIfBlock(&text, f, brace, close, last, l)) return kErrMargin;
+    if (!lowerIfBlock(&text, f, brace, close, last, l)) return st->reason = Reason::kIfMargin, kErrMargin;
     st->nextLabel = static_cast<int32_t>(l + (last ? 2 : 1));
     p = f;
   }

@@ -61,6 +61,70 @@ bool conditionOpens(const char* p) {
   return tokenIs(tok, len, "(");
 }
 
+// Why the do loop whose "while" after the block ends at p was refused: that while's "("
+// missing or never closed; kLoopMalformed when both are there.
+Reason doWhileFault(const char* p) {
+  int len;
+  const char* open = nextToken(p, &len);
+  if (!tokenIs(open, len, "(")) return Reason::kDoWhileNoParen;
+  return findClosing(open, "(", ")", 0) ? Reason::kLoopMalformed : Reason::kDoCondNoClose;
+}
+
+// Why the do loop whose block's "}" is at close was refused, after its block: the while
+// missing (written word: "while", or "$whil" once the while pass has marked it), or
+// doWhileFault's.
+Reason doEndFault(const char* close, const char* word) {
+  int len;
+  const char* w = nextToken(close + 1, &len);
+  if (!tokenIs(w, len, word)) return Reason::kDoNoWhile;
+  return doWhileFault(w + len);
+}
+
+// Why the do loop whose "do" ends at p was refused: the first of its parts, in the order they
+// come, that is missing ("{", its "}", then doEndFault's).
+Reason doFault(const char* p) {
+  int len;
+  const char* brace = nextToken(p, &len);
+  if (!tokenIs(brace, len, "{")) return Reason::kDoNoBlock;
+  const char* close = findClosing(brace, "{", "}", 0);
+  return close ? doEndFault(close, "while") : Reason::kDoNoClose;
+}
+
+// The parts of a while loop: its condition's ")", the "{" after it, the block's "}", and the
+// bytes from the end of "while" to the "{".
+struct WhileParts {
+  const char* close;
+  const char* brace;
+  const char* end;
+  int condLen;
+};
+
+// Finds the parts of the while loop whose "while" ends at condStart, in the order they come;
+// the reason for the first one missing, or kNone.
+Reason findWhileParts(const char* condStart, WhileParts* w) {
+  int len;
+  if (!conditionOpens(condStart)) return Reason::kWhileNoParen;
+  w->close = findClosing(condStart, "(", ")", 0);
+  if (!w->close) return Reason::kWhileCondNoClose;
+  w->brace = nextToken(w->close + 1, &len);
+  if (!tokenIs(w->brace, len, "{")) return Reason::kWhileNoBlock;
+  w->condLen = static_cast<int>(w->brace - condStart);
+  if (w->condLen >= kCondBufferSize) return Reason::kWhileCondTooLong;
+  w->end = findClosing(w->brace, "{", "}", 0);
+  return w->end ? Reason::kNone : Reason::kWhileNoClose;
+}
+
+// Why the while loop whose "while" ends at condStart is refused, or kNone: a condition written
+// "! ( c )" lowers, but a loop that lacks another part is refused for lacking its "(", the
+// form the words show.
+Reason whileFault(const char* condStart, WhileParts* w) {
+  Reason why = findWhileParts(condStart, w);
+  if (why == Reason::kNone) return why;
+  int len;
+  const char* open = nextToken(condStart, &len);
+  return tokenIs(open, len, "(") ? why : Reason::kWhileNoParen;
+}
+
 // Marks the "while" that ends the do loop whose "do" ends at p as "$whil"; false for a loop
 // without its block or its "while (" after it.
 bool markDoWhile(char* p) {
@@ -75,22 +139,20 @@ bool markDoWhile(char* p) {
 
 // Rewrites the while loop whose "while" token is at tok into an if block around a do loop;
 // kErrForm for a malformed loop (with nothing changed), kErrMargin when the text would outgrow
-// its buffer, 0 when done.
-int lowerWhile(Text* t, char* tok, char* cond) {
+// its buffer, each with *why set; 0 when done.
+int lowerWhile(Text* t, char* tok, char* cond, Reason* why) {
   // Everything is checked before the text changes, so errPos shows the loop as written.
   int len;
   char* condStart = tok + 5;
-  if (!conditionOpens(condStart)) return kErrForm;
-  char* close = closing(condStart, "(", ")", 0);
-  if (!close) return kErrForm;
-  char* brace = next(close + 1, &len);
-  if (!tokenIs(brace, len, "{")) return kErrForm;
-  int condLen = static_cast<int>(brace - condStart);
-  if (condLen >= kCondBufferSize) return kErrForm;
-  char* end = closing(brace, "{", "}", 0);
-  if (!end) return kErrForm;
+  WhileParts parts;
+  *why = whileFault(condStart, &parts);
+  if (*why != Reason::kNone) return kErrForm;
+  char* brace = const_cast<char*>(parts.brace);
+  char* end = const_cast<char*>(parts.end);
+  int condLen = parts.condLen;
   memcpy(cond, condStart, condLen);
   put(tok, "if   ", 5);
+  *why = Reason::kLoopMargin;
   if (!shift(t, brace, 5)) return kErrMargin;
   put(brace, "{ do ", 5);
   end += 5;
@@ -102,13 +164,15 @@ int lowerWhile(Text* t, char* tok, char* cond) {
   // An "else" after the loop stays the name it always was, not the else of this if.
   char* after = next(end + 1 + width, &len);
   put(end + 8 + condLen, tokenIs(after, len, "else") ? " };" : " } ", 3);
+  *why = Reason::kNone;
   return 0;
 }
 
 // Finds the "}" that closes the body of the do loop labelled n, from q on, and turns every
 // "break" of the body's own (not a nested loop's) into "goto $L<n+2>"; the "}" is blanked.
-// Returns the "}", or null with *code set: kErrForm for a body without its "}" or with an
-// unclosed inner loop, kErrMargin when the text would outgrow its buffer.
+// Returns the "}" with *code 0, or with kErrForm for a body with an unclosed inner loop; null
+// with *code set: kErrForm for a body without its "}", kErrMargin when the text would outgrow
+// its buffer.
 char* lowerBody(Text* t, char* q, int32_t n, int* code) {
   int depth = 1;
   int nest = 0;
@@ -136,42 +200,70 @@ char* lowerBody(Text* t, char* q, int32_t n, int* code) {
     }
   }
   *close = ' ';
-  return nest > 0 ? nullptr : close;
+  *code = nest > 0 ? kErrForm : 0;
+  return close;
 }
 
 // Rewrites the do loop whose "do" token is at tok into its label n, its body and the jump
 // back on its condition; kErrForm for a malformed loop, kErrMargin when the text would outgrow
-// its buffer, 0 when done.
-int lowerDo(Text* t, char* tok, int32_t n) {
+// its buffer, each with *why set; 0 when done.
+int lowerDo(Text* t, char* tok, int32_t n, Reason* why) {
   int len;
   char* brace = next(tok + 2, &len);
-  if (!tokenIs(brace, len, "{")) return kErrForm;
+  if (!tokenIs(brace, len, "{")) return *why = Reason::kDoNoBlock, kErrForm;
   // "do" through "{" give way to the loop's label.
   int removed = static_cast<int>(brace + 1 - tok);
+  *why = Reason::kLoopMargin;
   if (!shift(t, brace + 1, kLabelTextWidth - removed)) return kErrMargin;
   writeLabelText(tok, label(n, 0));
   int code;
   char* close = lowerBody(t, tok + kLabelTextWidth, n, &code);
-  if (!close) return code;
+  if (code == kErrMargin) return code;
+  if (code < 0) return *why = close ? doEndFault(close, "$whil") : Reason::kDoNoClose, code;
   char* w = next(close + 1, &len);
-  if (!tokenIs(w, len, "$whil") || !conditionOpens(w + len)) return kErrForm;
+  if (!tokenIs(w, len, "$whil") || !conditionOpens(w + len)) return *why = doEndFault(close, "$whil"), kErrForm;
   put(w, "if   ", 5);
   char* condEnd = closing(w, "(", ")", 0);
-  if (!condEnd) return kErrForm;
+  if (!condEnd) return *why = doWhileFault(w + len), kErrForm;
   if (!shift(t, condEnd + 1, kGotoLabelTextWidth)) return kErrMargin;
   writeGotoLabelText(condEnd + 1, label(n, 0), label(n, 2));
+  *why = Reason::kNone;
   return 0;
 }
 
 }  // namespace
 
+Reason loopFault(const char* keyword) {
+  int len;
+  nextToken(keyword, &len);
+  if (tokenIs(keyword, len, "do")) return doFault(keyword + len);
+  // The words ask for "(" right after "while": a loop written "while ! ( c )" is refused for
+  // that, even when it lowers.
+  const char* condStart = keyword + len;
+  const char* open = nextToken(condStart, &len);
+  if (!tokenIs(open, len, "(")) return Reason::kWhileNoParen;
+  WhileParts parts;
+  Reason why = findWhileParts(condStart, &parts);
+  if (why == Reason::kWhileCondTooLong) {
+    // The words measure the condition by its tokens, each after one blank, as the while pass
+    // writes it once more: a macro body copied with more blanks is measured without them.
+    int bytes = 1;
+    for (const char* p = nextToken(condStart, &len); p <= parts.close; p = nextToken(p + len, &len)) bytes += len + 1;
+    if (bytes >= kCondBufferSize) return why;
+    parts.end = findClosing(parts.brace, "{", "}", 0);
+    why = parts.end ? Reason::kNone : Reason::kWhileNoClose;
+  }
+  return why == Reason::kNone ? Reason::kLoopMalformed : why;
+}
+
 // Rewrites every while loop into an if block around a do loop and marks the "while" that ends
 // each do loop as "$whil". Returns the output length; kErrForm for a malformed loop and
-// kErrMargin when the text would outgrow the output, errPos right before the loop's keyword.
+// kErrMargin when the text would outgrow the output, errPos right before the loop's keyword
+// and the reason beside it.
 int whilePass(const char* in, char* out, char* outEnd, FrontEndState* st) {
   Text t;
   st->errPos = const_cast<char*>(in);
-  if (!copyIn(in, out, outEnd, &t)) return kErrMargin;
+  if (!copyIn(in, out, outEnd, &t)) return st->reason = Reason::kLoopMargin, kErrMargin;
   char cond[kCondBufferSize];
   char* p = t.start;
   for (;;) {
@@ -181,9 +273,9 @@ int whilePass(const char* in, char* out, char* outEnd, FrontEndState* st) {
     if (len == 0) return static_cast<int>(t.end - t.start);
     if (tokenIs(tok, len, "do")) {
       p = tok + len;
-      if (!markDoWhile(p)) return kErrForm;
+      if (!markDoWhile(p)) return st->reason = doFault(p), kErrForm;
     } else if (tokenIs(tok, len, "while")) {
-      int r = lowerWhile(&t, tok, cond);
+      int r = lowerWhile(&t, tok, cond, &st->reason);
       if (r < 0) return r;
       p = tok + len;
     } else {
@@ -195,11 +287,11 @@ int whilePass(const char* in, char* out, char* outEnd, FrontEndState* st) {
 // Rewrites every do loop (marked by whilePass) into its label, its body and a jump back, and
 // every "break" of the loop's own body into a jump to its exit label; nextLabel grows by 3 a
 // loop. Returns the output length; kErrForm for a malformed loop and kErrMargin when the text
-// would outgrow the output, errPos right before the "do".
+// would outgrow the output, errPos right before the "do" and the reason beside it.
 int doPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
   Text t;
   st->errPos = const_cast<char*>(in);
-  if (!copyIn(in, out, outEnd, &t)) return kErrMargin;
+  if (!copyIn(in, out, outEnd, &t)) return st->reason = Reason::kLoopMargin, kErrMargin;
   char* p = t.start;
   for (;;) {
     st->errPos = p;
@@ -210,7 +302,7 @@ int doPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
       p = tok + len;
       continue;
     }
-    int r = lowerDo(&t, tok, st->nextLabel);
+    int r = lowerDo(&t, tok, st->nextLabel, &st->reason);
     if (r < 0) return r;
     st->nextLabel = static_cast<int32_t>(label(st->nextLabel, 3));
     p = tok;

@@ -253,18 +253,26 @@ char* writeToken(char* out, char* w, const char* t, int len) {
   return w + len + 1;
 }
 
+// The code of a refusal, with the state's reason set: form for kErrForm, kMacroMargin for a
+// text past its buffer.
+int refuse(FrontEndState* st, int code, Reason form) {
+  st->reason = code == kErrForm ? form : Reason::kMacroMargin;
+  return code;
+}
+
 }  // namespace
 
 const MacroHooks* macroHooks = nullptr;
 
 // Writes the source as one line of blank-led tokens with every macro defined before it
-// expanded. Returns the output length; kErrForm for a 257th macro or an endless expansion,
-// kErrMargin when the output would outgrow its buffer; errPos right before the source token.
+// expanded. Returns the output length; kErrForm for a 257th macro, an endless expansion or a
+// malformed quoted text, kErrMargin when the output would outgrow its buffer; errPos right
+// before the source token and the reason beside it.
 int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
   MacroTable table;
   table.count = 0;
   st->errPos = const_cast<char*>(in);
-  if (outEnd - out < 1) return kErrMargin;
+  if (outEnd - out < 1) return refuse(st, kErrMargin, Reason::kNone);
   *out = 0;
   char* end = out;  // the NUL of the output
   char* w = out;    // where the next token is written
@@ -277,7 +285,7 @@ int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
     if (len == 0) return tellDone(out, end);
     if (*t == '"' && followsPrintsOpen(recent)) {
       int err = copyQuotedText(t, out, &w, &end, outEnd, &p);
-      if (err < 0) return err;
+      if (err < 0) return refuse(st, err, Reason::kMacroQuotedText);
       recent = kNoRecentTokens;
       t = nextToken(p, &len);
       continue;
@@ -286,12 +294,12 @@ int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
     const char* after = nextToken(t + len, &nextLen);
     if (tokenIs(after, nextLen, ":==")) {
       int err = defineMacro(&table, t, len, after, end, outEnd, st, &p);
-      if (err < 0) return err;
+      if (err < 0) return refuse(st, err, Reason::kMacroTooMany);
       t = nextToken(p, &len);
       continue;
     }
 
-    if (outEnd - w <= len + 1) return kErrMargin;
+    if (outEnd - w <= len + 1) return refuse(st, kErrMargin, Reason::kNone);
     remember(&recent, t, len);
     end = writeToken(out, w, t, len);
     p = t + len;
@@ -304,6 +312,6 @@ int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
     }
 
     int err = expandWritten(w, &end, outEnd, table, &w);
-    if (err < 0) return err;
+    if (err < 0) return refuse(st, err, Reason::kMacroEndless);
   }
 }

@@ -52,7 +52,7 @@ bool restartTemporaries(FrontEndState* st, char* startSrc, char* startOut, uint3
 
 int statementPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
   st->errPos = const_cast<char*>(in);
-  if (outEnd - out < 2) return kErrMargin;
+  if (outEnd - out < 2) return st->reason = Reason::kStatementMargin, kErrMargin;
   out[0] = '\n';
   out[1] = 0;
   st->out = out + 1;
@@ -65,7 +65,7 @@ int statementPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
 
   for (;;) {
     // Every write is bounded: a line that did not fit left out at outEnd.
-    if (outputFull(st)) return kErrMargin;
+    if (outputFull(st)) return st->reason = Reason::kStatementMargin, kErrMargin;
     if (*st->src == 0) break;
     st->errPos = st->src;
     st->operandCount = 0;
@@ -96,7 +96,7 @@ int statementPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
       continue;
     }
     if (tokenIs(t, len, "asm")) {
-      if (compileAsm(st, t + len) < 0) return kErrOperand;
+      if (compileAsm(st, t + len) < 0) return st->reason = Reason::kAsmNoQuote, kErrOperand;
       continue;
     }
     compileExpr(0, st);

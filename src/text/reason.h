@@ -10,10 +10,40 @@
 enum class Reason : uint8_t {
   kNone,  // nothing refused, or a refusal that has no words of its own
   // ---- macro pass ----
+  kMacroTooMany,      // a definition past kMaxMacros
+  kMacroEndless,      // a macro met again inside its own expansion
+  kMacroQuotedText,   // a quoted text without its closing quote, or with an unknown escape
+  kMacroMargin,       // the expanded text past its work buffer
   // ---- while and do passes ----
+  kDoNoBlock,         // "do" not followed by "{"
+  kDoNoClose,         // a do block without its "}"
+  kDoNoWhile,         // a do block not followed by "while"
+  kDoCondNoClose,     // the condition after a do block without its ")"
+  kDoWhileNoParen,    // the "while" after a do block not followed by "("
+  kWhileNoParen,      // "while" not followed by "("
+  kWhileCondNoClose,  // a while condition without its ")"
+  kWhileNoBlock,      // a while condition not followed by "{"
+  kWhileCondTooLong,  // a while condition past kCondBufferSize
+  kWhileNoClose,      // a while block without its "}"
+  kLoopMalformed,     // a do loop whose parts are all there but do not nest
+  kLoopMargin,        // the lowered text past its work buffer
   // ---- if pass ----
+  kIfCondNoClose,     // an if condition without its ")"
+  kIfNoParen,         // "if" not followed by "(" (or "! (")
+  kIfNoClose,         // an if block without its "}"
+  kIfMargin,          // the lowered text past its work buffer
   // ---- statement pass and expression compiler ----
+  // the statement pass's own refusals:
+  kAsmNoQuote,        // "asm" not followed by its quoted op line
+  kStatementMargin,   // the IL text past its work buffer
+  // the expression compiler's:
   // ---- typing pass ----
+  kTypingTableFull,   // a name or label past the tables' capacity
+  kTypingRegister,    // a "$i" or "$f" operand that is no register variable
+  kTypingMargin,      // the op text past its buffer
+  kTypingUnplaced,    // a refusal on a line the message cannot show: a table full on the text
+                      // line of an asm statement, an asm line without its quotes
+  kFoldMargin,        // the final pass's copy of the op text past its buffer
   // ---- code generator, peephole pass, assembler ----
   kCount
 };

@@ -201,8 +201,41 @@ static bool hasRoom(const char* out, const char* outEnd, size_t need) {
   return outEnd - out >= 0 && static_cast<size_t>(outEnd - out) >= need;
 }
 
-static int fail_ph0(FrontEndState* st, const char* at, int code) {
-  if (st) st->errPos = const_cast<char*>(at);
+const char* shownName(const char* line) {
+  const char* tok[kMaxTokens];
+  int n = splitLine(line, tok);
+  const char* last = nullptr;
+  for (int i = 1; i < n; i++) {
+    unsigned char c = static_cast<unsigned char>(tok[i][0]);
+    bool named = c > 0x20 && tok[i][0] != '$' && !(tok[i][0] == '#' && tok[i][1] == '#');
+    if (named && !(tokenEquals(tok[0], "ifgoto") && i == 3)) last = tok[i];
+  }
+  return last;
+}
+
+const char* shownRegister(const char* line) {
+  const char* tok[kMaxTokens];
+  int n = splitLine(line, tok);
+  for (int i = 1; i < n; i++)
+    if (tok[i][0] == '$' && (tok[i][1] == 'i' || tok[i][1] == 'f')) return tok[i];
+  return nullptr;
+}
+
+// Why the typing pass refused the IL line at p of the text il with the code: the words show a
+// token of the line, so a line they cannot show (one that shares its text line with an asm
+// statement, or that has no register operand to name) gets the general words.
+static Reason refusalReason(const char* il, const char* p, int code) {
+  if (code == kErrRange) return p > il && p[-1] == '\n' ? Reason::kTypingTableFull : Reason::kTypingUnplaced;
+  if (code == kErrOperand) return shownRegister(p) ? Reason::kTypingRegister : Reason::kTypingUnplaced;
+  return Reason::kTypingMargin;
+}
+
+// The code of a refusal of the IL line at p, with the state's errPos and reason set.
+static int fail_ph0(FrontEndState* st, const char* il, const char* at, int code) {
+  if (st) {
+    st->errPos = const_cast<char*>(at);
+    st->reason = refusalReason(il, at, code);
+  }
   return code;
 }
 
@@ -255,39 +288,40 @@ static const Ph0Pattern* findRow_ph0(const char* p, NameTable* names) {
 
 int norik_ph0(const char* il, char* out, char* outEnd, FrontEndState* st) {
   static TypingTables* tables = static_cast<TypingTables*>(calloc(1, sizeof(TypingTables)));
-  if (!tables) return fail_ph0(st, il, kErrMargin);  // refused like a work buffer of the front end
+  if (!tables) return fail_ph0(st, il, il, kErrMargin);  // refused like a work buffer of the front end
   NameTable& names = tables->names;
   LabelTable& labels = tables->labels;
   resetLabelTable_ph0(&labels, strlen(il));
   const char* failLine = il;
   int r = inferTypes_ph0(il, &names, &failLine);
-  if (r < 0) return fail_ph0(st, failLine, r);
+  if (r < 0) return fail_ph0(st, il, failLine, r);
 
   char* start = out;
   const char* p = il;
-  if (!hasRoom(out, outEnd, kFrameLineSize)) return fail_ph0(st, p, kErrMargin);
+  if (!hasRoom(out, outEnd, kFrameLineSize)) return fail_ph0(st, il, p, kErrMargin);
   out = formatLine(out, "n0sysEnt\n");
   for (;;) {
     while (*p && static_cast<unsigned char>(*p) <= 0x20) p++;
     if (!*p) break;
-    if (st) st->errPos = const_cast<char*>(p);
     int code = 0;
+    const char* line = p;
+    if (st) st->errPos = const_cast<char*>(p);
     if (isAsmLine(p)) {
       out = copyAsmLine(p, out, outEnd, &p, &code);
-      if (!out) return code;
+      if (!out) return fail_ph0(st, il, line, code);
       continue;
     }
     // An op line holds at most the IL line's tokens; the op name, the signature's literal text
     // and the operand prefixes and numbers add far less than the margin.
     size_t length = lineLength(p);
-    if (!hasRoom(out, outEnd, kLineMargin + length)) return kErrMargin;
+    if (!hasRoom(out, outEnd, kLineMargin + length)) return fail_ph0(st, il, p, kErrMargin);
     const Ph0Pattern* row = findRow_ph0(p, &names);
-    if (!row) return kErrRange;
+    if (!row) return fail_ph0(st, il, p, kErrRange);
     out = emitLine_ph0(p, *row, out, &names, &labels, &code);
-    if (!out) return code;
+    if (!out) return fail_ph0(st, il, p, code);
     p += length;
   }
-  if (!hasRoom(out, outEnd, kFrameLineSize)) return fail_ph0(st, p, kErrMargin);
+  if (!hasRoom(out, outEnd, kFrameLineSize)) return fail_ph0(st, il, p, kErrMargin);
   out = formatLine(out, "n0sysRet\n");
   return static_cast<int>(out - start);
 }

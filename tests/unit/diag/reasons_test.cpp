@@ -1,0 +1,197 @@
+// Every reason a pass gives for a refusal, tied to its words: one row a reason, a program the
+// chain refuses for it and a part of the located error linejit prints for that program. The
+// test fails when a reason has no row, when a row's program is refused for another reason (or
+// for none: a refusal site that gives no reason), and when its located error lacks the words.
+// A small corpus of other mistakes must each be refused with a reason too.
+#include <gtest/gtest.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "diag/map.h"
+#include "driver/frontend.h"
+#include "driver/run_util.h"
+#include "text/reason.h"
+#include "text/state.h"
+
+namespace {
+
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; i++) out += s;
+  return out;
+}
+
+// n definitions "M0 :== 0" ... and a use.
+std::string macros(int n) {
+  std::string out;
+  for (int i = 0; i < n; i++) out += "M" + std::to_string(i) + " :== " + std::to_string(i) + "\n";
+  return out + "y = M1\n";
+}
+
+// Macros that double the text at each level, n levels deep.
+std::string doubling(int n) {
+  std::string out = "A0 :== ( x + x )\n";
+  for (int i = 1; i < n; i++) out += "A" + std::to_string(i) + " :== ( A" + std::to_string(i - 1) + " + A" + std::to_string(i - 1) + " )\n";
+  return out + "y = A" + std::to_string(n - 1) + "\n";
+}
+
+// C stands for a sum of 1000 terms: a statement "y = C" is about 4 KB of text and 999
+// temporaries, of which all but 16 take a name.
+const std::string kThousand =
+    "A :== ( x + x + x + x + x + x + x + x + x + x )\nB :== ( A + A + A + A + A + A + A + A + A + A )\n"
+    "C :== ( B + B + B + B + B + B + B + B + B + B )\n";
+
+// A sum of n terms x.
+std::string sum(int n) {
+  std::string out = "x";
+  for (int i = 1; i < n; i++) out += " + x";
+  return out;
+}
+
+struct ReasonCase {
+  Reason reason;
+  std::string source;   // a program the chain refuses for the reason
+  const char* message;  // a part of the reason's words that its located error holds
+  // 0: the driver's buffers, and linejit's located error is checked; else the chain alone on
+  // an output of outSize bytes (a refusal no program within the source limit reaches)
+  int outSize = 0;
+  // the reason the chain itself gives, when the map places the refusal at another construct
+  // and words it by that one; kCount: the row's own
+  Reason given = Reason::kCount;
+};
+
+// One row a reason, in the enum's order; a row is one line.
+const ReasonCase kCases[] = {
+    {Reason::kMacroTooMany, macros(257), "too many macros: a program may define"},
+    {Reason::kMacroEndless, "M :== M + 1\nx = M\n", "never ends: a macro uses itself, directly or through another macro"},
+    {Reason::kMacroQuotedText, "prints ( \"abc\\q\" )\n", "never ends: a macro uses itself"},
+    {Reason::kMacroMargin, doubling(30), "expanding macros makes the program text larger than the compiler's work buffer"},
+    {Reason::kDoNoBlock, "x = 0 do x ++ while ( x < 3 )\n", "`do` must be followed by its block in braces"},
+    {Reason::kDoNoClose, "x = 0 do { x ++ while ( x < 3 )\n", "this `do` block has no closing `}`"},
+    {Reason::kDoNoWhile, "x = 0 do { x ++ } y = 1\n", "this `do` block is not followed by `while ( condition )`"},
+    {Reason::kDoCondNoClose, "x = 0 do { x ++ } while ( x < 3\n", "the condition of this `do` loop has no closing `)`"},
+    {Reason::kDoWhileNoParen, "x = 0 do { x ++ } while x < 3\n", "the `while` of this `do` loop must be followed by its condition"},
+    {Reason::kWhileNoParen, "x = 0 while x < 3 { x ++ }\n", "`while` must be followed by its condition in parentheses"},
+    {Reason::kWhileCondNoClose, "x = 0 while ( x < 3 { x ++ }\n", "the condition of this `while` has no closing `)`"},
+    {Reason::kWhileNoBlock, "x = 0 while ( x < 3 ) x ++\n", "this `while` has no block: the braces are required"},
+    {Reason::kWhileCondTooLong, "x = 0 while ( " + sum(1100) + " ) { x ++ }\n", "the condition of this `while` is too long"},
+    {Reason::kWhileNoClose, "x = 0 while ( x < 3 ) { x ++\n", "this `while` has no closing `}`"},
+    {Reason::kLoopMalformed, "x = 0 while ( do { } ) { }\n", "loop cannot be lowered: its condition or block is malformed", 0, Reason::kDoNoWhile},
+    {Reason::kLoopMargin, kThousand + repeat("y = C\n", 3425) + repeat("while ( x ) { break break break break }\n", 300), "lowering this loop makes the program text larger"},
+    {Reason::kIfCondNoClose, "x = 0 if ( x < 3 { x ++ }\n", "the condition of this `if` has no closing `)`"},
+    {Reason::kIfNoParen, "x = 0 if x < 3 ) { x ++ }\n", "`if` must be followed by its condition in parentheses"},
+    {Reason::kIfNoClose, "x = 0 if ( x < 3 ) { x ++\n", "this `if` block has no closing `}`"},
+    {Reason::kIfMargin, kThousand + repeat("y = C\n", 3427) + repeat("if ( x ) { y = 1 } else { y = 2 }\n", 300), "lowering the if blocks makes the program text larger"},
+    {Reason::kAsmNoQuote, "x = 0 asm x\n", "`asm` must be followed by its op line in double quotes"},
+    {Reason::kStatementMargin, kThousand + repeat("y = C\n", 700), "the statements make the IL text larger than the compiler's work buffer"},
+    {Reason::kTypingTableFull, kThousand + "x = 1\n" + repeat("y = C\n", 100), "finds no room among the"},
+    {Reason::kTypingRegister, "printi ( $ix )\n", "is not a register variable: there are `$i00` to `$i05`"},
+    {Reason::kTypingMargin, repeat("x = 1 y = 2 z = 3\n", 3), "the program is too large for the compiler's work buffers", 100},
+    {Reason::kTypingUnplaced, kThousand + "x = 1\n" + repeat("y = C\n", 63) + "p = " + sum(2660) + "\nasm \"n1align 16\" w = 1\n", "the program is too large for the compiler's work buffers"},
+    {Reason::kFoldMargin, repeat("x = 1 y = 2 z = 3\n", 3), "the op text of the program is larger than its buffer", 200},
+};
+
+// Mistakes of other shapes: faults inside macros, after long loops, several in one program,
+// loop keywords where a condition stands.
+const char* const kMistakes[] = {
+    "W :== while\nx = 0 W x < 3 { x ++ }\n",
+    "B :== {\nx = 0 while ( x < 3 ) B x ++\n",
+    "x = 0 while ( x < 3 ) { x ++ } do { x ++ } while x\n",
+    "x = 0 while ( x < 3 ) { if ( x { y = 1 } }\n",
+    "x = 0 do { if ( x ) { break } } while ( x < 3 ) do { } while\n",
+    "x = 0 do x { } while ( a ) while b { }\n",
+    "x = 0 while ( x ) { if ( x ) { } while ( x ) { }\n",
+    "x = 1 if ( x ) { while ( x < 3 ) { x ++ } while ( x ) x\n",
+    "x = 1 if ( x ) { do { x ++ } while ( x < 3 ) } if ( x ) {\n",
+    "x = 0 while ! ( x > 3 ) x ++\n",
+    "x = 0 if ! ( x < 3 { x ++ }\n",
+    "x = 0 if ( x ) { y = 1 } else { if ( y { } }\n",
+    "$i00 = $ix\n",
+    "M :== N + 1\nN :== M * 2\nx = M\n",
+    "x = 0 do do { x ++ } while ! ( x < 3 )\n",
+    "x = 0 do { x ++ } $whil ( x < 3 )\n",
+    "do\n",
+    "while\n",
+    "if\n",
+};
+
+// The front end's buffers for an output of size bytes, as the driver lays them out.
+struct Chain {
+  std::vector<char> scratch = std::vector<char>(kScratchSize);
+  std::vector<char> tempNames = std::vector<char>(kTempNamesSize);
+  std::vector<char> out, workA, workB;
+  FrontEndState st{};
+  explicit Chain(size_t size) : out(size + 1), workA(size * kWorkFactor), workB(workA.size()) {
+    st.scratch = scratch.data();
+    st.scratchEnd = scratch.data() + scratch.size();
+    st.tempNames = tempNames.data();
+    st.workA = workA.data();
+    st.workB = workB.data();
+    st.workSize = static_cast<int32_t>(workA.size());
+  }
+};
+
+jmp_buf fatalJump;
+void jumpBack() { longjmp(fatalJump, 1); }
+
+// The reason the chain gives for refusing source on an output of size bytes (a fatal message
+// ends the chain with the reason it left), or kNone when the front end compiles it. The rows
+// of the back end's reasons extend this with the back end.
+Reason chainReason(const std::string& source, int size) {
+  static Chain full(kOpTextSize);
+  Chain small(size ? size : 1);
+  Chain& c = size ? small : full;
+  c.st.reason = Reason::kNone;
+  setFatalHook(jumpBack);
+  if (setjmp(fatalJump) == 0) {
+    int r = frontEnd(source.c_str(), c.out.data(), c.out.data() + (c.out.size() - 1), &c.st);
+    if (r >= 0) c.st.reason = Reason::kNone;
+  }
+  setFatalHook(nullptr);
+  return c.st.reason;
+}
+
+const ReasonCase* rowOf(Reason r) {
+  for (const ReasonCase& c : kCases)
+    if (c.reason == r) return &c;
+  return nullptr;
+}
+
+TEST(Reasons, EveryReasonHasARow) {
+  for (int i = static_cast<int>(Reason::kNone) + 1; i < static_cast<int>(Reason::kCount); i++)
+    EXPECT_NE(rowOf(static_cast<Reason>(i)), nullptr) << "no row for reason " << i;
+}
+
+TEST(Reasons, EachRowsWordsAreItsReasons) {
+  for (const ReasonCase& c : kCases)
+    EXPECT_NE(strstr(reasonWords(c.reason), c.message), nullptr) << static_cast<int>(c.reason) << ": " << c.message;
+}
+
+TEST(Reasons, EachRowIsRefusedForItsReason) {
+  for (const ReasonCase& c : kCases) {
+    Reason want = c.given == Reason::kCount ? c.reason : c.given;
+    EXPECT_EQ(static_cast<int>(chainReason(c.source, c.outSize)), static_cast<int>(want))
+        << "row " << static_cast<int>(c.reason) << ": " << c.source.substr(0, 80);
+  }
+}
+
+TEST(Reasons, EachRowsLocatedErrorHasItsWords) {
+  for (const ReasonCase& c : kCases) {
+    if (c.outSize) continue;
+    std::string path = writeTempFile("reason.src", c.source);
+    RunResult r = runLinejit("-q " + path + " va");
+    EXPECT_EQ(r.status, 1) << c.message;
+    EXPECT_NE(r.err.find(std::string(": error: ")), std::string::npos) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.message << "\n" << r.err;
+  }
+}
+
+TEST(Reasons, EveryMistakeIsRefusedWithAReason) {
+  for (const char* source : kMistakes) EXPECT_NE(chainReason(source, 0), Reason::kNone) << source;
+}
+
+}  // namespace
