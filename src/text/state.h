@@ -27,6 +27,7 @@ struct FrontEndState {
   char* outEnd;                         // end of the buffer that out writes into
   char* errPos;                         // text position shown when a pass fails
   Reason reason;                        // why it failed (text/reason.h), beside errPos
+  char* statementPos;                   // start of the statement the expression compiler refused
   char* scratchCursor;                  // next free byte in scratch
   char* scratch;                        // kScratchSize for the texts of folded constants
   char* scratchEnd;                     // end of scratch
