@@ -128,11 +128,42 @@ int offsetIn(const DiagTokens& e, int i) { return i >= 0 && i < e.count ? e.at[i
 // s, or, when w >= 0, at the condition whose keyword is at w and parentheses at open and close.
 Refusal lookOver(const DiagTokens& e, int s, int w = -1, int open = 0, int close = 0) {
   auto* t = static_cast<RefusalToken*>(malloc((e.count + 1) * sizeof(RefusalToken)));
-  if (!t) return {Reason::kOperandMissing, s, 0};
+  if (!t) return {Reason::kOperandMissing, s, 0, 0};
   for (int i = 0; i < e.count; i++) t[i] = {e.at[i].p, e.at[i].len};
   Refusal r = w >= 0 ? explainCondition(t, e.count, w, open, close) : explainStatement(t, e.count, s);
   free(t);
   return r;
+}
+
+// Whether the tokens of text from index from up to seen are those of the list from index at,
+// and, when the text ends before seen, the list ends where it does.
+bool sameTokens(const char* text, int from, int seen, const DiagTokens& e, int at) {
+  int len;
+  int j = 0;
+  for (const char* p = nextToken(text, &len); len > 0 && j < seen; p = nextToken(p + len, &len), j++) {
+    if (j < from) continue;
+    int i = at + j - from;
+    if (i >= e.count || e.at[i].len != len || memcmp(e.at[i].p, p, len) != 0) return false;
+  }
+  return j == seen || at + j - from == e.count;
+}
+
+// The refusal the expression compiler recorded, its statement's tokens from index from placed
+// at index at of the list, where the look starts at index s (for a condition: w, open and
+// close as lookOver's). The position map places a statement by its first tokens, which an
+// earlier statement may share, and a lowered loop ends a statement otherwise than its braces:
+// where the tokens the compiler's look read are not those placed, the look runs again over
+// the list, so that the words are those of the place shown.
+Refusal placedRefusal(const DiagTokens& e, int from, int at, int s, int w = -1, int open = 0, int close = 0) {
+  const FrontEndState* fe = diagProgram.fe;
+  const char* text = fe ? fe->statementPos : nullptr;
+  if (!text || fe->reason == Reason::kNone || !sameTokens(text, from, fe->reasonSeen, e, at))
+    return lookOver(e, s, w, open, close);
+  int index = 0;
+  int len;
+  for (const char* p = nextToken(text, &len); len > 0 && p < fe->errPos; p = nextToken(p + len, &len)) index++;
+  if (fe->reason == Reason::kConditionTooLong && w >= 0) return {fe->reason, w, 0, 0};
+  return {fe->reason, at + index - from, fe->reasonGiven, fe->reasonSeen};
 }
 
 // The words of the refusal, at the source place of its token in the list.
@@ -286,21 +317,21 @@ void reportMacroBodyFatal(const char* at) {
   DiagTokens src = sourceTokens();
   int i = diagIndexAt(src, nextToken(at, nullptr));
   if (i >= 0 && i + 2 < src.count && diagTokIs(src.at[i + 1], ":=="))
-    reportRefusal(src, lookOver(src, i + 2));
+    reportRefusal(src, placedRefusal(src, 0, i, i + 2));
   else
     diagReport("error", static_cast<int>(at - d.source), "%s", reasonWords(Reason::kMacroBodyUncompiled));
 }
 
 // A jump that the loop and if passes made of a condition, at expanded index k: the statement
-// is that condition, inside the parentheses after its "while" or "if". False when no condition
-// holds index k.
-bool reportJumpCondition(const DiagTokens& e, int k) {
+// is that condition, inside the parentheses after its "while" or "if"; the jump's own "(" is
+// at index jumpOpen of its text. False when no condition holds index k.
+bool reportJumpCondition(const DiagTokens& e, int k, int jumpOpen) {
   for (int w = k; w >= 0; w--) {
     if (!diagTokIs(e.at[w], "while") && !diagTokIs(e.at[w], "if")) continue;
     int open = diagConditionOpen(e, w);
     int close = diagClosing(e, open, "(", ")");
     if (close < k) continue;
-    reportRefusal(e, lookOver(e, 0, w, open, close));
+    reportRefusal(e, placedRefusal(e, jumpOpen, open, open, w, open, close));
     return true;
   }
   return false;
@@ -319,10 +350,12 @@ void reportStatementFatal(const char* at) {
     diagReport("error", 0, "%s", reasonWords(Reason::kNothingToCompile));
     return;
   }
-  int len;
+  int len, nextLen;
   const char* first = nextToken(at, &len);
-  if (tokenIs(first, len, "if") && !diagTokIs(e.at[k], "if") && reportJumpCondition(e, k)) return;
-  reportRefusal(e, lookOver(e, k));
+  const char* next = nextToken(first + len, &nextLen);
+  int jumpOpen = tokenIs(next, nextLen, "!") ? 2 : 1;
+  if (tokenIs(first, len, "if") && !diagTokIs(e.at[k], "if") && reportJumpCondition(e, k, jumpOpen)) return;
+  reportRefusal(e, placedRefusal(e, 0, k, k));
 }
 
 void fatalHook() { diagFatal(); }

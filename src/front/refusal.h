@@ -18,6 +18,8 @@ struct Refusal {
   Reason reason;
   int at;     // index of the token at fault
   int given;  // Reason::kArgumentCount: the arguments written
+  int seen;   // the tokens it depends on: those before this index, and past the end of them
+              // whether they end there, when seen is count + 1
 };
 
 // The fault of the statement whose tokens start at index s of t (count tokens; limit, the ")"

@@ -10,9 +10,25 @@
 
 namespace {
 
+// The tokens, and how far the look has read them: the place that reads token i, or asks
+// whether there is one, notes i + 1 in seen.
 struct Look {
   const RefusalToken* at;
   int count;
+  mutable int seen;
+  const RefusalToken& tok(int i) const {
+    note(i);
+    return at[i];
+  }
+  bool has(int i) const {
+    note(i);
+    return i < count;
+  }
+  // i < limit, where the limit is the end of the tokens or a condition's ")".
+  bool within(int i, int limit) const { return limit == count ? has(i) : i < limit; }
+  void note(int i) const {
+    if (i + 1 > seen) seen = i + 1;
+  }
 };
 
 bool is(const RefusalToken& t, const char* word) { return tokenIs(t.p, t.len, word); }
@@ -48,10 +64,10 @@ bool isOperandEnd(const RefusalToken& t) {
 // Index of the ")" that closes the "(" at index from, or -1.
 int closing(const Look& l, int from) {
   int depth = 0;
-  for (int i = from; i >= 0 && i < l.count; i++) {
-    if (is(l.at[i], "(")) {
+  for (int i = from; i >= 0 && l.has(i); i++) {
+    if (is(l.tok(i), "(")) {
       depth++;
-    } else if (is(l.at[i], ")")) {
+    } else if (is(l.tok(i), ")")) {
       if (--depth < 0) return -1;
       if (depth == 0) return i;
     }
@@ -59,14 +75,17 @@ int closing(const Look& l, int from) {
   return -1;
 }
 
-Refusal found(Reason r, int at, int given = 0) { return {r, at, given}; }
-constexpr Refusal kFits = {Reason::kNone, -1, 0};
+Refusal found(Reason r, int at, int given = 0) { return {r, at, given, 0}; }
+constexpr Refusal kFits = {Reason::kNone, -1, 0, 0};
+
+Refusal conditionFault(const Look& l, int w, int open, int close);
+Refusal statementFault(const Look& l, int s, int limit);
 
 // Whether an operand that ends at index i - 1 and one that starts at i stand side by side
 // (a built-in's name before its "(" does not count).
 bool operandsMeet(const Look& l, int i) {
-  const RefusalToken& prev = l.at[i - 1];
-  const RefusalToken& t = l.at[i];
+  const RefusalToken& prev = l.tok(i - 1);
+  const RefusalToken& t = l.tok(i);
   if (is(prev, "(") || !isOperandEnd(prev) || isOperator(t) || is(t, ")")) return false;
   return !(is(t, "(") && isBuiltin(prev));
 }
@@ -78,12 +97,12 @@ int countArguments(const Look& l, int open, int close) {
   int n = 1;
   int depth = 0;
   for (int i = open + 1; i < close; i++) {
-    const RefusalToken& t = l.at[i];
+    const RefusalToken& t = l.tok(i);
     if (depth == 0 && is(t, ",")) {
       n++;
       continue;
     }
-    if (depth == 0 && i > open + 1 && !is(l.at[i - 1], ",") && operandsMeet(l, i)) n++;
+    if (depth == 0 && i > open + 1 && !is(l.tok(i - 1), ",") && operandsMeet(l, i)) n++;
     if (is(t, "(")) depth++;
     else if (is(t, ")")) depth--;
   }
@@ -104,12 +123,12 @@ struct StatementSpan {
 StatementSpan scanStatement(const Look& l, int s, int limit) {
   StatementSpan span = {s, 0, 0, 0, -1};
   int prefixRun = 0;
-  for (; span.end < limit; span.end++) {
+  for (; l.within(span.end, limit); span.end++) {
     int i = span.end;
-    const RefusalToken& t = l.at[i];
+    const RefusalToken& t = l.tok(i);
     if (is(t, "{") || is(t, "}") || is(t, ";")) break;
-    if (i > s && i + 1 < limit && is(l.at[i + 1], "::")) break;
-    bool prefix = isOperator(t) && (i == s || !isOperandEnd(l.at[i - 1]) || isOperator(l.at[i - 1]));
+    if (i > s && l.within(i + 1, limit) && is(l.tok(i + 1), "::")) break;
+    bool prefix = isOperator(t) && (i == s || !isOperandEnd(l.tok(i - 1)) || isOperator(l.tok(i - 1)));
     prefixRun = prefix ? prefixRun + 1 : 0;
     if (span.depth * 2 + prefixRun > span.nesting) span.nesting = span.depth * 2 + prefixRun;
     if (is(t, "(")) {
@@ -133,13 +152,13 @@ Refusal nestingFault(int s, const StatementSpan& span) {
 // The token at index i where an operand is wanted: an operator with no operand before or
 // after it, or a statement's word (parens: parentheses open around it).
 Refusal operandPlaceFault(const Look& l, int s, int i, int limit, bool inside, int parens) {
-  const RefusalToken& t = l.at[i];
-  bool afterOpen = i == s || is(l.at[i - 1], "(") || is(l.at[i - 1], ",");
+  const RefusalToken& t = l.tok(i);
+  bool afterOpen = i == s || is(l.tok(i - 1), "(") || is(l.tok(i - 1), ",");
   if (afterOpen && (i > s || inside) && isOperator(t) && !isPrefixOperator(t)) return found(Reason::kNoOperandBefore, i);
-  bool closes = i + 1 < limit && (is(l.at[i + 1], ")") || is(l.at[i + 1], ","));
+  bool closes = l.within(i + 1, limit) && (is(l.tok(i + 1), ")") || is(l.tok(i + 1), ","));
   if ((isOperator(t) || is(t, "double")) && !isUpdate(t) && closes) return found(Reason::kNoOperandAfter, i);
   // A statement's word inside parentheses, or right after an operator, is read as a name.
-  if (isStatementWord(t) && (parens > 0 || (i > s && isOperator(l.at[i - 1])))) return found(Reason::kWordForOperand, i);
+  if (isStatementWord(t) && (parens > 0 || (i > s && isOperator(l.tok(i - 1))))) return found(Reason::kWordForOperand, i);
   return kFits;
 }
 
@@ -149,16 +168,16 @@ Refusal operandPlacesFault(const Look& l, int s, int end, int limit, bool inside
   for (int i = s; i < end; i++) {
     Refusal r = operandPlaceFault(l, s, i, limit, inside, parens);
     if (r.reason != Reason::kNone) return r;
-    parens += is(l.at[i], "(") - is(l.at[i], ")");
+    parens += is(l.tok(i), "(") - is(l.tok(i), ")");
   }
   return kFits;
 }
 
 // A built-in at index i without its parentheses or with the wrong count of arguments.
 Refusal callFormFault(const Look& l, int i) {
-  const BuiltinEntry* bi = findBuiltin(l.at[i].p, l.at[i].len);
+  const BuiltinEntry* bi = findBuiltin(l.tok(i).p, l.tok(i).len);
   if (!bi) return kFits;
-  if (i + 1 >= l.count || !is(l.at[i + 1], "(")) return found(Reason::kBuiltinWithoutParens, i);
+  if (!l.has(i + 1) || !is(l.tok(i + 1), "(")) return found(Reason::kBuiltinWithoutParens, i);
   int close = closing(l, i + 1);
   if (close < 0) return kFits;
   int given = countArguments(l, i + 1, close);
@@ -170,7 +189,7 @@ Refusal callFormFault(const Look& l, int i) {
 // is malformed.
 Refusal namesAndCallsFault(const Look& l, int s, int end) {
   for (int i = s; i < end; i++) {
-    const RefusalToken& t = l.at[i];
+    const RefusalToken& t = l.tok(i);
     if (t.len >= 2 && t.p[0] == '$' && t.p[1] >= '0' && t.p[1] <= '9') return found(Reason::kCompilerName, i);
     Refusal r = callFormFault(l, i);
     if (r.reason != Reason::kNone) return r;
@@ -184,11 +203,11 @@ Refusal missingOperandFault(const Look& l, int s, int end, bool inside) {
   for (int i = s + 1; i < end; i++) {
     if (!operandsMeet(l, i)) continue;
     int d = inside ? 1 : 0;
-    for (int j = s; j < i; j++) d += is(l.at[j], "(") - is(l.at[j], ")");
+    for (int j = s; j < i; j++) d += is(l.tok(j), "(") - is(l.tok(j), ")");
     if (d > 0) return found(Reason::kOperatorMissing, i);
   }
   int last = end > s ? end - 1 : s;
-  if (last < l.count && isOperator(l.at[last]) && !isUpdate(l.at[last])) return found(Reason::kNoOperandAfter, last);
+  if (l.has(last) && isOperator(l.tok(last)) && !isUpdate(l.tok(last))) return found(Reason::kNoOperandAfter, last);
   return kFits;
 }
 
@@ -209,11 +228,11 @@ StatementLoad measureStatement(const Look& l, int s, int end) {
   int waitStack[64];
   int wsp = 0;
   for (int i = s; i < end; i++) {
-    const RefusalToken& t = l.at[i];
+    const RefusalToken& t = l.tok(i);
     if (isUpdate(t)) {
       load.updates++;
     } else if (is(t, "(")) {
-      bool afterOperator = i > s && isOperator(l.at[i - 1]);
+      bool afterOperator = i > s && isOperator(l.tok(i - 1));
       if (wsp < 64) waitStack[wsp] = afterOperator;
       wsp++;
       waiting += afterOperator;
@@ -234,7 +253,7 @@ StatementLoad measureStatement(const Look& l, int s, int end) {
 // statement [s, end) passes; else that an operand is missing.
 Refusal capacityFault(const Look& l, int s, int end) {
   for (int i = s; i + 1 < end; i++)
-    if (is(l.at[i], "(") && is(l.at[i + 1], ")") && !(i > s && isBuiltin(l.at[i - 1]))) return found(Reason::kEmptyParentheses, i);
+    if (is(l.tok(i), "(") && is(l.tok(i + 1), ")") && !(i > s && isBuiltin(l.tok(i - 1)))) return found(Reason::kEmptyParentheses, i);
   StatementLoad load = measureStatement(l, s, end);
   if (load.literals >= kScratchSize - kDoubleConstSize) return found(Reason::kScratchFull, s);
   if (load.operators >= kTempSlots - 1) return found(Reason::kTooManyTemporaries, s);
@@ -246,27 +265,24 @@ Refusal capacityFault(const Look& l, int s, int end) {
 // A statement "if [!] ( c ) ..." at index s: the fault of its condition; kNone when the
 // statement is none.
 Refusal conditionalGotoFault(const Look& l, int s, int limit) {
-  if (s >= limit || !is(l.at[s], "if")) return kFits;
-  int open = s + 1 < limit && is(l.at[s + 1], "!") ? s + 2 : s + 1;
+  if (!l.within(s, limit) || !is(l.tok(s), "if")) return kFits;
+  int open = l.within(s + 1, limit) && is(l.tok(s + 1), "!") ? s + 2 : s + 1;
   int close = closing(l, open);
   if (close <= open) return kFits;
-  return explainCondition(l.at, l.count, s, open, close);
+  return conditionFault(l, s, open, close);
 }
 
-}  // namespace
-
-Refusal explainCondition(const RefusalToken* t, int count, int w, int open, int close) {
+Refusal conditionFault(const Look& l, int w, int open, int close) {
   // The condition is copied, each token after a blank, with "$=", "\n" and a NUL.
   int bytes = 0;
-  for (int i = open; i <= close; i++) bytes += t[i].len + 1;
+  for (int i = open; i <= close; i++) bytes += l.tok(i).len + 1;
   if (bytes + 4 > kCondBufferSize) return found(Reason::kConditionTooLong, w);
-  return explainStatement(t, count, open + 1, close);
+  return statementFault(l, open + 1, close);
 }
 
-Refusal explainStatement(const RefusalToken* t, int count, int s, int limit) {
-  Look l = {t, count};
+Refusal statementFault(const Look& l, int s, int limit) {
   bool inside = limit >= 0;
-  if (limit < 0) limit = count;
+  if (limit < 0) limit = l.count;
   Refusal r = conditionalGotoFault(l, s, limit);
   if (r.reason != Reason::kNone) return r;
   StatementSpan span = scanStatement(l, s, limit);
@@ -275,6 +291,24 @@ Refusal explainStatement(const RefusalToken* t, int count, int s, int limit) {
   if ((r = namesAndCallsFault(l, s, span.end)).reason != Reason::kNone) return r;
   if ((r = missingOperandFault(l, s, span.end, inside)).reason != Reason::kNone) return r;
   return capacityFault(l, s, span.end);
+}
+
+// The look's finding with how far it read.
+Refusal seenBy(const Look& l, Refusal r) {
+  r.seen = l.seen;
+  return r;
+}
+
+}  // namespace
+
+Refusal explainCondition(const RefusalToken* t, int count, int w, int open, int close) {
+  Look l = {t, count, 0};
+  return seenBy(l, conditionFault(l, w, open, close));
+}
+
+Refusal explainStatement(const RefusalToken* t, int count, int s, int limit) {
+  Look l = {t, count, 0};
+  return seenBy(l, statementFault(l, s, limit));
 }
 
 const char* recordRefusal(FrontEndState* st) {
@@ -294,6 +328,8 @@ const char* recordRefusal(FrontEndState* st) {
   int s = n > 2 && tokenIs(t[1].p, t[1].len, ":==") ? 2 : 0;
   Refusal r = explainStatement(t, n, s);
   st->reason = r.reason;
+  st->reasonGiven = r.given;
+  st->reasonSeen = r.seen;
   if (r.at >= 0 && r.at < n) st->errPos = const_cast<char*>(t[r.at].p);
   free(t);
   return statement;
