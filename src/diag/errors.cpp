@@ -1,6 +1,6 @@
 // Located errors: the entry points, and the front end's faults. The structural passes' faults
-// are found again by the same checks over the expanded tokens, a statement's fault from its
-// tokens; type errors (types.cpp) and the back end's faults and run faults (backend.cpp) have
+// are found again by the same checks over the expanded tokens; a statement's refusal is the
+// expression compiler's record, placed by the position map; type errors (types.cpp) and the back end's faults and run faults (backend.cpp) have
 // files of their own.
 #include <cstdio>
 #include <cstdlib>
@@ -310,14 +310,14 @@ bool reportFailedPass(const DiagRun* r) {
 }
 
 // A fatal message of the macro pass, which measures a body with the expression compiler: the
-// fault is in the body of the macro at source position at.
+// body starts at source position at, after the macro's name and ":==".
 void reportMacroBodyFatal(const char* at) {
   DiagProgram& d = diagProgram;
   d.runnable = 0;
   DiagTokens src = sourceTokens();
-  int i = diagIndexAt(src, nextToken(at, nullptr));
-  if (i >= 0 && i + 2 < src.count && diagTokIs(src.at[i + 1], ":=="))
-    reportRefusal(src, placedRefusal(src, 0, i, i + 2));
+  int j = diagIndexAt(src, nextToken(at, nullptr));
+  if (j >= 2 && diagTokIs(src.at[j - 1], ":=="))
+    reportRefusal(src, placedRefusal(src, 0, j, j));
   else
     diagReport("error", static_cast<int>(at - d.source), "%s", reasonWords(Reason::kMacroBodyUncompiled));
 }

@@ -76,8 +76,9 @@ inline bool outputFull(const FrontEndState* st) { return st->out >= st->outEnd; 
 // the process. First the refusal is recorded (refusals.cpp): statementPos the statement's start,
 // the reason and errPos at the token at fault.
 [[noreturn]] void syntaxError(FrontEndState* st);
-// Records the refusal of the statement at st->errPos as syntaxError describes it, from one look
-// over the statement's tokens (front/refusal.h); returns the statement's start.
+// Records the refusal of the statement at st->errPos (or of the macro body at st->statementPos)
+// as syntaxError describes it, from one look over its tokens (front/refusal.h); returns errPos
+// as it was.
 const char* recordRefusal(FrontEndState* st);
 
 // Length of the token that starts at an operand text.

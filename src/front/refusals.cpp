@@ -312,25 +312,25 @@ Refusal explainStatement(const RefusalToken* t, int count, int s, int limit) {
 }
 
 const char* recordRefusal(FrontEndState* st) {
-  char* statement = st->errPos;
+  char* at = st->errPos;
+  // A macro's body is its own statement; the statement pass refuses at errPos.
+  char* statement = st->statementPos ? st->statementPos : at;
   st->statementPos = statement;
   st->reason = Reason::kOperandMissing;
-  if (!statement) return statement;
+  if (!statement) return at;
   int n = 0;
   int len;
   for (const char* p = nextToken(statement, &len); len > 0; p = nextToken(p + len, &len)) n++;
   // Taken only on the way out of the process, so the look may cost a pass over the text.
   auto* t = static_cast<RefusalToken*>(malloc((n + 1) * sizeof(RefusalToken)));
-  if (!t) return statement;
+  if (!t) return at;
   n = 0;
   for (const char* p = nextToken(statement, &len); len > 0; p = nextToken(p + len, &len)) t[n++] = {p, len};
-  // A macro's body is measured where the definition starts: its name and ":==" come first.
-  int s = n > 2 && tokenIs(t[1].p, t[1].len, ":==") ? 2 : 0;
-  Refusal r = explainStatement(t, n, s);
+  Refusal r = explainStatement(t, n, 0);
   st->reason = r.reason;
   st->reasonGiven = r.given;
   st->reasonSeen = r.seen;
   if (r.at >= 0 && r.at < n) st->errPos = const_cast<char*>(t[r.at].p);
   free(t);
-  return statement;
+  return at;
 }

@@ -97,8 +97,16 @@ def placed(rng, bad):
     return bad
 
 
+def macros(rng):
+    """Definitions whose bodies may run on into the next definition, which the statement pass
+    then meets as a statement "NAME :== ..."."""
+    return ["M%d :== %s" % (i, " ".join(piece(rng) for _ in range(rng.randint(1, 2))))
+            for i in range(rng.randint(1, 4))]
+
+
 def program(rng):
-    lines = [fine(rng) for _ in range(rng.randint(0, 2))]
+    lines = macros(rng) if rng.random() < 0.2 else []
+    lines += [fine(rng) for _ in range(rng.randint(0, 2))]
     r = rng.random()
     if r < 0.1:
         bad = capacity(rng)
@@ -111,6 +119,8 @@ def program(rng):
         bad = soup(rng)
     lines.append(placed(rng, bad))
     lines += [fine(rng) for _ in range(rng.randint(0, 2))]
+    if lines[0].startswith("M0 :==") and rng.random() < 0.5:
+        lines.append("x = M0 + M%d" % rng.randint(0, 3))
     return "\n".join(lines) + "\n"
 
 

@@ -56,6 +56,10 @@ const std::vector<ReasonCase>& cases() {
       {"prints ( 1 )", "1:1: error: this statement cannot be compiled: an operand is missing"},
       // A macro's body is measured with the expression compiler.
       {"M :== ( 1 +\nx = M", "1:7: error: this `(` is never closed"},
+      // A body that runs on into the next definition leaves "printf :== ..." to the statement
+      // pass, where it is a statement like any other.
+      {"MAC0 :== +\nMAC1 :== printf\nMAC3 :== ++\nTWICE :== ( MAC0 + MAC0 )",
+       "2:10: error: the built-in `printf` must be followed by its arguments in parentheses"},
       // The condition of a loop is refused as the jump the loop became.
       {"do { b = 1 } while ( a * )", "1:24: error: the operator `*` has no operand after it"},
       {"b = 1\nwhile ( a < 3 ) { x = ( a +\na = a + 1 }", "2:23: error: this `(` is never closed"},
