@@ -324,14 +324,15 @@ void reportMacroBodyFatal(const char* at) {
 
 // A jump that the loop and if passes made of a condition, at expanded index k: the statement
 // is that condition, inside the parentheses after its "while" or "if"; the jump's own "(" is
-// at index jumpOpen of its text. False when no condition holds index k.
+// at index jumpOpen of its text (-1 when that token is no "(": the compiler's look took the
+// text for no jump). False when no condition holds index k.
 bool reportJumpCondition(const DiagTokens& e, int k, int jumpOpen) {
   for (int w = k; w >= 0; w--) {
     if (!diagTokIs(e.at[w], "while") && !diagTokIs(e.at[w], "if")) continue;
     int open = diagConditionOpen(e, w);
     int close = diagClosing(e, open, "(", ")");
     if (close < k) continue;
-    reportRefusal(e, placedRefusal(e, jumpOpen, open, open, w, open, close));
+    reportRefusal(e, jumpOpen >= 0 ? placedRefusal(e, jumpOpen, open, open, w, open, close) : lookOver(e, open, w, open, close));
     return true;
   }
   return false;
@@ -350,10 +351,13 @@ void reportStatementFatal(const char* at) {
     diagReport("error", 0, "%s", reasonWords(Reason::kNothingToCompile));
     return;
   }
+  // A jump the passes made reads "if ( c ) goto L" or "if ! ( c ) goto L".
   int len, nextLen;
   const char* first = nextToken(at, &len);
   const char* next = nextToken(first + len, &nextLen);
   int jumpOpen = tokenIs(next, nextLen, "!") ? 2 : 1;
+  if (jumpOpen == 2) next = nextToken(next + nextLen, &nextLen);
+  if (!tokenIs(next, nextLen, "(")) jumpOpen = -1;
   if (tokenIs(first, len, "if") && !diagTokIs(e.at[k], "if") && reportJumpCondition(e, k, jumpOpen)) return;
   reportRefusal(e, placedRefusal(e, 0, k, k));
 }
