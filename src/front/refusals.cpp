@@ -33,19 +33,19 @@ struct Look {
 
 bool is(const RefusalToken& t, const char* word) { return tokenIs(t.p, t.len, word); }
 
-// The expression compiler's operator characters. keep in step with startsOperand in
-// operators.cpp and kOperatorChars in tokens.cpp
-constexpr const char* kOperatorChars = "!%&-=^~|+*:.<>/";
-constexpr const char* kNoOperandChars = "{}()[],;!%&-=^~|+*:.<>/";
+// The bytes that start an operator, and those that start no operand's last token (the
+// punctuation and the operators). keep in step with kPunctChars and kOperatorChars in tokens.cpp
+constexpr const char* kOperatorStartChars = "!%&-=^~|+*:.<>/";
+constexpr const char* kNotOperandEndChars = "{}()[],;!%&-=^~|+*:.<>/";
 
-bool isOperator(const RefusalToken& t) { return t.len > 0 && strchr(kOperatorChars, t.p[0]); }
+bool isOperator(const RefusalToken& t) { return t.len > 0 && strchr(kOperatorStartChars, t.p[0]); }
 bool isUpdate(const RefusalToken& t) { return is(t, "++") || is(t, "--"); }
 bool isAssignment(const RefusalToken& t) {
   if (!isOperator(t) || t.p[t.len - 1] != '=') return false;
   return !is(t, "==") && !is(t, "!=") && !is(t, "<=") && !is(t, ">=");
 }
 // Whether the operator may stand before its operand.
-bool isPrefixOperator(const RefusalToken& t) { return is(t, "-") || is(t, "+") || is(t, "!") || is(t, "~") || isUpdate(t); }
+bool standsBeforeOperand(const RefusalToken& t) { return is(t, "-") || is(t, "+") || is(t, "!") || is(t, "~") || isUpdate(t); }
 bool isBuiltin(const RefusalToken& t) { return findBuiltin(t.p, t.len) != nullptr; }
 
 // The statement words, which the compiler reads as names inside an expression.
@@ -58,7 +58,7 @@ bool isStatementWord(const RefusalToken& t) {
 
 // Whether an operand can end with the token: a ")" or no punctuation or operator.
 bool isOperandEnd(const RefusalToken& t) {
-  return is(t, ")") || !strchr(kNoOperandChars, static_cast<unsigned char>(t.p[0]));
+  return is(t, ")") || !strchr(kNotOperandEndChars, static_cast<unsigned char>(t.p[0]));
 }
 
 // Index of the ")" that closes the "(" at index from, or -1.
@@ -154,7 +154,7 @@ Refusal nestingFault(int s, const StatementSpan& span) {
 Refusal operandPlaceFault(const Look& l, int s, int i, int limit, bool inside, int parens) {
   const RefusalToken& t = l.tok(i);
   bool afterOpen = i == s || is(l.tok(i - 1), "(") || is(l.tok(i - 1), ",");
-  if (afterOpen && (i > s || inside) && isOperator(t) && !isPrefixOperator(t)) return found(Reason::kNoOperandBefore, i);
+  if (afterOpen && (i > s || inside) && isOperator(t) && !standsBeforeOperand(t)) return found(Reason::kNoOperandBefore, i);
   bool closes = l.within(i + 1, limit) && (is(l.tok(i + 1), ")") || is(l.tok(i + 1), ","));
   if ((isOperator(t) || is(t, "double")) && !isUpdate(t) && closes) return found(Reason::kNoOperandAfter, i);
   // A statement's word inside parentheses, or right after an operator, is read as a name.

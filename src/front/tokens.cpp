@@ -11,7 +11,7 @@ namespace {
 
 // The three character classes; a non-NUL byte in none of them is a name character (the
 // backtick, "#", "$", "\"", control bytes other than these blanks, every byte from 0x80 up).
-// keep in step with kNotLabelStart in statements.cpp
+// keep in step with kNotLabelStart in statements.cpp and the character sets of refusals.cpp
 constexpr const char* kBlankChars = "\r\n\t ";
 constexpr const char* kPunctChars = "{}()[],;";
 constexpr const char* kOperatorChars = "!%&-=^~|+*:.<>/";
