@@ -338,10 +338,10 @@ bool reportJumpCondition(const DiagTokens& e, int k, int jumpOpen) {
   return false;
 }
 
-// A fatal message of the expression compiler inside the loop, if or statement pass, whose
-// text at the position at holds the statement. The statement is placed by its first tokens,
-// and the look runs over the tokens found there, so that the words and their place are those
-// of that place's statement.
+// A fatal message of the expression compiler inside the statement pass, whose text at the
+// position at holds the statement (a conditional jump may be a loop's or an if block's
+// condition). The statement is placed by its first tokens; the words are the compiler's
+// record, or the look's at that place where it holds other tokens (placedRefusal).
 void reportStatementFatal(const char* at) {
   diagProgram.runnable = kPassIf + 1;
   DiagTokens e = expandedTokens();
