@@ -1,8 +1,9 @@
 // Located errors: the entry points, and the front end's faults. A pass that refuses the program
 // gives its reason (text/reason.h), whose words are a row of diag/reasons.cpp; what is done
-// here is to find the place in the source, from the error position in the pass's text. A
-// statement's fault is found from its tokens; type errors (types.cpp) and the back end's
-// faults and run faults (backend.cpp) have files of their own.
+// here is to find the place in the source, from the error position in the pass's text: a
+// statement's refusal is the expression compiler's record, placed by the position map. Type
+// errors (types.cpp) and the back end's faults and run faults (backend.cpp) have files of
+// their own.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "diag/diag.h"
 #include "diag/map.h"
 #include "front/il.h"
+#include "front/refusal.h"
 #include "runtime/runtime.h"
 #include "text/text.h"
 #include "typing/ops.h"
@@ -115,284 +117,80 @@ void reportIfPass(const DiagRun* r) {
     diagReportReason(diagExpOffset(k), why);
 }
 
-// ---- statements ----
-
-// Whether an operand can end with the token: a ")" or no punctuation or operator.
-bool isOperandEnd(const DiagToken& t) {
-  unsigned char c = static_cast<unsigned char>(t.p[0]);
-  return diagTokIs(t, ")") || !strchr("{}()[],;!%&-=^~|+*:.<>/", c);
-}
+// ---- the expression compiler's refusals ----
 
 // Source offset of the token at index i of the list, 0 for none.
 int offsetIn(const DiagTokens& e, int i) { return i >= 0 && i < e.count ? e.at[i].src : 0; }
 
-// Whether an operand that ends at index i - 1 and one that starts at i stand side by side
-// (a built-in's name before its "(" does not count).
-bool operandsMeet(const DiagTokens& e, int i) {
-  const DiagToken& prev = e.at[i - 1];
-  const DiagToken& t = e.at[i];
-  if (diagTokIs(prev, "(") || !isOperandEnd(prev) || diagIsOperator(t) || diagTokIs(t, ")")) return false;
-  return !(diagTokIs(t, "(") && diagBuiltinName(prev));
+// The expression compiler's look (front/refusal.h) over the list: at the statement from index
+// s, or, when w >= 0, at the condition whose keyword is at w and parentheses at open and close.
+Refusal lookOver(const DiagTokens& e, int s, int w = -1, int open = 0, int close = 0) {
+  auto* t = static_cast<RefusalToken*>(malloc((e.count + 1) * sizeof(RefusalToken)));
+  if (!t) return {Reason::kOperandMissing, s, 0, 0};
+  for (int i = 0; i < e.count; i++) t[i] = {e.at[i].p, e.at[i].len};
+  Refusal r = w >= 0 ? explainCondition(t, e.count, w, open, close) : explainStatement(t, e.count, s);
+  free(t);
+  return r;
 }
 
-// Arguments of the call whose "(" is at open and ")" at close: commas may be left out, so an
-// operand that ends right before one that starts also separates two.
-int countArguments(const DiagTokens& e, int open, int close) {
-  if (close == open + 1) return 0;
-  int n = 1;
-  int depth = 0;
-  for (int i = open + 1; i < close; i++) {
-    const DiagToken& t = e.at[i];
-    if (depth == 0 && diagTokIs(t, ",")) {
-      n++;
-      continue;
-    }
-    if (depth == 0 && i > open + 1 && !diagTokIs(e.at[i - 1], ",") && operandsMeet(e, i)) n++;
-    if (diagTokIs(t, "(")) depth++;
-    else if (diagTokIs(t, ")")) depth--;
+// Whether the tokens of text from index from up to seen are those of the list from index at,
+// and, when the text ends before seen, the list ends where it does.
+bool sameTokens(const char* text, int from, int seen, const DiagTokens& e, int at) {
+  int len;
+  int j = 0;
+  for (const char* p = nextToken(text, &len); len > 0 && j < seen; p = nextToken(p + len, &len), j++) {
+    if (j < from) continue;
+    int i = at + j - from;
+    if (i >= e.count || e.at[i].len != len || memcmp(e.at[i].p, p, len) != 0) return false;
   }
-  return n;
+  return j == seen || at + j - from == e.count;
 }
 
-void reportStatement(const DiagTokens& e, int s, int limit = -1);
-
-// A condition whose keyword ("if" or "while") is at index w and whose parentheses are at open
-// and close: too long for the condition's buffer, or the fault of the statement inside it.
-void reportCondition(const DiagTokens& e, int w, int open, int close) {
-  Show a;
-  if (diagTextBytes(e, open, close) + 4 > kCondBufferSize)
-    diagReport("error", offsetIn(e, w), "the condition of this `%s` is too long: the compiler takes %d bytes of it", show(e.at[w], a),
-               kCondBufferSize - 4);
-  else
-    reportStatement(e, open + 1, close);
+// The refusal the expression compiler recorded, its statement's tokens from index from placed
+// at index at of the list, where the look starts at index s (for a condition: w, open and
+// close as lookOver's). The position map places a statement by its first tokens, which an
+// earlier statement may share, and a lowered loop ends a statement otherwise than its braces:
+// where the tokens the compiler's look read are not those placed, the look runs again over
+// the list, so that the words are those of the place shown.
+Refusal placedRefusal(const DiagTokens& e, int from, int at, int s, int w = -1, int open = 0, int close = 0) {
+  const FrontEndState* fe = diagProgram.fe;
+  const char* text = fe ? fe->statementPos : nullptr;
+  if (!text || fe->reason == Reason::kNone || !sameTokens(text, from, fe->reasonSeen, e, at))
+    return lookOver(e, s, w, open, close);
+  int index = 0;
+  int len;
+  for (const char* p = nextToken(text, &len); len > 0 && p < fe->errPos; p = nextToken(p + len, &len)) index++;
+  if (fe->reason == Reason::kConditionTooLong && w >= 0) return {fe->reason, w, 0, 0};
+  return {fe->reason, at + index - from, fe->reasonGiven, fe->reasonSeen};
 }
 
-// A conditional goto at index s, its condition's fault reported: the condition's text has a
-// buffer of its own, and the fault, if not its size, is inside the condition. False when the
-// statement is none.
-bool reportConditionalGoto(const DiagTokens& e, int s, int limit) {
-  if (s >= limit || !diagTokIs(e.at[s], "if")) return false;
-  int open = s + 1 < limit && diagTokIs(e.at[s + 1], "!") ? s + 2 : s + 1;
-  int close = diagClosing(e, open, "(", ")");
-  if (close <= open) return false;
-  reportCondition(e, s, open, close);
-  return true;
-}
-
-// Where a statement ends, and how deep its parentheses and prefix operators go.
-struct StatementSpan {
-  int end;        // index after its last token
-  int nesting;    // the compiler's recursion: two levels a parenthesis, one a prefix operator in a row
-  int maxDepth;   // of parentheses
-  int depth;      // parentheses still open at the end
-  int outerOpen;  // the last "(" opened outside all others
-};
-
-// The statement from index s runs to limit, a brace or ";" outside parentheses, a ")" that
-// closes nothing, or a label.
-StatementSpan scanStatement(const DiagTokens& e, int s, int limit) {
-  StatementSpan span = {s, 0, 0, 0, -1};
-  int prefixRun = 0;
-  for (; span.end < limit; span.end++) {
-    int i = span.end;
-    const DiagToken& t = e.at[i];
-    if (diagTokIs(t, "{") || diagTokIs(t, "}") || diagTokIs(t, ";")) break;
-    if (i > s && i + 1 < limit && diagTokIs(e.at[i + 1], "::")) break;
-    bool prefix = diagIsOperator(t) && (i == s || !isOperandEnd(e.at[i - 1]) || diagIsOperator(e.at[i - 1]));
-    prefixRun = prefix ? prefixRun + 1 : 0;
-    if (span.depth * 2 + prefixRun > span.nesting) span.nesting = span.depth * 2 + prefixRun;
-    if (diagTokIs(t, "(")) {
-      if (span.depth == 0) span.outerOpen = i;
-      if (++span.depth > span.maxDepth) span.maxDepth = span.depth;
-    } else if (diagTokIs(t, ")")) {
-      if (span.depth == 0) break;
-      span.depth--;
-    }
-  }
-  return span;
-}
-
-// Nesting past the compiler's recursion, or a "(" never closed; false when neither.
-bool reportNesting(const DiagTokens& e, int s, const StatementSpan& span) {
-  if (span.nesting > kMaxNesting || span.maxDepth * 2 > kMaxNesting) {
-    diagReport("error", offsetIn(e, s),
-               "this expression is nested too deeply: the compiler takes about %d levels of parentheses or %d prefix operators",
-               kMaxNesting / 2, kMaxNesting);
-    return true;
-  }
-  if (span.depth > 0) {
-    diagReport("error", offsetIn(e, span.outerOpen), "this `(` is never closed");
-    return true;
-  }
-  return false;
-}
-
-// Whether the operator may stand before its operand.
-bool isPrefixOperator(const DiagToken& t) {
-  return diagTokIs(t, "-") || diagTokIs(t, "+") || diagTokIs(t, "!") || diagTokIs(t, "~") || diagIsUpdate(t);
-}
-
-// The token at index i where an operand is wanted: an operator with no operand before or
-// after it, or a statement's word (parens: parentheses open around it); false when it fits.
-bool reportOperandPlace(const DiagTokens& e, int s, int i, int limit, bool inside, int parens) {
-  Show a;
-  const DiagToken& t = e.at[i];
-  bool afterOpen = i == s || diagTokIs(e.at[i - 1], "(") || diagTokIs(e.at[i - 1], ",");
-  if (afterOpen && (i > s || inside) && diagIsOperator(t) && !isPrefixOperator(t)) {
-    diagReport("error", offsetIn(e, i), "the operator `%s` has no operand before it", show(t, a));
-    return true;
-  }
-  bool closes = i + 1 < limit && (diagTokIs(e.at[i + 1], ")") || diagTokIs(e.at[i + 1], ","));
-  if ((diagIsOperator(t) || diagTokIs(t, "double")) && !diagIsUpdate(t) && closes) {
-    diagReport("error", offsetIn(e, i), "the operator `%s` has no operand after it", show(t, a));
-    return true;
-  }
-  // A statement's word inside parentheses, or right after an operator, is read as a name.
-  const char* word = diagStatementWord(t.p, t.len);
-  if (word && (parens > 0 || (i > s && diagIsOperator(e.at[i - 1])))) {
-    diagReport("error", offsetIn(e, i), "`%s` stands where an operand is expected: the expression before it is not finished", word);
-    return true;
-  }
-  return false;
-}
-
-// The first token of the statement [s, end) that stands where it cannot; false when none.
-bool reportOperandPlaces(const DiagTokens& e, int s, int end, int limit, bool inside) {
-  int parens = inside ? 1 : 0;
-  for (int i = s; i < end; i++) {
-    if (reportOperandPlace(e, s, i, limit, inside, parens)) return true;
-    parens += diagTokIs(e.at[i], "(") - diagTokIs(e.at[i], ")");
-  }
-  return false;
-}
-
-// A built-in at index i without its parentheses or with the wrong count of arguments; false
-// when the token is no built-in or its call is well formed.
-bool reportCallForm(const DiagTokens& e, int i) {
-  const DiagToken& t = e.at[i];
-  const BuiltinEntry* bi = findBuiltin(t.p, t.len);
-  if (!bi) return false;
-  if (i + 1 >= e.count || !diagTokIs(e.at[i + 1], "(")) {
-    diagReport("error", offsetIn(e, i), "the built-in `%s` must be followed by its arguments in parentheses", bi->name);
-    return true;
-  }
-  int close = diagClosing(e, i + 1, "(", ")");
-  if (close < 0) return false;
-  int want = static_cast<int>(strlen(bi->signature));
-  int given = countArguments(e, i + 1, close);
-  if (given == want) return false;
-  diagReport("error", offsetIn(e, i), "`%s` takes %d argument%s, but %d %s given", bi->name, want, want == 1 ? "" : "s", given,
-             given == 1 ? "is" : "are");
-  return true;
-}
-
-// The first name of the statement [s, end) that is the compiler's own, or a built-in call that
-// is malformed; false when none.
-bool reportNamesAndCalls(const DiagTokens& e, int s, int end) {
-  Show a;
-  for (int i = s; i < end; i++) {
-    const DiagToken& t = e.at[i];
-    if (t.len >= 2 && t.p[0] == '$' && t.p[1] >= '0' && t.p[1] <= '9') {
-      diagReport("error", offsetIn(e, i), "`%s` is not a name a program may use: a `$` and a digit start the compiler's own names", show(t, a));
-      return true;
-    }
-    if (reportCallForm(e, i)) return true;
-  }
-  return false;
-}
-
-// Two operands in a row inside parentheses (outside them the second starts a statement), or
-// an operator at the statement's end; false when neither.
-bool reportMissingOperand(const DiagTokens& e, int s, int end, bool inside) {
+// The words of the refusal, at the source place of its token in the list.
+void reportRefusal(const DiagTokens& e, const Refusal& r) {
   Show a, b;
-  for (int i = s + 1; i < end; i++) {
-    if (!operandsMeet(e, i)) continue;
-    int d = inside ? 1 : 0;
-    for (int j = s; j < i; j++) d += diagTokIs(e.at[j], "(") - diagTokIs(e.at[j], ")");
-    if (d > 0) {
-      diagReport("error", offsetIn(e, i), "an operator is missing between `%s` and `%s`", show(e.at[i - 1], a), show(e.at[i], b));
-      return true;
-    }
-  }
-  int last = end > s ? end - 1 : s;
-  if (last < e.count && diagIsOperator(e.at[last]) && !diagIsUpdate(e.at[last])) {
-    diagReport("error", offsetIn(e, last), "the operator `%s` has no operand after it", show(e.at[last], a));
-    return true;
-  }
-  return false;
-}
-
-// The capacities one statement uses.
-struct StatementLoad {
-  int literals;     // bytes of folded constants in the scratch buffer
-  int operators;    // temporary names
-  int updates;      // updates waiting for the statement's end
-  int mostWaiting;  // operands waiting on the stack: an assignment's right side, a parenthesis after an operator
-};
-
-// The capacities the statement [s, end) uses.
-StatementLoad measureStatement(const DiagTokens& e, int s, int end) {
-  StatementLoad load = {0, 0, 0, 0};
-  int waiting = 0;
-  int waitStack[64];
-  int wsp = 0;
-  for (int i = s; i < end; i++) {
-    const DiagToken& t = e.at[i];
-    if (diagIsUpdate(t)) {
-      load.updates++;
-    } else if (diagTokIs(t, "(")) {
-      bool afterOperator = i > s && diagIsOperator(e.at[i - 1]);
-      if (wsp < 64) waitStack[wsp] = afterOperator;
-      wsp++;
-      waiting += afterOperator;
-    } else if (diagTokIs(t, ")")) {
-      if (wsp > 0 && --wsp < 64) waiting -= waitStack[wsp];
-    } else if (diagIsOperator(t)) {
-      load.operators++;
-      waiting += diagIsAssignment(t);
-    } else if (t.p[0] >= '0' && t.p[0] <= '9') {
-      load.literals += memchr(t.p, '.', t.len) ? kDoubleConstSize : kIntConstSize;
-    }
-    if (waiting > load.mostWaiting) load.mostWaiting = waiting;
-  }
-  return load;
-}
-
-// An empty pair of parentheses that calls nothing, or the capacity of one statement that the
-// statement [s, end) passes; else that an operand is missing.
-void reportCapacities(const DiagTokens& e, int s, int end) {
-  for (int i = s; i + 1 < end; i++) {
-    if (diagTokIs(e.at[i], "(") && diagTokIs(e.at[i + 1], ")") && !(i > s && diagBuiltinName(e.at[i - 1]))) {
-      diagReport("error", offsetIn(e, i), "an operand is missing between `(` and `)`");
+  const char* words = reasonWords(r.reason);
+  int off = offsetIn(e, r.at);
+  bool has = r.at >= 0 && r.at < e.count;
+  const char* tok = has ? show(e.at[r.at], a) : "";
+  const BuiltinEntry* bi = has ? findBuiltin(e.at[r.at].p, e.at[r.at].len) : nullptr;
+  int want = bi ? static_cast<int>(strlen(bi->signature)) : 0;
+  switch (r.reason) {
+    case Reason::kConditionTooLong: diagReport("error", off, words, tok, kCondBufferSize - 4); return;
+    case Reason::kNestedTooDeeply: diagReport("error", off, words, kMaxNesting / 2, kMaxNesting); return;
+    case Reason::kNoOperandBefore:
+    case Reason::kNoOperandAfter:
+    case Reason::kWordForOperand:
+    case Reason::kCompilerName: diagReport("error", off, words, tok); return;
+    case Reason::kBuiltinWithoutParens: diagReport("error", off, words, bi ? bi->name : tok); return;
+    case Reason::kArgumentCount:
+      diagReport("error", off, words, bi ? bi->name : tok, want, want == 1 ? "" : "s", r.given, r.given == 1 ? "is" : "are");
       return;
-    }
+    case Reason::kOperatorMissing: diagReport("error", off, words, r.at > 0 ? show(e.at[r.at - 1], b) : "", tok); return;
+    case Reason::kScratchFull: diagReport("error", off, words, kScratchSize); return;
+    case Reason::kTooManyTemporaries: diagReport("error", off, words, kTempSlots - 1); return;
+    case Reason::kTooManyUpdates: diagReport("error", off, words, kPendingSize); return;
+    case Reason::kOperandStackFull: diagReport("error", off, words, kOperandStackSize); return;
+    default: diagReport("error", off, "%s", words); return;
   }
-  StatementLoad load = measureStatement(e, s, end);
-  int off = offsetIn(e, s);
-  if (load.literals >= kScratchSize - kDoubleConstSize)
-    diagReport("error", off, "this expression folds more constants than the compiler's scratch buffer of %d bytes holds", kScratchSize);
-  else if (load.operators >= kTempSlots - 1)
-    diagReport("error", off, "this statement needs more intermediate results than the compiler can name (%d)", kTempSlots - 1);
-  else if (load.updates >= kPendingSize)
-    diagReport("error", off, "this statement has more `++`/`--` updates than the compiler can hold (%d)", kPendingSize);
-  else if (load.mostWaiting >= kOperandStackSize - 1)
-    diagReport("error", off, "this expression is too large for the compiler's tables: at most %d operands may wait", kOperandStackSize);
-  else
-    diagReport("error", off, "this statement cannot be compiled: an operand is missing");
-}
-
-// The words for a statement that the expression compiler refused, its tokens from index s
-// (up to limit, the ")" of the condition they stand in; -1 for a statement of its own).
-void reportStatement(const DiagTokens& e, int s, int limit) {
-  bool inside = limit >= 0;
-  if (limit < 0) limit = e.count;
-  if (reportConditionalGoto(e, s, limit)) return;
-  StatementSpan span = scanStatement(e, s, limit);
-  if (reportNesting(e, s, span)) return;
-  if (reportOperandPlaces(e, s, span.end, limit, inside)) return;
-  if (reportNamesAndCalls(e, s, span.end)) return;
-  if (reportMissingOperand(e, s, span.end, inside)) return;
-  reportCapacities(e, s, span.end);
 }
 
 // A statement-pass or type failure whose position is a line of the IL.
@@ -463,35 +261,38 @@ void reportFailedPass(const DiagRun* r) {
 }
 
 // A fatal message of the macro pass, which measures a body with the expression compiler: the
-// fault is in the body of the macro at source position at.
+// body starts at source position at, after the macro's name and ":==".
 void reportMacroBodyFatal(const char* at) {
   DiagProgram& d = diagProgram;
   d.runnable = 0;
   DiagTokens src = sourceTokens();
-  int i = diagIndexAt(src, nextToken(at, nullptr));
-  if (i >= 0 && i + 2 < src.count && diagTokIs(src.at[i + 1], ":=="))
-    reportStatement(src, i + 2);
+  int j = diagIndexAt(src, nextToken(at, nullptr));
+  if (j >= 2 && diagTokIs(src.at[j - 1], ":=="))
+    reportRefusal(src, placedRefusal(src, 0, j, j));
   else
     diagReport("error", static_cast<int>(at - d.source), "this macro body cannot be compiled");
 }
 
 // A jump that the loop and if passes made of a condition, at expanded index k: the statement
-// is that condition, inside the parentheses after its "while" or "if". False when no condition
-// holds index k.
-bool reportJumpCondition(const DiagTokens& e, int k) {
+// is that condition, inside the parentheses after its "while" or "if"; the jump's own "(" is
+// at index jumpOpen of its text (-1 when that token is no "(": the compiler's look took the
+// text for no jump). False when no condition holds index k.
+bool reportJumpCondition(const DiagTokens& e, int k, int jumpOpen) {
   for (int w = k; w >= 0; w--) {
     if (!diagTokIs(e.at[w], "while") && !diagTokIs(e.at[w], "if")) continue;
     int open = diagConditionOpen(e, w);
     int close = diagClosing(e, open, "(", ")");
     if (close < k) continue;
-    reportCondition(e, w, open, close);
+    reportRefusal(e, jumpOpen >= 0 ? placedRefusal(e, jumpOpen, open, open, w, open, close) : lookOver(e, open, w, open, close));
     return true;
   }
   return false;
 }
 
-// A fatal message of the expression compiler inside the loop, if or statement pass, whose
-// text at the position at holds the statement.
+// A fatal message of the expression compiler inside the statement pass, whose text at the
+// position at holds the statement (a conditional jump may be a loop's or an if block's
+// condition). The statement is placed by its first tokens; the words are the compiler's
+// record, or the look's at that place where it holds other tokens (placedRefusal).
 void reportStatementFatal(const char* at) {
   diagProgram.runnable = kPassIf + 1;
   DiagTokens e = expandedTokens();
@@ -501,10 +302,15 @@ void reportStatementFatal(const char* at) {
     diagReport("error", 0, "syntax error");
     return;
   }
-  int len;
+  // A jump the passes made reads "if ( c ) goto L" or "if ! ( c ) goto L".
+  int len, nextLen;
   const char* first = nextToken(at, &len);
-  if (tokenIs(first, len, "if") && !diagTokIs(e.at[k], "if") && reportJumpCondition(e, k)) return;
-  reportStatement(e, k);
+  const char* next = nextToken(first + len, &nextLen);
+  int jumpOpen = tokenIs(next, nextLen, "!") ? 2 : 1;
+  if (jumpOpen == 2) next = nextToken(next + nextLen, &nextLen);
+  if (!tokenIs(next, nextLen, "(")) jumpOpen = -1;
+  if (tokenIs(first, len, "if") && !diagTokIs(e.at[k], "if") && reportJumpCondition(e, k, jumpOpen)) return;
+  reportRefusal(e, placedRefusal(e, 0, k, k));
 }
 
 void locateFatalMessage() { diagFatal(); }
@@ -561,7 +367,8 @@ void diagFatal() {
     diagBackFatal();
     return;
   }
-  const char* at = d.fe ? d.fe->errPos : nullptr;
+  // A refusal of the expression compiler keeps the statement's start beside the token at fault.
+  const char* at = !d.fe ? nullptr : d.fe->statementPos ? d.fe->statementPos : d.fe->errPos;
   diagSourceWarnings();
   if (!at) return;
   if (at >= d.source && at <= d.source + d.length) {

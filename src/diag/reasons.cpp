@@ -44,6 +44,23 @@ constexpr ReasonWords kReasonWords[] = {
     // ---- statement pass and expression compiler ----
     {Reason::kAsmNoQuote, "`asm` must be followed by its op line in double quotes: `asm \"n1align 16\"`"},
     {Reason::kStatementMargin, "the statements make the IL text larger than the compiler's work buffer of %d bytes"},  // work buffer
+    // the expression compiler; `%s` is the token at fault unless the row says otherwise
+    {Reason::kConditionTooLong, "the condition of this `%s` is too long: the compiler takes %d bytes of it"},  // keyword, bytes
+    {Reason::kNestedTooDeeply, "this expression is nested too deeply: the compiler takes about %d levels of parentheses or %d prefix operators"},
+    {Reason::kParenNeverClosed, "this `(` is never closed"},
+    {Reason::kNoOperandBefore, "the operator `%s` has no operand before it"},
+    {Reason::kNoOperandAfter, "the operator `%s` has no operand after it"},
+    {Reason::kWordForOperand, "`%s` stands where an operand is expected: the expression before it is not finished"},
+    {Reason::kCompilerName, "`%s` is not a name a program may use: a `$` and a digit start the compiler's own names"},
+    {Reason::kBuiltinWithoutParens, "the built-in `%s` must be followed by its arguments in parentheses"},
+    {Reason::kArgumentCount, "`%s` takes %d argument%s, but %d %s given"},  // built-in, wanted, "s", given, "is"/"are"
+    {Reason::kOperatorMissing, "an operator is missing between `%s` and `%s`"},  // the token before, the token
+    {Reason::kEmptyParentheses, "an operand is missing between `(` and `)`"},
+    {Reason::kScratchFull, "this expression folds more constants than the compiler's scratch buffer of %d bytes holds"},
+    {Reason::kTooManyTemporaries, "this statement needs more intermediate results than the compiler can name (%d)"},
+    {Reason::kTooManyUpdates, "this statement has more `++`/`--` updates than the compiler can hold (%d)"},
+    {Reason::kOperandStackFull, "this expression is too large for the compiler's tables: at most %d operands may wait"},
+    {Reason::kOperandMissing, "this statement cannot be compiled: an operand is missing"},
     // ---- typing pass ----
     // The name in backquotes, or "a name" without them; kNameCapacity - 1.
     {Reason::kTypingTableFull, "too many names or labels for the typing tables: %s%s%s finds no room among the %d of each"},

@@ -71,8 +71,14 @@ int formatIL(char* out, int room, const char* format, va_list args);
 void appendIL(FrontEndState* st, const char* format, ...) __attribute__((format(printf, 2, 3)));
 inline bool outputFull(const FrontEndState* st) { return st->out >= st->outEnd; }
 
-// "norik: syntax error : %.30s\n" with the text at the statement's first token; ends the process.
-[[noreturn]] void syntaxError(const FrontEndState* st);
+// "norik: syntax error : %.30s\n" with the text at the statement's first token (errPos); ends
+// the process. First the refusal is recorded (refusals.cpp): statementPos the statement's start,
+// the reason and errPos at the token at fault.
+[[noreturn]] void syntaxError(FrontEndState* st);
+// Records the refusal of the statement at st->errPos (or of the macro body at st->statementPos)
+// as syntaxError describes it, from one look over its tokens (front/refusal.h); returns errPos
+// as it was.
+const char* recordRefusal(FrontEndState* st);
 
 // Length of the token that starts at an operand text.
 int operandLength(const char* text);

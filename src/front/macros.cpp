@@ -80,6 +80,7 @@ bool measureBody(char* end, char* outEnd, FrontEndState* st) {
   st->tempCounter = 0;
   st->pendingCount = 0;
   st->scratchCursor = st->scratch;
+  st->statementPos = st->src;  // a refusal is this body's
   compileExpr(0, st);
   st->pendingCount = 0;  // the lines are thrown away, so the updates need not be written
   return true;

@@ -89,8 +89,9 @@ bool startsOperand(const char* text) {
 
 }  // namespace
 
-void syntaxError(const FrontEndState* st) {
-  fatalf("norik: syntax error : %.30s\n", nextToken(st->errPos, nullptr));
+void syntaxError(FrontEndState* st) {
+  const char* statement = recordRefusal(st);
+  fatalf("norik: syntax error : %.30s\n", nextToken(statement, nullptr));
 }
 
 int operandLength(const char* text) {

@@ -52,6 +52,7 @@ bool restartTemporaries(FrontEndState* st, char* startSrc, char* startOut, uint3
 
 int statementPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
   st->errPos = const_cast<char*>(in);
+  st->statementPos = nullptr;  // a refusal is the statement's at errPos
   if (outEnd - out < 2) return st->reason = Reason::kStatementMargin, kErrMargin;
   out[0] = '\n';
   out[1] = 0;

@@ -36,7 +36,23 @@ enum class Reason : uint8_t {
   // the statement pass's own refusals:
   kAsmNoQuote,        // "asm" not followed by its quoted op line
   kStatementMargin,   // the IL text past its work buffer
-  // the expression compiler's:
+  // the expression compiler's: the first fault of the refused statement (front/refusals.cpp)
+  kConditionTooLong,      // a conditional jump's condition passes its buffer
+  kNestedTooDeeply,       // parentheses and prefix operators past the compiler's recursion
+  kParenNeverClosed,      // a "(" of the statement is never closed
+  kNoOperandBefore,       // a binary operator right after "(", "," or the condition's start
+  kNoOperandAfter,        // an operator before ")", "," or the statement's end
+  kWordForOperand,        // a statement's word where an operand is expected
+  kCompilerName,          // a "$" and a digit: the name of a temporary
+  kBuiltinWithoutParens,  // a built-in's name with no "(" after it
+  kArgumentCount,         // a built-in called with the wrong count of arguments
+  kOperatorMissing,       // two operands side by side inside parentheses
+  kEmptyParentheses,      // "( )" that calls nothing
+  kScratchFull,           // the folded constants pass the scratch buffer
+  kTooManyTemporaries,    // more intermediate results than temporary names
+  kTooManyUpdates,        // more postfix updates than the pending list holds
+  kOperandStackFull,      // more waiting operands than the operand stack holds
+  kOperandMissing,        // none of those: an operand is missing somewhere
   // ---- typing pass ----
   kTypingTableFull,   // a name or label past the tables' capacity
   kTypingRegister,    // a "$i" or "$f" operand that is no register variable

@@ -24,6 +24,10 @@ struct FrontEndState {
   char* outEnd;                         // end of the buffer that out writes into
   char* errPos;                         // text position shown when a pass fails
   Reason reason;                        // why it failed (text/reason.h), beside errPos
+  char* statementPos;                   // start of the statement the expression compiler refused;
+                                        // the macro pass sets it to the body it measures
+  int32_t reasonGiven;                  // the arguments a built-in was given, for its reason
+  int32_t reasonSeen;                   // the statement's tokens the reason depends on (front/refusal.h)
   char* scratchCursor;                  // next free byte in scratch
   char* scratch;                        // kScratchSize for the texts of folded constants
   char* scratchEnd;                     // end of scratch
