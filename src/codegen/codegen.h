@@ -3,17 +3,14 @@
 
 #include <cstdint>
 
-#include "text/reason.h"
-
 struct BackEndState;
 
 // Op text into asm text in [out, outEnd); returns the bytes written (leading newline counted,
 // NUL not) or a negative code with errorPos at the failing line.
 int genCode_ph2(const char* opText, char* out, char* outEnd, BackEndState* st);
 // Records why the op line at st->errorPos was refused with the code (fatal: it ends with a
-// fatal message): st->reason and st->errorToken, from site (what the refusing handler found,
-// kNone for the code alone) and the line's operands.
-void refuseLine_ph2(int code, bool fatal, Reason site, BackEndState* st);
+// fatal message): st->reason and st->errorToken, from the code and the line's operands.
+void refuseLine_ph2(int code, bool fatal, BackEndState* st);
 // Called, when set, before each op line is compiled, with the line and the offset in the asm
 // text where its lines start; the diagnostics map a run fault back to its op line with it.
 using CodegenLineHook = void (*)(const char* opLine, long asmOffset);

@@ -152,26 +152,31 @@ static Reason codeReason(int code, const char* const* tok, int n, const char** a
   return Reason::kOperandForm;
 }
 
-void refuseLine_ph2(int code, bool fatal, Reason site, BackEndState* st) {
+// True for a division or remainder line (of either type) whose divisor is spelled "i005".
+static bool dividesByI005(const char* const* tok, int n) {
+  return n >= 4 && (strncmp(tok[0], "s3div", 5) == 0 || strncmp(tok[0], "s3mod", 5) == 0) && tokenEquals(tok[3], "i005");
+}
+
+void refuseLine_ph2(int code, bool fatal, BackEndState* st) {
   const char* line = st->errorPos ? st->errorPos : "";
   const char* tok[kMaxTokens];
   int n = splitLine(line, tok);
   if (n < 0) n = kMaxTokens;
   const char* at = nullptr;
-  Reason r = site;
-  if (r != Reason::kDivisionByEdx) {
-    bool formOrOperand = !fatal && (code == kErrOperand || code == kErrForm);
-    r = misplacedOperand(tok, n, formOrOperand, &at);
-    if (r == Reason::kNone && fatal) r = site;
-    if (r == Reason::kNone) r = codeReason(code, tok, n, &at);
-  }
+  Reason r = Reason::kNone;
+  // Every division overwrites EDX: a division line dividing by $i05 is told as that before
+  // anything else it holds, whichever of its operands was refused.
+  if (code == kErrForm && dividesByI005(tok, n)) r = Reason::kDivisionByEdx;
+  if (r == Reason::kNone) r = misplacedOperand(tok, n, !fatal && (code == kErrOperand || code == kErrForm), &at);
+  // The code generator's one fatal refusal: an x87 load of an operand that is no double.
+  if (r == Reason::kNone) r = fatal ? Reason::kNotADouble : codeReason(code, tok, n, &at);
   st->reason = r;
   st->errorToken = at;
 }
 
 // The code of a refused op line, its reason recorded.
-static int refuse_ph2(int code, Reason site, BackEndState* st) {
-  refuseLine_ph2(code, false, site, st);
+static int refuse_ph2(int code, BackEndState* st) {
+  refuseLine_ph2(code, false, st);
   return code;
 }
 
@@ -182,7 +187,7 @@ int genCode_ph2(const char* opText, char* out, char* outEnd, BackEndState* st) {
   // The call handler can outgrow the line margin and tests its own room against asmEnd.
   st->asmBuf = out;
   st->asmEnd = outEnd;
-  if (outEnd - out < 2) return refuse_ph2(kErrMargin, Reason::kNone, st);
+  if (outEnd - out < 2) return refuse_ph2(kErrMargin, st);
   clearStores_ph2(st);
   clearEax_ph2(st);
   clearFp0_ph2(st);
@@ -196,22 +201,22 @@ int genCode_ph2(const char* opText, char* out, char* outEnd, BackEndState* st) {
     const char* tokens[kMaxTokens];
     const char* end;
     int count = splitLine(p, tokens, &end);
-    if (count < 0) return refuse_ph2(count, Reason::kNone, st);
+    if (count < 0) return refuse_ph2(count, st);
     if (count > 0 && tokens[0][0] != '/') {
       char name[kOpNameSize];
       copyToken(tokens[0], name, kOpNameSize);
       // Every handler's lines for one op line fit in kLineMargin bytes plus the room of its
       // long operands (the built-in call excepted, which tests its own room), so one test
       // here replaces all bounds tests.
-      if (outEnd - pos <= kLineMargin + longOperandRoom(tokens, count)) return refuse_ph2(kErrMargin, Reason::kNone, st);
+      if (outEnd - pos <= kLineMargin + longOperandRoom(tokens, count)) return refuse_ph2(kErrMargin, st);
       const Ph2Op* op = findOp(name);
-      if (!op->name[0]) return refuse_ph2(kErrUnknown, Reason::kNone, st);
-      if (op->name[1] - '0' != count - 1) return refuse_ph2(kErrOperand, Reason::kNone, st);
+      if (!op->name[0]) return refuse_ph2(kErrUnknown, st);
+      if (op->name[1] - '0' != count - 1) return refuse_ph2(kErrOperand, st);
       st->tokenCount = count;
       st->errorCode = 0;
       if (codegenLineHook) codegenLineHook(p, pos - out);
       pos = op->handler(op->flag, tokens, pos, st);
-      if (st->errorCode < 0) return refuse_ph2(st->errorCode, st->reason, st);
+      if (st->errorCode < 0) return refuse_ph2(st->errorCode, st);
     }
     if (*end == 0) break;
     p = end + 1;

@@ -162,8 +162,6 @@ char* genDivMod_ph2(const char*, const char* const* tokens, char* out, BackEndSt
   markRead_ph2(b1, st);
   if (tokenEquals(b1, "$EDX")) {
     st->errorCode = kErrForm;
-    // Spelled "i005", the division reads $i05 itself; any other spelling of EDX is a form.
-    if (tokenEquals(b, "i005")) st->reason = Reason::kDivisionByEdx;
   } else {
     out = formatLine(out, "IDIV %s\n", b1);
   }
