@@ -65,6 +65,8 @@ const std::vector<BackCase>& backCases() {
       // A register variable past the six is named before any other fault of its line.
       {"asm \"s3add_s20 i007 i001\"", "1:1: error: `$i07` is not a register variable", Reason::kNoSuchRegister},
       {"$i05 = 3 ; a = 7 / $i05", "1:18: error: a division by `$i05` is refused", Reason::kDivisionByEdx},
+      // ... before any other fault of its line, a double division's fatal load included.
+      {"asm \"s3div_f40 g033 i006 i005\"", "1:1: error: a division by `$i05` is refused", Reason::kDivisionByEdx},
       {"x = 1\ngoto L2", "2:6: error: label `L2` is never defined", Reason::kLabelUndefined},
       {"asm \"n1jmp L00000099\"", "1:1: error: `JMP L00000099` jumps to a label that is never defined", Reason::kLabelUndefined,
        Reason::kLabelUndefinedLine},
