@@ -12,6 +12,7 @@
 
 #include "asm/asm.h"
 #include "asm/format.h"
+#include "text/operand.h"
 #include "text/state.h"
 #include "text/text.h"
 
@@ -162,6 +163,89 @@ static uint32_t addressOf(const char* p) {
 
 AsmLineHook asmLineHook = nullptr;
 
+// True when the token is the letter and a decimal digit: a cell "g032", a slot "i240", a label.
+static bool letterAndDigit(const char* t, char letter) { return t[0] == letter && t[1] >= '0' && t[1] <= '9'; }
+
+// The decimal number of a cell or label operand at p; past INT32_MAX it reads as INT32_MAX, as
+// every cell and label limit refuses it.
+static int operandNumber(const char* p) {
+  uint64_t v = readDigits(p, kDecimalRules).value;
+  return v > INT32_MAX ? INT32_MAX : static_cast<int>(v);
+}
+
+// The cell past the data area or the label past the label table that a line refused -5 names
+// (kCellRange, kLabelRange), or kNone.
+static Reason rangeReason(const char* const* tok, int n, const char** at) {
+  for (int i = 0; i < n; i++) {
+    const char* t = tok[i];
+    *at = t;
+    if (letterAndDigit(t, 'g')) {
+      if (operandNumber(t + 1) < kDataAreaSize / kCellSize) continue;
+      return Reason::kCellRange;
+    }
+    if (letterAndDigit(t, 'L') && operandNumber(t + 1) >= kLabelCount) return Reason::kLabelRange;
+  }
+  return Reason::kNone;
+}
+
+// The operand of the line (tokens 1 to n-1) whose form shows that it cannot stand in an x86
+// line: a register variable past the six first, then (form: the code is -4 or -999) an op
+// text register variable, or a label outside a jump or label line; kNone when none.
+static Reason misplacedOperand(const char* const* tok, int n, bool form, const char** at) {
+  for (int i = 1; i < n; i++) {
+    *at = tok[i];
+    if (isPastRegisterVariables(tok[i])) return Reason::kNoSuchRegister;
+  }
+  if (!form || n < 2) return Reason::kNone;
+  const char* op = tok[0];
+  for (int i = 1; i < n; i++) {
+    const char* t = tok[i];
+    *at = t;
+    if (letterAndDigit(t, 'i') || letterAndDigit(t, 'f')) return Reason::kRegisterInAsm;
+    if (letterAndDigit(t, 'L') && op[0] != 'J' && !tokenEquals(op, "label")) return Reason::kLabelOperand;
+  }
+  return Reason::kNone;
+}
+
+// The reason of a refused asm line that its code alone gives.
+static Reason codeReason(int code, bool fatal, const char* const* tok, int n, const char** at) {
+  if (fatal) return Reason::kUnknownRegister;
+  *at = n >= 2 ? tok[1] : nullptr;
+  switch (code) {
+    case kErrMargin: return Reason::kBackTooLarge;
+    case kErrTokens: return Reason::kBackLineTooLong;
+    case kErrOperand: return Reason::kOperandsMalformed;
+    case kErrRange: return Reason::kOutOfRange;
+    case kErrUnknown: *at = n > 0 ? tok[0] : nullptr; return Reason::kUnknownOperation;
+  }
+  return n >= 2 && tok[1][0] == 'c' ? Reason::kConstantDestination : Reason::kOperandForm;
+}
+
+void refuseAsmLine(int code, bool fatal, BackEndState* st) {
+  const char* line = st->errorPos ? st->errorPos : "";
+  const char* tok[kMaxTokens];
+  int n = splitLine(line, tok);
+  if (n < 0) n = kMaxTokens;
+  const char* at = nullptr;
+  Reason r = Reason::kNone;
+  // A jump or label line has its label alone as operand.
+  if (code == kErrUndefined || code == kErrTwice) {
+    r = code == kErrUndefined ? Reason::kLabelUndefined : Reason::kLabelTwice;
+    at = n >= 2 ? tok[1] : nullptr;
+  }
+  if (r == Reason::kNone && code == kErrRange && !fatal) r = rangeReason(tok, n, &at);
+  if (r == Reason::kNone) r = misplacedOperand(tok, n, !fatal && (code == kErrOperand || code == kErrForm), &at);
+  if (r == Reason::kNone) r = codeReason(code, fatal, tok, n, &at);
+  st->reason = r;
+  st->errorToken = at;
+}
+
+// The code of a refused line, its reason recorded.
+static int refuse(int code, BackEndState* st) {
+  refuseAsmLine(code, false, st);
+  return code;
+}
+
 // One pass over the text from code on; returns the end of the code laid out, or null with the
 // code in errorCode.
 static char* runPass(const char* text, char* code, char* codeEnd, BackEndState* st) {
@@ -173,7 +257,7 @@ static char* runPass(const char* text, char* code, char* codeEnd, BackEndState* 
     const char* end;
     int n = splitLine(p, tokens, &end);
     if (n < 0) {
-      st->errorCode = n;
+      st->errorCode = refuse(n, st);
       return nullptr;
     }
     if (n > 0 && tokens[0][0] != '/') {
@@ -182,19 +266,22 @@ static char* runPass(const char* text, char* code, char* codeEnd, BackEndState* 
       // it will follow the code; the second pass repeats a layout that the first proved fits.
       int pool = st->pass == 0 ? static_cast<int>(st->poolPtr) : 0;
       if (codeEnd - out <= kLineMargin + pool) {
-        st->errorCode = kErrMargin;
+        st->errorCode = refuse(kErrMargin, st);
         return nullptr;
       }
       const AsmOpEntry* row = findAsmOp(tokens[0]);
       if (row == nullptr) {
-        st->errorCode = kErrUnknown;
+        st->errorCode = refuse(kErrUnknown, st);
         return nullptr;
       }
       st->tokenCount = n;
       st->errorCode = 0;
       if (asmLineHook && st->pass == 1) asmLineHook(p - text, addressOf(out));
       out = row->encoder(row->enc, tokens, out, st);
-      if (st->errorCode < 0) return nullptr;
+      if (st->errorCode < 0) {
+        refuse(st->errorCode, st);
+        return nullptr;
+      }
     }
     p = *end == '\n' ? end + 1 : end;
   }
@@ -202,6 +289,8 @@ static char* runPass(const char* text, char* code, char* codeEnd, BackEndState* 
 }
 
 int assemble(const char* text, char* code, char* codeEnd, BackEndState* st) {
+  st->reason = Reason::kNone;
+  st->errorToken = nullptr;
   for (int i = 0; i < st->labelCount; i++) st->labels[i] = 0;
   st->poolPtr = 0;
   st->pass = 0;
@@ -210,7 +299,7 @@ int assemble(const char* text, char* code, char* codeEnd, BackEndState* st) {
   // The second pass aligns its pool from the real end of the code, which can cost up to
   // kPoolAlignSlack bytes more than the first pass counted from 0.
   if (st->poolPtr > 0 && codeEnd - out < static_cast<int>(st->poolPtr) + kPoolAlignSlack) {
-    return kErrMargin;
+    return refuse(kErrMargin, st);
   }
   st->poolPtr = addressOf(out);
   st->pass = 1;

@@ -182,7 +182,7 @@ static char* qOperand(int reg, const char* op, char* out, BackEndState* st) {
   }
   // Byte 6 must be the "+" behind a four-byte register name, and the displacement a number.
   if (len < 8 || op[6] != '+' || op[7] == '$') return fail(st, kErrQ, out);
-  int base = x86_regNum0(op + 2);
+  int base = x86_regNum0(op + 2, st);
   // rm 100 would announce a SIB byte instead of naming ESP.
   if (base == kRegEsp) return fail(st, kErrQ, out);
   if (!readDecimal(op + 7, &v, &after) || after + 1 != end || *after != ']') {
@@ -232,7 +232,7 @@ static bool labelNumber(const char* t, BackEndState* st, int32_t* n) {
 }
 
 
-int x86_regNum0(const char* token) {
+int x86_regNum0(const char* token, BackEndState* st) {
   static constexpr const char* kNames[] = {"$EAX", "$ECX", "$EDX", "$EBX",
                                            "$ESP", "$EBP", "$ESI", "$EDI"};
   // Byte by byte, stopping at the first difference: a short token at the end of the text meets
@@ -242,12 +242,16 @@ int x86_regNum0(const char* token) {
     while (i < 4 && token[i] == kNames[r][i]) i++;
     if (i == 4) return r;
   }
+  refuseAsmLine(kErrForm, true, st);
   fatalf("x86_regNum0: error: %.*s\n", tokenLength(token), token);
 }
 
-int x86_regNum(const char* token) {
-  if (tokenLength(token) != 4) fatalf("x86_regNum: error: %.*s\n", tokenLength(token), token);
-  return x86_regNum0(token);
+int x86_regNum(const char* token, BackEndState* st) {
+  if (tokenLength(token) != 4) {
+    refuseAsmLine(kErrForm, true, st);
+    fatalf("x86_regNum: error: %.*s\n", tokenLength(token), token);
+  }
+  return x86_regNum0(token, st);
 }
 
 // Operand      ModRM               displacement
@@ -300,7 +304,7 @@ char* encodeOperand(int reg, const char* op, char* out, BackEndState* st, bool x
       return qOperand(reg, op, out, st);
     case '$':
       if (op[1] != 'E') return fail(st, kErrOperand, out);
-      return put8(out, kModReg | modrm | x86_regNum0(op));
+      return put8(out, kModReg | modrm | x86_regNum0(op, st));
     default:
       return fail(st, kErrOperand, out);
   }
@@ -331,7 +335,7 @@ static int targetRegister(const char* const tokens[], BackEndState* st) {
     st->errorCode = kErrForm;
     return -1;
   }
-  return x86_regNum(tokens[1]);
+  return x86_regNum(tokens[1], st);
 }
 
 // True when src may be the ModRM source of an "op r src" form: a general register or a slot;
@@ -358,10 +362,10 @@ char* encMov(const char*, const char* const tokens[], char* out, BackEndState* s
   const char* dst = tokens[1];
   const char* src = tokens[2];
   if (isRegister(dst)) {
-    int r = x86_regNum(dst);
+    int r = x86_regNum(dst, st);
     if (isRegister(src)) {
       out = put8(out, kOpMovLoad);
-      return put8(out, kModReg | r << 3 | x86_regNum(src));
+      return put8(out, kModReg | r << 3 | x86_regNum(src, st));
     }
     if (isConstant(src)) {
       int32_t k;
@@ -375,7 +379,7 @@ char* encMov(const char*, const char* const tokens[], char* out, BackEndState* s
     return r == kRegEax && !isBased(src) ? eaxShortForm(out, end, kOpMovEaxLoad) : end;
   }
   if (isSlot(dst) && isRegister(src)) {
-    int r = x86_regNum(src);
+    int r = x86_regNum(src, st);
     char* end = encodeOperand(r, dst, put8(out, kOpMovStore), st, false);
     if (st->errorCode < 0) return out;
     return r == kRegEax && !isBased(dst) ? eaxShortForm(out, end, kOpMovEaxStore) : end;
@@ -427,7 +431,7 @@ char* encIdiv(const char*, const char* const tokens[], char* out, BackEndState* 
   const char* src = tokens[1];
   if (isRegister(src)) {
     out = put8(out, kOpGroupF7);
-    return put8(out, kModReg | kExtIdiv << 3 | x86_regNum(src));
+    return put8(out, kModReg | kExtIdiv << 3 | x86_regNum(src, st));
   }
   if (!isSlot(src) && !isConstant(src)) return fail(st, kErrForm, out);
   return finishOperand(kExtIdiv, src, out, put8(out, kOpGroupF7), st);
@@ -468,7 +472,7 @@ char* encRegOpcode(const char* enc, const char* const tokens[], char* out, BackE
   if (!hasOperands(st, 1)) return out;
   const char* t = tokens[1];
   int op = encByte(enc, 0);
-  if (isRegister(t)) return put8(out, op + x86_regNum(t));
+  if (isRegister(t)) return put8(out, op + x86_regNum(t, st));
   if (op == kOpPushReg && isConstant(t)) {
     int32_t k;
     if (!immediateValue(t, &k, st)) return out;
@@ -516,7 +520,7 @@ char* encGroupF7(const char* enc, const char* const tokens[], char* out, BackEnd
   int d = encDigit(enc, 3);
   if (isRegister(t)) {
     out = put8(out, kOpGroupF7);
-    return put8(out, kModReg | d << 3 | x86_regNum(t));
+    return put8(out, kModReg | d << 3 | x86_regNum(t, st));
   }
   return finishOperand(d, t, out, put8(out, kOpGroupF7), st);
 }
@@ -556,7 +560,7 @@ char* encTest(const char*, const char* const tokens[], char* out, BackEndState* 
 char* encMovzx(const char*, const char* const tokens[], char* out, BackEndState* st) {
   if (!hasOperands(st, 2)) return out;
   if (!isRegister(tokens[1]) || !tokenEquals(tokens[2], "$AL")) return fail(st, kErrForm, out);
-  int r = x86_regNum(tokens[1]);
+  int r = x86_regNum(tokens[1], st);
   out = put8(out, kOpTwoByte);
   out = put8(out, kOpMovzxByte);
   return put8(out, kModReg | r << 3);

@@ -116,8 +116,13 @@ char* encAlign(const char* enc, const char* const tokens[], char* out, BackEndSt
 char* encodeOperand(int reg, const char* operand, char* out, BackEndState* st, bool x87);
 
 // Register number 0..7 of the register named by the first four bytes of token; an unknown
-// name prints "x86_regNum0: error: ..." and ends the process.
-int x86_regNum0(const char* token);
+// name records the refusal of the line in st and prints "x86_regNum0: error: ..." and ends the
+// process.
+int x86_regNum0(const char* token, BackEndState* st);
 // As x86_regNum0 for a token that must be exactly four bytes long; any other length prints
 // "x86_regNum: error: ..." and ends the process.
-int x86_regNum(const char* token);
+int x86_regNum(const char* token, BackEndState* st);
+
+// Records why the asm line at st->errorPos was refused with the code (fatal: it ends with a
+// fatal message): st->reason and st->errorToken, from the code and the line's operands.
+void refuseAsmLine(int code, bool fatal, BackEndState* st);

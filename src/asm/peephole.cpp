@@ -19,6 +19,7 @@
 #include <cstring>
 
 #include "asm/asm.h"
+#include "asm/format.h"
 #include "text/operand.h"
 #include "text/state.h"
 #include "text/text.h"
@@ -152,6 +153,12 @@ static bool hasMark(const uint8_t* marks, int v) {
   return ((marks[v / kMarksPerByte] >> (v % kMarksPerByte)) & 1) != 0;
 }
 
+// The code of a refused line, its reason recorded.
+static int refuse(int code, BackEndState* st) {
+  refuseAsmLine(code, false, st);
+  return code;
+}
+
 // Phase 1: sets the use mark of each version v read anywhere in the text (every operand but the
 // destination of MOV and FST; dead lines read nothing), *marked growing past the byte of each
 // mark set. Also tests that the whole text fits [out, outEnd). Returns the text's length,
@@ -165,8 +172,8 @@ static int markReads(const char* in, const char* out, const char* outEnd, BackEn
     const char* tok[kMaxTokens];
     const char* end;
     int n = splitLine(line, tok, &end);
-    if (n == kErrTokens) return kErrTokens;
-    if ((end - in) + 1 > room) return kErrMargin;  // the copy through this line's "\n" or NUL
+    if (n == kErrTokens) return refuse(kErrTokens, st);
+    if ((end - in) + 1 > room) return refuse(kErrMargin, st);  // the copy through this line's "\n" or NUL
     if (n > 0 && tok[0][0] != '/') {
       for (int i = isStore(tok[0]) ? 2 : 1; i < n; i++) {
         int v = slotVersion(tok[i]);
@@ -225,7 +232,7 @@ int peepholePass(const char* in, char* out, char* outEnd, BackEndState* st) {
   uint8_t* useMarks = st->useMarks;
   if (!useMarks) {
     st->errorPos = in;
-    return kErrMargin;
+    return refuse(kErrMargin, st);
   }
   int marked = 0;
   int length = markReads(in, out, outEnd, st, useMarks, &marked);

@@ -64,8 +64,10 @@ char* storeEax_ph2(const char* dest, char* out, BackEndState* st) {
 
 char* loadFp0_ph2(const char* operand, char* out, BackEndState* st) {
   if (st->fp0Name && tokenEquals(st->fp0Name, operand)) {
-    if (!hasPrefix(st->lastFstp, "FSTP "))
+    if (!hasPrefix(st->lastFstp, "FSTP ")) {
+      refuseLine_ph2(kErrForm, true, st);
       fatalf("loadFp0_ph2(cache-hit): error: %.20s\n", st->lastFstp);
+    }
     // FST keeps the stored value in ST0, exactly where this load would have put it.
     st->lastFstp[3] = ' ';
     st->fp0Name = nullptr;
@@ -78,6 +80,7 @@ char* loadFp0_ph2(const char* operand, char* out, BackEndState* st) {
   } else if (operand[0] == 'g' || operand[0] == 'c' || operand[0] == 'f') {
     out = formatLine(out, "FLD %s\n", operand);
   } else {
+    refuseLine_ph2(kErrForm, true, st);
     fatalf("loadFp0_ph2(cache-mishit): error: %.20s\n", operand);
   }
   st->fp0Name = operand;

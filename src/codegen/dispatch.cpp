@@ -97,12 +97,82 @@ const char* intRegName(const char* operand) {
   return n >= 0 ? kRegNames[n] : operand;
 }
 
+// The operand of the op line (tokens 1 to n-1) whose form shows that it cannot stand there: a
+// register variable past the six first, then a constant of the other type; kNone when none.
+static Reason misplacedOperand(const char* const* tok, int n, bool formOrOperand, const char** at) {
+  for (int i = 1; i < n; i++) {
+    if (!isPastRegisterVariables(tok[i])) continue;
+    *at = tok[i];
+    return Reason::kNoSuchRegister;
+  }
+  if (!formOrOperand || n < 2) return Reason::kNone;
+  const char* op = tok[0];
+  for (int i = 1; i < n; i++) {
+    const char* t = tok[i];
+    if (t[0] != 'c') continue;
+    Reason r = Reason::kNone;
+    // The tag alone tells the constant's type: the prefix but its closing '#'.
+    if (strstr(op, "_s20") && strncmp(t + 1, kDoubleConstPrefix, kConstPrefixLength - 1) == 0) r = Reason::kDoubleInIntOp;
+    else if (strstr(op, "_f40") && !strstr(op, "_s20") && strncmp(t + 1, kIntConstPrefix, kConstPrefixLength - 1) == 0)
+      r = Reason::kIntInDoubleOp;
+    if (r == Reason::kNone) continue;
+    *at = t;
+    return r;
+  }
+  return Reason::kNone;
+}
+
+// The reason of a refused op line that its code alone gives.
+static Reason codeReason(int code, const char* const* tok, int n, const char** at) {
+  switch (code) {
+    case kErrMargin: return Reason::kBackTooLarge;
+    case kErrTokens: return Reason::kBackLineTooLong;
+    case kErrUnknown: *at = n > 0 ? tok[0] : nullptr; return Reason::kUnknownOperation;
+    case kErrOperand: return Reason::kOperandsMalformed;
+  }
+  if (n >= 2 && tok[1][0] == 'c' && tok[0][0] == 's') {
+    *at = tok[1];
+    return Reason::kConstantDestination;
+  }
+  return Reason::kOperandForm;
+}
+
+// True for a division or remainder line (of either type) whose divisor is spelled "i005".
+static bool dividesByI005(const char* const* tok, int n) {
+  return n >= 4 && (strncmp(tok[0], "s3div", 5) == 0 || strncmp(tok[0], "s3mod", 5) == 0) && tokenEquals(tok[3], "i005");
+}
+
+void refuseLine_ph2(int code, bool fatal, BackEndState* st) {
+  const char* line = st->errorPos ? st->errorPos : "";
+  const char* tok[kMaxTokens];
+  int n = splitLine(line, tok);
+  if (n < 0) n = kMaxTokens;
+  const char* at = nullptr;
+  Reason r = Reason::kNone;
+  // Every division overwrites EDX: a division line dividing by $i05 is told as that before
+  // anything else it holds, whichever of its operands was refused.
+  if (code == kErrForm && dividesByI005(tok, n)) r = Reason::kDivisionByEdx;
+  if (r == Reason::kNone) r = misplacedOperand(tok, n, !fatal && (code == kErrOperand || code == kErrForm), &at);
+  // The code generator's one fatal refusal: an x87 load of an operand that is no double.
+  if (r == Reason::kNone) r = fatal ? Reason::kNotADouble : codeReason(code, tok, n, &at);
+  st->reason = r;
+  st->errorToken = at;
+}
+
+// The code of a refused op line, its reason recorded.
+static int refuse_ph2(int code, BackEndState* st) {
+  refuseLine_ph2(code, false, st);
+  return code;
+}
+
 int genCode_ph2(const char* opText, char* out, char* outEnd, BackEndState* st) {
   st->errorPos = opText;
+  st->reason = Reason::kNone;
+  st->errorToken = nullptr;
   // The call handler can outgrow the line margin and tests its own room against asmEnd.
   st->asmBuf = out;
   st->asmEnd = outEnd;
-  if (outEnd - out < 2) return kErrMargin;
+  if (outEnd - out < 2) return refuse_ph2(kErrMargin, st);
   beginLineHooks();
   clearStores_ph2(st);
   clearEax_ph2(st);
@@ -117,22 +187,22 @@ int genCode_ph2(const char* opText, char* out, char* outEnd, BackEndState* st) {
     const char* tokens[kMaxTokens];
     const char* end;
     int count = splitLine(p, tokens, &end);
-    if (count < 0) return count;
+    if (count < 0) return refuse_ph2(count, st);
     if (count > 0 && tokens[0][0] != '/') {
       char name[kOpNameSize];
       copyToken(tokens[0], name, kOpNameSize);
       // Every handler's lines for one op line fit in kLineMargin bytes plus the room of its
       // long operands (the built-in call excepted, which tests its own room), so one test
       // here replaces all bounds tests.
-      if (outEnd - pos <= kLineMargin + longOperandRoom(tokens, count)) return kErrMargin;
+      if (outEnd - pos <= kLineMargin + longOperandRoom(tokens, count)) return refuse_ph2(kErrMargin, st);
       const Ph2Op* op = findOp(name);
-      if (!op->name[0]) return kErrUnknown;
-      if (op->name[1] - '0' != count - 1) return kErrOperand;
+      if (!op->name[0]) return refuse_ph2(kErrUnknown, st);
+      if (op->name[1] - '0' != count - 1) return refuse_ph2(kErrOperand, st);
       st->tokenCount = count;
       st->errorCode = 0;
       noteLineHook(p, pos - out);
       pos = op->handler(op->flag, tokens, pos, st);
-      if (st->errorCode < 0) return st->errorCode;
+      if (st->errorCode < 0) return refuse_ph2(st->errorCode, st);
     }
     if (*end == 0) break;
     p = end + 1;

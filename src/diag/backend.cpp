@@ -1,6 +1,8 @@
-// Back-end errors and run faults: labels from the source's own definitions and uses, capacity
-// codes from the line concerned and the name table, asm lines from the asm statements of the
-// source, and the statement at fault of a run.
+// Back-end errors and run faults. The stage that refused a line says why (be->reason, and the
+// operand at fault in be->errorToken); here each is placed: labels at the source's own
+// definitions and uses, a cell at its variable's first use, a register variable or a division
+// at its statement, any other line at the asm statement it comes from; and the statement at
+// fault of a run.
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -16,7 +18,8 @@ namespace {
 // ---- labels ----
 
 // Label definitions and uses of the source: the first goto to a name never defined (twice:
-// false), or the second definition of a name defined twice (twice: true).
+// false), or the second definition of a name defined twice (twice: true), reported in the
+// words of its reason. False when the source has neither.
 bool reportLabels(bool twice) {
   DiagTokens e = expandedTokens();
   Show s;
@@ -25,8 +28,8 @@ bool reportLabels(bool twice) {
       if (!diagTokIs(e.at[i + 1], "::")) continue;
       for (int j = 0; j + 1 < i; j++) {
         if (diagSame(e.at[j], e.at[i]) && diagTokIs(e.at[j + 1], "::")) {
-          diagReport("error", diagExpOffset(i), "label `%s` is defined twice", show(e.at[i], s));
-          diagReport("note", diagExpOffset(j), "label `%s` is first defined here", s);
+          diagReport("error", diagExpOffset(i), reasonWords(Reason::kLabelTwice), show(e.at[i], s));
+          diagReport("note", diagExpOffset(j), reasonWords(Reason::kLabelTwiceFirst), s);
           return true;
         }
       }
@@ -37,7 +40,7 @@ bool reportLabels(bool twice) {
     bool defined = false;
     for (int j = 0; j + 1 < e.count && !defined; j++) defined = diagSame(e.at[j], target) && diagTokIs(e.at[j + 1], "::");
     if (!defined) {
-      diagReport("error", diagExpOffset(i + 1), "label `%s` is never defined", show(target, s));
+      diagReport("error", diagExpOffset(i + 1), reasonWords(Reason::kLabelUndefined), show(target, s));
       return true;
     }
   }
@@ -58,12 +61,11 @@ void reportLabelCount() {
       if (close >= 0 && close + 1 < e.count && diagTokIs(e.at[close + 1], "{")) used++;
     } else if (i + 1 < e.count && diagTokIs(e.at[i + 1], "::")) used++;
     if (used > kLabelCount) {
-      diagReport("error", diagExpOffset(i), "too many labels: the program may use %d (a while loop takes 3, a do loop 2, an if block 1, a label 1)",
-                 kLabelCount);
+      diagReport("error", diagExpOffset(i), reasonWords(Reason::kLabelRange), kLabelCount);
       return;
     }
   }
-  diagReport("error", 0, "too many labels: the program may use %d", kLabelCount);
+  diagReport("error", 0, reasonWords(Reason::kLabelRangeUnplaced), kLabelCount);
 }
 
 // ---- the back end ----
@@ -73,8 +75,8 @@ void reportLabelCount() {
 bool isOpConstant(const char* tok) { return tok[0] == 'c' && tok[1] == kIntConstPrefix[0]; }
 static_assert(kIntConstPrefix[0] == kDoubleConstPrefix[0] && kIntConstPrefix[0] == kStringConstPrefix[0]);
 
-// The decimal number of a cell or label operand at p, where a digit stands; a number past
-// INT32_MAX reads as INT32_MAX, as every cell and label limit refuses it.
+// The decimal number of a cell operand at p; a number past INT32_MAX reads as INT32_MAX, as the
+// assembler's range test reads it.
 int operandNumber(const char* p) {
   uint64_t v = readDigits(p, kDecimalRules).value;
   return v > INT32_MAX ? INT32_MAX : static_cast<int>(v);
@@ -122,162 +124,83 @@ int locateAsm(const char* p) {
 // Whether p lies in the buffer [start, end).
 bool inRange(const char* p, const char* start, const char* end) { return p && start && p >= start && p < end; }
 
-// The line a back-end stage refused, as the messages show it.
-struct BackLine {
-  const char* line;         // at be->errorPos, or empty
-  bool asmText;             // in the asm text (the assembler's), not the op text
-  char shown[80];           // its first 70 bytes
-  const char* tok[kMaxTokens];
-  int n;
-};
+// The cell past the data area that the line's operand tok names: the variable that did not fit,
+// at its first use.
+void reportCell(const char* tok) {
+  Show s;
+  int cell = operandNumber(tok + 1);
+  const char* name = diagName(cell - kNamedCellFirst);
+  const char* operand[1] = {name};
+  int at = name && diagIsNamed(name) ? diagLocateOp(nullptr, operand, 1, 0) : -1;
+  diagReport("error", diagExpOffset(at), reasonWords(Reason::kCellRange), name ? "`" : "", name ? showTok(name, s) : "a name", name ? "`" : "",
+             cell, kDataAreaSize / 16, kNamedCellFirst);
+}
 
-// Reads the line at be->errorPos into l.
-void readBackLine(BackLine* l) {
+// The register variable past $i05 or $f05 that the line's operand tok names, at its use.
+void reportNoSuchRegister(const char* tok) {
+  char reg[8] = {'$', tok[0], '0', tok[3], 0};
+  const char* operand[1] = {reg};
+  diagReport("error", diagExpOffset(diagLocateOp(nullptr, operand, 1, 0)), reasonWords(Reason::kNoSuchRegister), reg, tok[0], tok[0]);
+}
+
+// The reasons placed by the source's own statements rather than by an asm statement; false
+// for the others, and for a label the source does not place (r then becomes the line's words).
+bool reportPlaced(Reason* r, const char* tok) {
+  switch (*r) {
+    case Reason::kLabelUndefined:
+      if (reportLabels(false)) return true;
+      *r = Reason::kLabelUndefinedLine;
+      return false;
+    case Reason::kLabelTwice:
+      if (reportLabels(true)) return true;
+      *r = Reason::kLabelTwiceLine;
+      return false;
+    case Reason::kCellRange: reportCell(tok); return true;
+    case Reason::kLabelRange: reportLabelCount(); return true;
+    case Reason::kNoSuchRegister: reportNoSuchRegister(tok); return true;
+    case Reason::kDivisionByEdx: {
+      const char* ops[] = {"/", "%", "/=", "%=", nullptr};
+      const char* operand[1] = {"$i05"};
+      diagReport("error", diagExpOffset(diagLocateOp(ops, operand, 1, 0)), "%s", reasonWords(Reason::kDivisionByEdx));
+      return true;
+    }
+    default: return false;
+  }
+}
+
+// The located error of a back-end stage that refused the line at be->errorPos for be->reason
+// (the operand at fault in be->errorToken): at the source's own statement where the reason has
+// one, else at the asm statement the line comes from (or the start), in the reason's words.
+void reportBack() {
   const BackEndState* be = diagProgram.be;
-  l->line = be && be->errorPos ? be->errorPos : "";
-  l->asmText = be && (inRange(l->line, be->asmBuf, be->asmEnd) || inRange(l->line, be->optBuf, be->optEnd));
+  Reason r = be ? be->reason : Reason::kNone;
+  const char* tok = be && be->errorToken ? be->errorToken : nullptr;
+  if (reportPlaced(&r, tok)) return;
+  const char* line = be && be->errorPos ? be->errorPos : "";
+  bool asmText = be && (inRange(line, be->asmBuf, be->asmEnd) || inRange(line, be->optBuf, be->optEnd));
   int len = 0;
-  while (l->line[len] && l->line[len] != '\n' && len < 70) len++;
-  diagShow(l->line, len, l->shown, sizeof l->shown);
-  l->n = splitLine(l->line, l->tok);
-  if (l->n < 0) l->n = kMaxTokens;
-}
-
-// A cell past the data area or a label past the label table on the line: the variable or
-// the label that did not fit. False when the line names neither.
-bool reportRange(const BackLine& l) {
-  Show s;
-  for (int i = 0; i < l.n; i++) {
-    const char* t = l.tok[i];
-    if (diagIsLetterAndDigit(t, 'g')) {
-      int cell = operandNumber(t + 1);
-      if (cell < kDataAreaSize / 16) continue;
-      const char* name = diagName(cell - kNamedCellFirst);
-      const char* operand[1] = {name};
-      int at = name && diagIsNamed(name) ? diagLocateOp(nullptr, operand, 1, 0) : -1;
-      diagReport("error", diagExpOffset(at),
-                 "too many variables: %s%s%s needs cell %d, and the data area has %d cells; variables and intermediate results "
-                 "are numbered from %d in order of first appearance",
-                 name ? "`" : "", name ? showTok(name, s) : "a name", name ? "`" : "", cell, kDataAreaSize / 16, kNamedCellFirst);
-      return true;
-    }
-    if (diagIsLetterAndDigit(t, 'L') && operandNumber(t + 1) >= kLabelCount) {
-      reportLabelCount();
-      return true;
-    }
-  }
-  return false;
-}
-
-// A division of the op text by $i05 ("i005"), which every division overwrites. False for
-// any other line.
-bool reportDivisionByEdx(const BackLine& l) {
-  if (l.n < 4 || l.asmText || (strncmp(l.tok[0], "s3div", 5) != 0 && strncmp(l.tok[0], "s3mod", 5) != 0) || !tokenEquals(l.tok[3], "i005"))
-    return false;
-  const char* ops[] = {"/", "%", "/=", "%=", nullptr};
-  const char* operand[1] = {"$i05"};
-  diagReport("error", diagExpOffset(diagLocateOp(ops, operand, 1, 0)), "a division by `$i05` is refused: every division overwrites `$i05` (EDX)");
-  return true;
-}
-
-// A register variable past $i05 or $f05 on the line. False when it has none.
-bool reportNoSuchRegister(const BackLine& l) {
-  for (int i = 1; i < l.n; i++) {
-    const char* t = l.tok[i];
-    if ((t[0] == 'i' || t[0] == 'f') && t[1] == '0' && t[2] == '0' && t[3] >= '6' && t[3] <= '9') {
-      char reg[8] = {'$', t[0], '0', t[3], 0};
-      const char* operand[1] = {reg};
-      diagReport("error", diagExpOffset(diagLocateOp(nullptr, operand, 1, 0)), "`%s` is not a register variable: there are `$%c00` to `$%c05`", reg, t[0],
-                 t[0]);
-      return true;
-    }
-  }
-  return false;
-}
-
-// What kind of operand the token t of the line is, where its form shows that it cannot stand
-// there: an op-text operand that reached an x86 line, or a constant of the other type; null
-// when it may.
-const char* misplacedOperand(const BackLine& l, const char* t) {
-  const char* op = l.tok[0];
-  if (l.asmText) {
-    if (diagIsLetterAndDigit(t, 'i') || diagIsLetterAndDigit(t, 'f')) return "a register variable of the op text";
-    if (diagIsLetterAndDigit(t, 'L') && op[0] != 'J' && !tokenEquals(op, "label")) return "a label";
-    return nullptr;
-  }
-  if (t[0] != 'c') return nullptr;
-  if (strstr(op, "_s20") && diagHasConstantTag(t + 1, kDoubleConstPrefix)) return "a double constant, in an int operation";
-  if (strstr(op, "_f40") && !strstr(op, "_s20") && diagHasConstantTag(t + 1, kIntConstPrefix)) return "an int constant, in a double operation";
-  return nullptr;
-}
-
-// The first operand of the line that cannot stand where it does. False when none shows.
-bool reportMisplacedOperand(const BackLine& l, int offset, const char* where) {
-  Show s;
-  for (int i = 1; i < l.n; i++) {
-    const char* kind = misplacedOperand(l, l.tok[i]);
-    if (!kind) continue;
-    diagReport("error", offset, "%s cannot compile `%s`: the operand `%s` (%s) cannot stand there", where, l.shown, showTok(l.tok[i], s), kind);
-    return true;
-  }
-  return false;
-}
-
-// The codes whose message names only the line.
-struct CodeRow {
-  int code;
-  const char* format;  // %s: the line
-};
-constexpr CodeRow kLineCodes[] = {
-    {kErrOperand, "the operands of `%s` are malformed: a wrong count, or a constant, label, condition or register it cannot read"},
-    {kErrUndefined, "`%s` jumps to a label that is never defined"},
-    {kErrTwice, "`%s` defines a label that is defined twice"},
-    {kErrRange, "`%s` names a cell or label out of range"},
-};
-
-// The message of the code (or of a fatal message, fatal) for the line, at the source offset
-// of its asm statement or the start; where names the stage.
-void reportBackCode(int code, bool fatal, const BackLine& l, int offset, const char* where) {
-  Show s;
-  if (fatal) {
-    if (l.asmText) diagReport("error", offset, "the assembler does not know a register of `%s` (registers are written `$EAX`, `$EBX`, ...)", l.shown);
-    else diagReport("error", offset, "a double operation of `%s` got an operand that is not a double", l.shown);
-    return;
-  }
-  for (const CodeRow& row : kLineCodes) {
-    if (row.code != code) continue;
-    diagReport("error", offset, row.format, l.shown);
-    return;
-  }
-  if (code == kErrUnknown) {
-    diagReport("error", offset, "%s does not know the operation `%s`", where, l.n > 0 ? showTok(l.tok[0], s) : "");
-  } else if (code == kErrTokens) {
-    diagReport("error", offset, "`%s...` has more than %d tokens on one line", l.shown, kMaxTokens);
-  } else if (code == kErrMargin) {
-    diagReport("error", offset, "the program does not fit: its code and constants would pass %d bytes, or an asm text %d bytes",
-               kLargeCodeSize, kAsmTextSize);
-  } else if (l.n >= 2 && l.tok[1][0] == 'c' && (l.asmText || l.tok[0][0] == 's')) {
-    diagReport("error", offset, "%s cannot compile `%s`: a constant (`%s`) cannot be its destination", where, l.shown, showTok(l.tok[1], s));
-  } else {
-    diagReport("error", offset, "%s cannot compile `%s`: it does not take this form of operand", where, l.shown);
-  }
-}
-
-// The located error of a back-end stage that returned the code (fatal: that ended with a
-// fatal message) at be->errorPos: what the source tells first, then the line's own words.
-void reportBack(int code, bool fatal) {
-  BackLine l;
-  readBackLine(&l);
-  if (code == kErrUndefined && reportLabels(false)) return;
-  if (code == kErrTwice && reportLabels(true)) return;
-  if (code == kErrRange && reportRange(l)) return;
-  if (code == kErrForm && reportDivisionByEdx(l)) return;
-  if (reportNoSuchRegister(l)) return;
-  int at = locateAsm(l.line);
+  while (line[len] && line[len] != '\n' && len < 70) len++;
+  char shown[80];
+  diagShow(line, len, shown, sizeof shown);
+  int at = locateAsm(line);
   int offset = at >= 0 ? diagExpOffset(at) : 0;
-  const char* where = l.asmText ? "the assembler" : "the code generator";
-  if (!fatal && (code == kErrOperand || code == kErrForm) && l.n >= 2 && reportMisplacedOperand(l, offset, where)) return;
-  reportBackCode(code, fatal, l, offset, where);
+  const char* where = asmText ? "the assembler" : "the code generator";
+  const char* words = reasonWords(r);
+  Show s;
+  const char* shownTok = tok ? showTok(tok, s) : "";
+  switch (r) {
+    case Reason::kBackTooLarge: diagReport("error", offset, words, kLargeCodeSize, kAsmTextSize); return;
+    case Reason::kBackLineTooLong: diagReport("error", offset, words, shown, kMaxTokens); return;
+    case Reason::kUnknownOperation: diagReport("error", offset, words, where, shownTok); return;
+    case Reason::kOperandForm: diagReport("error", offset, words, where, shown); return;
+    case Reason::kConstantDestination:
+    case Reason::kRegisterInAsm:
+    case Reason::kLabelOperand:
+    case Reason::kDoubleInIntOp:
+    case Reason::kIntInDoubleOp: diagReport("error", offset, words, where, shown, shownTok); return;
+    case Reason::kNone: diagReport("error", offset, "%s", words); return;
+    default: diagReport("error", offset, words, shown); return;
+  }
 }
 
 // What the signal of a run fault means, in the words of the message.
@@ -387,9 +310,9 @@ void diagReportFaultSites(int sig) {
   }
 }
 
-void diagBackFailure(int code) {
+void diagBackFailure(int) {
   diagWarnings();
-  reportBack(code, false);
+  reportBack();
 }
 
-void diagBackFatal() { reportBack(kErrForm, true); }
+void diagBackFatal() { reportBack(); }

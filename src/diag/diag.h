@@ -24,7 +24,8 @@ void diagBegin(const char* path, const char* source, FrontEndState* fe, BackEndS
 // The located error of a front end that returned the negative code.
 void diagFrontFailure(int code);
 // The located error of a back-end stage (code generator, peephole pass, assembler) that
-// returned the negative code, with be->errorPos at the line concerned.
+// returned the negative code, with be->errorPos at the line concerned and be->reason (and
+// be->errorToken) saying why.
 void diagBackFailure(int code);
 // The located error of a fatal message; the driver's fatal hook (set by diagBegin) calls it.
 void diagFatal();

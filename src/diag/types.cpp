@@ -93,14 +93,11 @@ bool isRegister(const char* tok) {
   return tok[0] == '$' && (tok[1] == 'i' || tok[1] == 'f') && tok[2] == '0' && tokenLength(tok) == 4;
 }
 
+// The type of an IL operand after inference, as the typing pass reads it; "$nul" (the value of
+// a built-in that has none) is no type at all.
 int typeOf(const char* tok) {
   if (tokenEquals(tok, "$nul")) return kTypeNoValue;
-  if (diagHasConstantTag(tok, kIntConstPrefix)) return kTypeS20;
-  if (diagHasConstantTag(tok, kDoubleConstPrefix)) return kTypeF40;
-  if (tok[0] == '$' && tok[1] == 'i' && !isTemporary(tok)) return kTypeS20;
-  if (tok[0] == '$' && tok[1] == 'f') return kTypeF40;
-  int i = findOrAddName_ph0(tok, names);
-  return i < 0 ? kTypeNone : names->types[i];
+  return operandType_ph0(tok, names);
 }
 
 const char* typeWord(int type) { return type == kTypeS20 ? "an int" : type == kTypeF40 ? "a double" : "no type"; }
@@ -200,6 +197,10 @@ int locateOp(const char* const* ops, const char* const* operands, int n, int ord
 }
 
 // Type given to the destination by the IL assignment line, or -1 when the line assigns no name.
+// Narrower than the typing pass's rule (sweepLine_ph0 in typing/infer.cpp): the results of
+// `int` and of the math built-ins, and an int meeting a double, get no type here, so that
+// `x = 1 x = sqrt ( 2.0 )` is told as "assigned only values that have none". The messages of
+// reportNoType and reportArgument are worded on this rule; the typing pass's would move them.
 int assignedType(const char* const* tok, int n) {
   if (n < 4) return -1;
   if (tokenEquals(tok[0], "=2")) {

@@ -189,6 +189,12 @@ inline char* writeSlot(char* out, char letter, uint32_t n) {
   return writeDecimal(out + 1, n, kCellDigits);
 }
 
+// True for a register-variable form past the six the back end has: "i006".."i009" and
+// "f006".."f009" (and whatever follows them in the token), which no stage can compile.
+inline bool isPastRegisterVariables(const char* tok) {
+  return (tok[0] == 'i' || tok[0] == 'f') && tok[1] == '0' && tok[2] == '0' && tok[3] >= '6' && tok[3] <= '9';
+}
+
 // A temporary's cell "g032:000007": the cell and the temporary's running number; returns the end.
 inline char* writeTemporaryCell(char* out, uint32_t cell, uint32_t running) {
   out = writeSlot(out, 'g', cell);

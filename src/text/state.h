@@ -78,6 +78,7 @@ struct BackEndState {
   uint32_t poolPtr;           // next free byte of the constant pool
   const char* errorPos;       // start of the line being processed; printed on failure
   Reason reason;              // why a stage failed (text/reason.h), beside errorPos
+  const char* errorToken;     // the operand at fault on that line, where the reason names one
   int32_t errorCode;          // error code of the current line's handler
   int32_t tokenCount;         // tokens on the current line
   uint8_t* useMarks;          // kUseMarkBytes for the peephole pass, all clear between its calls

@@ -120,6 +120,15 @@ bool doubleTest_ph0(const char* tok, NameTable* t) {
   return typeTest_ph0(tok, t, kDoubleSlot, kDoubleConst, kTypeF40);
 }
 
+int32_t operandType_ph0(const char* tok, NameTable* t) {
+  OperandClass c = classify(tok);
+  if (c == kIntSlot || c == kIntConst) return kTypeS20;
+  if (c == kDoubleSlot || c == kDoubleConst) return kTypeF40;
+  if (c != kName) return kTypeNone;
+  int i = findOrAddName_ph0(tok, t);
+  return i < 0 ? kTypeNone : t->types[i];
+}
+
 // A name moves at most twice (unseen to a type, a type to none), so the sweeps end.
 bool setType_ph0(const char* tok, int32_t type, NameTable* t) {
   if (static_cast<unsigned char>(tok[0]) <= 0x20) return false;  // no token: the line ended

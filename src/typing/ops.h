@@ -126,6 +126,10 @@ int tokenChain(const char* tok, uint32_t mask);
 // token, and any token once the table is full, fails both.
 bool intTest_ph0(const char* tok, NameTable* t);
 bool doubleTest_ph0(const char* tok, NameTable* t);
+// The type code of an IL operand token as the tests above read it: an int or double slot or
+// constant by its form, any other constant none, a name its entry's code (a name enters the
+// table; none once the table is full).
+int32_t operandType_ph0(const char* tok, NameTable* t);
 // Gives a name the type code type; returns whether its code changed.
 bool setType_ph0(const char* tok, int32_t type, NameTable* t);
 
