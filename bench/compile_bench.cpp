@@ -49,13 +49,13 @@ __attribute__((noinline)) int compileOnce(Compiler* c, int64_t* stageNs) {
     printf("front end error : i=%d, p0:%.20s\n", r, c->fe.errPos ? c->fe.errPos : "");
     return r;
   }
-  r = optimize ? genCodeOpt(c->opText, c->be.optBuf, c->be.optEnd, &c->be) : kOptDeclined;
+  r = optimize ? genCodeOpt(c->opText, c->be.finalAsm, c->be.finalAsmEnd, &c->be) : kOptDeclined;
   if (r != kOptDeclined) {
     t[2] = t[3] = nowNs();
   } else {
     r = genCode_ph2(c->opText, c->be.asmBuf, c->be.asmEnd, &c->be);
     t[2] = nowNs();
-    if (r >= 0) r = peepholePass(c->be.asmBuf, c->be.optBuf, c->be.optEnd, &c->be);
+    if (r >= 0) r = peepholePass(c->be.asmBuf, c->be.finalAsm, c->be.finalAsmEnd, &c->be);
     t[3] = nowNs();
   }
   if (r >= 0) r = assembleCode(c);

@@ -177,7 +177,7 @@ void reportBack() {
   const char* tok = be && be->errorToken ? be->errorToken : nullptr;
   if (reportPlaced(&r, tok)) return;
   const char* line = be && be->errorPos ? be->errorPos : "";
-  bool asmText = be && (inRange(line, be->asmBuf, be->asmEnd) || inRange(line, be->optBuf, be->optEnd));
+  bool asmText = be && (inRange(line, be->asmBuf, be->asmEnd) || inRange(line, be->finalAsm, be->finalAsmEnd));
   int len = 0;
   while (line[len] && line[len] != '\n' && len < 70) len++;
   char shown[80];

@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
   int r = generateAsm(c.opText, opt.optimize, &be);
   if (r < 0) return backEndFailure(r, &be);
   if (naMode) {
-    printf("%s\n", be.optBuf);
+    printf("%s\n", be.finalAsm);
     return finishOutput(0);
   }
 

@@ -44,7 +44,7 @@ static void resetBackEnd(Compiler* c) {
   uint32_t* labels = be.labels;
   StoreTable* store = be.storeTable;
   char* asmBuf = be.asmBuf;
-  char* optBuf = be.optBuf;
+  char* finalAsm = be.finalAsm;
   uint8_t* useMarks = be.useMarks;
   memset(&be, 0, sizeof be);
   memset(store, 0, sizeof(StoreTable));
@@ -56,8 +56,8 @@ static void resetBackEnd(Compiler* c) {
   be.storeTable = store;
   be.asmBuf = asmBuf;
   be.asmEnd = asmBuf + kAsmTextSize;
-  be.optBuf = optBuf;
-  be.optEnd = optBuf + kAsmTextSize;
+  be.finalAsm = finalAsm;
+  be.finalAsmEnd = finalAsm + kAsmTextSize;
   be.useMarks = useMarks;
   c->mem.runtime->dataArea = c->mem.dataArea;
   c->mem.runtime->window = nullptr;
@@ -94,7 +94,7 @@ bool setUpBackEnd(Compiler* c, RunPlace place) {
   c->be.labels = static_cast<uint32_t*>(allocOrDie(kLabelCount * sizeof(uint32_t)));
   c->be.storeTable = static_cast<StoreTable*>(allocOrDie(sizeof(StoreTable)));
   c->be.asmBuf = allocText(kAsmTextSize);
-  c->be.optBuf = allocText(kAsmTextSize);
+  c->be.finalAsm = allocText(kAsmTextSize);
   c->be.useMarks = static_cast<uint8_t*>(allocOrDie(kUseMarkBytes));
   resetBackEnd(c);
   return true;
@@ -107,16 +107,16 @@ void resetCompiler(Compiler* c) {
 
 int assembleCode(Compiler* c) {
   c->entry = c->mem.code;
-  int size = assemble(c->be.optBuf, c->mem.code, c->mem.code + kCodeBlockSize, &c->be);
+  int size = assemble(c->be.finalAsm, c->mem.code, c->mem.code + kCodeBlockSize, &c->be);
   if (size != kErrMargin) return size;
   c->entry = c->mem.largeCode;
-  return assemble(c->be.optBuf, c->mem.largeCode, c->mem.largeCode + kLargeCodeSize, &c->be);
+  return assemble(c->be.finalAsm, c->mem.largeCode, c->mem.largeCode + kLargeCodeSize, &c->be);
 }
 
 int generateAsm(const char* opText, bool optimize, BackEndState* be) {
-  int r = optimize ? genCodeOpt(opText, be->optBuf, be->optEnd, be) : kOptDeclined;
+  int r = optimize ? genCodeOpt(opText, be->finalAsm, be->finalAsmEnd, be) : kOptDeclined;
   if (r != kOptDeclined) return r;
   r = genCode_ph2(opText, be->asmBuf, be->asmEnd, be);
   if (r < 0) return r;
-  return peepholePass(be->asmBuf, be->optBuf, be->optEnd, be);
+  return peepholePass(be->asmBuf, be->finalAsm, be->finalAsmEnd, be);
 }

@@ -33,10 +33,10 @@ void setUpFrontEnd(Compiler* c);
 bool setUpBackEnd(Compiler* c, RunPlace place);
 // Restores both records as the set-up left them, for one more compilation on the same buffers.
 void resetCompiler(Compiler* c);
-// Assembles be.optBuf into the first code block, or into the large block when code and pool
+// Assembles be.finalAsm into the first code block, or into the large block when code and pool
 // outgrow the first; sets entry. Returns the size or the assembler's negative code.
 int assembleCode(Compiler* c);
-// The asm text of opText in be->optBuf, the one choice of tier for the driver and the tools:
+// The asm text of opText in be->finalAsm, the one choice of tier for the driver and the tools:
 // from the optimizing tier when optimize asks for it, and from the default tier and the
 // peephole pass otherwise or for a program the optimizing tier declines. Its length or a
 // negative code, with errorPos at the line concerned.

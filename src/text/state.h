@@ -73,8 +73,8 @@ struct BackEndState {
   uint8_t naMode;             // 1 in the "na" mode
   char* asmBuf;               // the code generator's asm text
   char* asmEnd;
-  char* optBuf;               // the peephole pass's asm text
-  char* optEnd;
+  char* finalAsm;             // the asm text the assembler reads and "na" prints: the peephole
+  char* finalAsmEnd;          // pass's output, or the optimizing tier's
   uint32_t poolPtr;           // next free byte of the constant pool
   const char* errorPos;       // start of the line being processed; printed on failure
   Reason reason;              // why a stage failed (text/reason.h), beside errorPos

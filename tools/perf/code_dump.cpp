@@ -39,6 +39,18 @@ extern const BuiltinEntry builtinTable[] __attribute__((weak));
 
 namespace {
 
+// The final asm text of the back end's record: finalAsm, called optBuf in older trees.
+template <typename State>
+char*& finalText(State& be) {
+  if constexpr (requires { be.finalAsm; }) return be.finalAsm;
+  else return be.optBuf;
+}
+template <typename State>
+char*& finalTextEnd(State& be) {
+  if constexpr (requires { be.finalAsmEnd; }) return be.finalAsmEnd;
+  else return be.optEnd;
+}
+
 // The table of built-ins of the tree code_dump is built against.
 const BuiltinEntry* builtins() { return kBuiltinTable ? kBuiltinTable : builtinTable; }
 
@@ -159,13 +171,13 @@ int main(int argc, char** argv) {
   if (!setUpBackEnd(&c, RunPlace::kFixedMapping)) return 1;
   BackEndState& be = c.be;
   bool optimize = argc > 2 && strcmp(argv[2], "-O") == 0;
-  r = optimize ? genCodeOpt(c.opText, be.optBuf, be.optEnd, &be) : kOptDeclined;
+  r = optimize ? genCodeOpt(c.opText, finalText(be), finalTextEnd(be), &be) : kOptDeclined;
   if (r == kOptDeclined) {
     r = genCode_ph2(c.opText, be.asmBuf, be.asmEnd, &be);
     if (r >= 0) printf("asm: %d\n%s\n", r, withNames(be.asmBuf).c_str());
-    if (r >= 0) r = peepholePass(be.asmBuf, be.optBuf, be.optEnd, &be);
+    if (r >= 0) r = peepholePass(be.asmBuf, finalText(be), finalTextEnd(be), &be);
   }
-  if (r >= 0) printf("na: %d\n%s\n", r, withNames(be.optBuf).c_str());
+  if (r >= 0) printf("na: %d\n%s\n", r, withNames(finalText(be)).c_str());
   if (r >= 0) r = assembleCode(&c);
   if (r < 0) {
     printf("pelta error : i=%d, p0:%.40s\n", r, be.errorPos ? withNames(be.errorPos).substr(0, 40).c_str() : "");

@@ -412,7 +412,7 @@ Reason backReason(const std::string& source) {
     int r = frontEnd(c.source, c.opText, c.opText + kOpTextSize, &c.fe);
     EXPECT_GE(r, 0);
     if (r >= 0) r = genCode_ph2(c.opText, c.be.asmBuf, c.be.asmEnd, &c.be);
-    if (r >= 0) r = peepholePass(c.be.asmBuf, c.be.optBuf, c.be.optEnd, &c.be);
+    if (r >= 0) r = peepholePass(c.be.asmBuf, c.be.finalAsm, c.be.finalAsmEnd, &c.be);
     if (r >= 0) r = assembleCode(&c);
     refused = r < 0;
   }

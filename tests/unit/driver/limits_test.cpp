@@ -377,11 +377,11 @@ TEST(Limits, CodeBlocks) {
   for (const Row& row : rows) {
     resetCompiler(&c);
     std::string text = repeat("MOV $EAX c7\n", row.moves);
-    char* asmText = c.be.optBuf;
-    c.be.optBuf = const_cast<char*>(text.c_str());
+    char* asmText = c.be.finalAsm;
+    c.be.finalAsm = const_cast<char*>(text.c_str());
     EXPECT_EQ(assembleCode(&c), row.size) << row.name;
     EXPECT_EQ(c.entry, row.large ? c.mem.largeCode : c.mem.code) << row.name;
-    c.be.optBuf = asmText;
+    c.be.finalAsm = asmText;
   }
 }
 

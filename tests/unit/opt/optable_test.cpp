@@ -72,7 +72,7 @@ TEST(OpList, TheOptimizingTierDeclinesTheMarkedOps) {
     SCOPED_TRACE(row.name);
     resetCompiler(&c);
     std::string text = programOf(row.name);
-    int r = genCodeOpt(text.c_str(), c.be.optBuf, c.be.optEnd, &c.be);
+    int r = genCodeOpt(text.c_str(), c.be.finalAsm, c.be.finalAsmEnd, &c.be);
     if (row.kind == opt::OpKind::kDeclined) {
       EXPECT_EQ(r, kOptDeclined);
     } else {
