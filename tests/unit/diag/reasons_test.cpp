@@ -167,12 +167,14 @@ Reason chainReason(const std::string& source, int size) {
   Chain small(size ? size : 1);
   Chain& c = size ? small : full;
   c.st.reason = Reason::kNone;
+  testing::internal::CaptureStdout();  // the stages' own failure lines
   setFatalHook(jumpBack);
   if (setjmp(fatalJump) == 0) {
     int r = frontEnd(source.c_str(), c.out.data(), c.out.data() + (c.out.size() - 1), &c.st);
     if (r >= 0) c.st.reason = Reason::kNone;
   }
   setFatalHook(nullptr);
+  testing::internal::GetCapturedStdout();
   return c.st.reason;
 }
 
@@ -278,32 +280,6 @@ const std::vector<LocatedCase>& locatedCases() {
   return kCases;
 }
 
-// The front end over the program in this process, a fatal message turned into a jump back.
-struct Front {
-  std::vector<char> scratch = std::vector<char>(kScratchSize);
-  std::vector<char> tempNames = std::vector<char>(kTempNamesSize);
-  std::vector<char> out = std::vector<char>(kOpTextSize + 1);
-  std::vector<char> workA = std::vector<char>(kWorkTextSize), workB = std::vector<char>(kWorkTextSize);
-  FrontEndState st{};
-  Front() {
-    st.scratch = scratch.data();
-    st.scratchEnd = scratch.data() + scratch.size();
-    st.tempNames = tempNames.data();
-    st.workA = workA.data();
-    st.workB = workB.data();
-    st.workSize = kWorkTextSize;
-  }
-  // True when the front end refused the program, by a code or a fatal message.
-  bool refuses(const std::string& source) {
-    testing::internal::CaptureStdout();
-    setFatalHook(jumpBack);
-    bool refused = setjmp(fatalJump) != 0 || frontEnd(source.c_str(), out.data(), out.data() + kOpTextSize, &st) < 0;
-    setFatalHook(nullptr);
-    testing::internal::GetCapturedStdout();
-    return refused;
-  }
-};
-
 // The words of a reason up to their first conversion: what its message starts with.
 std::string wordsOpening(Reason r) {
   std::string words = reasonWords(r);
@@ -313,16 +289,15 @@ std::string wordsOpening(Reason r) {
 TEST(Reasons, ExpressionRefusalsAreLocatedWhereTheyAre) {
   for (const LocatedCase& c : locatedCases()) {
     SCOPED_TRACE(c.program.substr(0, 60));
-    Front f;
-    ASSERT_TRUE(f.refuses(c.program));
-    EXPECT_NE(f.st.reason, Reason::kNone);
+    Reason why = chainReason(c.program, 0);
+    EXPECT_NE(why, Reason::kNone);
     std::string path = writeTempFile("prog.src", c.program);
     RunResult r = runCommand(std::string(LINEJIT_EXE) + " -q " + path + " va");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("prog.src:" + std::string(c.message)), std::string::npos) << r.err.substr(0, 300);
     std::string message = c.message;
     if (c.recorded) {
-      EXPECT_NE(message.find("error: " + wordsOpening(f.st.reason)), std::string::npos) << reasonWords(f.st.reason);
+      EXPECT_NE(message.find("error: " + wordsOpening(why)), std::string::npos) << reasonWords(why);
     }
   }
 }
