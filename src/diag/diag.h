@@ -35,6 +35,5 @@ void diagFatal();
 void diagWarnings();
 
 // For a harness: quiet messages are written to /dev/null instead of standard error (every
-// step but the output itself still runs); the number of messages since diagBegin.
+// step but the output itself still runs).
 void diagSetQuiet(bool quiet);
-int diagCount();
