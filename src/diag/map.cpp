@@ -1,7 +1,8 @@
 // The map back to the source: the token lists of the compile's own macro pass, kept through
-// macroHooks for the warnings; for a failure, the front end's passes run again over the program
-// with the hooks set, so that every token of the macro pass's output knows the source token it
-// came from; and the printing of one located message.
+// macroHooks; for a failure whose position the compile's lists cannot place, the front end's
+// passes run again over the program with the hooks set, so that every token of the macro
+// pass's output knows the source token it came from; the reset of diagProgram for a new
+// program; and the printing of one located message.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -297,7 +298,6 @@ void runPassesTo(int last, size_t size) {
     d.runUpTo = pass;
     if (r < 0) {
       d.run.failedPass = pass;
-      d.run.code = r;
       d.run.errPos = st->errPos;
       d.run.reason = st->reason;
       break;
@@ -318,6 +318,22 @@ void resetTokenLists() {
   d.sourceDone = false;
 }
 
+// Source offset of a position inside the macro pass's output text, or -1.
+int sourceOffsetOfExpanded(const char* p) {
+  const char* text = diagProgram.run.text[kPassMacro];
+  const DiagSegments& g = diagProgram.segments;
+  if (!text || g.count == 0 || p < text) return -1;
+  long off = p - text;
+  int lo = 0, hi = g.count - 1;
+  if (off < g.outOffset[0]) return ownOffset(g.source[0]);
+  while (lo < hi) {  // the last segment starting at or before off
+    int mid = (lo + hi + 1) / 2;
+    if (g.outOffset[mid] <= off) lo = mid;
+    else hi = mid - 1;
+  }
+  return ownOffset(g.source[lo]);
+}
+
 }  // namespace
 
 const DiagRun* runPasses(int last) {
@@ -328,7 +344,6 @@ const DiagRun* runPasses(int last) {
   size_t size = static_cast<size_t>(kOpTextSize) * kWorkFactor;
   if (!takeRunBuffers(size)) {
     d.run.failedPass = kPassMacro;
-    d.run.code = kErrMargin;
     d.run.errPos = d.source;
     d.run.unavailable = true;
     d.runUpTo = kPassCount;
@@ -412,21 +427,6 @@ DiagTokens sourceTokens() {
     diagProgram.sourceList = tokenize(diagProgram.source, ownOffset);
   }
   return diagProgram.sourceList;
-}
-
-int sourceOffsetOfExpanded(const char* p) {
-  const char* text = diagProgram.run.text[kPassMacro];
-  const DiagSegments& g = diagProgram.segments;
-  if (!text || g.count == 0 || p < text) return -1;
-  long off = p - text;
-  int lo = 0, hi = g.count - 1;
-  if (off < g.outOffset[0]) return ownOffset(g.source[0]);
-  while (lo < hi) {  // the last segment starting at or before off
-    int mid = (lo + hi + 1) / 2;
-    if (g.outOffset[mid] <= off) lo = mid;
-    else hi = mid - 1;
-  }
-  return ownOffset(g.source[lo]);
 }
 
 DiagTokens expandedTokens() {

@@ -1,6 +1,6 @@
-// What the diagnostics share: the program, its token lists with source positions (kept from
-// the compile, or from the front end's passes run again), and the printing of one located
-// message.
+// What the diagnostics share: the record of one program's diagnostics (DiagProgram, reset by
+// diagReset), its token lists with source positions (kept from the compile, or from the front
+// end's passes run again), and the printing of one located message.
 #pragma once
 
 #include <csetjmp>
@@ -35,7 +35,6 @@ enum DiagPass { kPassMacro, kPassWhile, kPassDo, kPassIf, kPassStatement, kPassT
 struct DiagRun {
   char* text[kPassCount];  // output of each pass that ran
   int failedPass;          // first pass that failed, kPassCount when none did
-  int code;                // its code
   const char* errPos;      // its error position, in one of text[] or the source
   Reason reason;           // the reason it gave
   bool unavailable;        // the buffers could not be had: nothing ran
@@ -156,8 +155,6 @@ const DiagRun* runPasses(int last);
 
 // The label numbers the run again has taken so far (the do pass takes 3 a loop).
 int runLabelsTaken();
-// Source offset of a position inside the macro pass's output text, or -1.
-int sourceOffsetOfExpanded(const char* p);
 
 // The warnings that need no pass (the source's tokens and size), once.
 void diagSourceWarnings();

@@ -16,9 +16,10 @@ namespace {
 
 // ---- numbers in op-text operands ----
 
-// A base-16 number at p as the messages have always read one, whatever the operand's form
-// admits: blanks skipped, an optional sign, an optional "0x" before a digit, the digits. The
-// magnitude saturates well past 32 bits, so an overlong one still shows as out of range.
+// A base-16 number at p, read leniently whatever the operand's form admits, so that a
+// malformed operand still shows a value: blanks skipped, an optional sign, an optional "0x"
+// before a digit, the digits. The magnitude saturates well past 32 bits, so an overlong one
+// still shows as out of range.
 struct HexNumber {
   uint64_t magnitude;
   bool negative;
@@ -107,7 +108,7 @@ const char* describe(const char* tok, char* buf) {
     uint32_t v = hexUnsigned(tok + kConstPrefixLength);
     snprintf(buf, kShowSize, "the int `%d`", static_cast<int>(v));
   } else if (hasPrefix(tok, kDoubleConstPrefix) && tokenLength(tok) >= kConstPrefixLength + kDoubleConstDigits) {
-    // Each half alone, as the bits were always read: a sign or "0x" in either stays its own.
+    // Each half read alone: a sign or "0x" in either applies to that half only.
     char hi[kIntConstDigits + 1] = {0}, lo[kIntConstDigits + 1] = {0};
     memcpy(hi, tok + kConstPrefixLength, kIntConstDigits);
     memcpy(lo, tok + kConstPrefixLength + kIntConstDigits, kIntConstDigits);
