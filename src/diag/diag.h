@@ -5,10 +5,14 @@
 //   prog.src:LINE:COL: note: WORDS         a second place that belongs to the message before
 //
 // each followed by the source line and a caret under the column. Nothing here writes to
-// standard output, and nothing changes what the passes compile: a failure is mapped back to
-// the source after the fact, from the stage that failed, its code, its error position and the
-// texts, by running the front end's passes again over the source with macroHooks set. The
-// warnings read the token lists that the compile's own macro pass kept through the same hooks.
+// standard output, and nothing changes what the passes compile. The pass that refuses a
+// program records why (a Reason, text/reason.h) beside the position at fault; diag maps that
+// position back to the source and words the reason from its row of kReasonWords
+// (diag/reasons.cpp). The map is the compile's own where it can be: the token lists its
+// macro pass kept through macroHooks, which the warnings read. The front end's passes run
+// again, with the hooks set, only where the mapping needs them: for a failing program whose
+// position lies in a later pass's text or whose types must be explained, and when the
+// compile's lists were not whole.
 #pragma once
 
 #include <cstddef>
@@ -35,6 +39,5 @@ void diagFatal();
 void diagWarnings();
 
 // For a harness: quiet messages are written to /dev/null instead of standard error (every
-// step but the output itself still runs); the number of messages since diagBegin.
+// step but the output itself still runs).
 void diagSetQuiet(bool quiet);
-int diagCount();

@@ -315,26 +315,12 @@ void reportStatementFatal(const char* at) {
 
 void locateFatalMessage() { diagFatal(); }
 
-bool fatalSeen = false;  // diagFatal ran for this program
-
 }  // namespace
 
 bool diagIsLoopStart(const DiagTokens& e, int k) { return isLoopStart(e, k); }
 
 void diagBegin(const char* path, const char* source, FrontEndState* fe, BackEndState* be, bool warnings, bool cut) {
-  diagProgram.warnings = warnings;
-  diagProgram.cut = cut;
-  diagProgram.sourceWarned = false;
-  diagProgram.path = path;
-  diagProgram.source = source;
-  diagProgram.length = static_cast<int>(strlen(source));
-  diagProgram.fe = fe;
-  diagProgram.be = be;
-  diagProgram.runnable = kPassCount;
-  diagProgram.printed = 0;
-  diagResetRun();
-  diagResetTypes();
-  fatalSeen = false;
+  diagReset(path, source, fe, be, warnings, cut);
   setFatalHook(locateFatalMessage);
   diagBackEndHooks();
 }
@@ -343,7 +329,6 @@ void diagSetQuiet(bool quiet) {
   diagProgram.quiet = quiet;
   if (quiet && !diagProgram.sink) diagProgram.sink = fopen("/dev/null", "w");
 }
-int diagCount() { return diagProgram.printed; }
 
 void diagFrontFailure(int code) {
   diagSourceWarnings();
@@ -359,8 +344,8 @@ void diagFrontFailure(int code) {
 void diagFatal() {
   DiagProgram& d = diagProgram;
   if (!d.source) return;
-  if (fatalSeen) return;
-  fatalSeen = true;
+  if (d.fatalSeen) return;
+  d.fatalSeen = true;
   // The back end sets errorPos at every line; until it runs, errorPos is null.
   if (d.be && d.be->errorPos) {
     diagWarnings();

@@ -1,7 +1,8 @@
 // The map back to the source: the token lists of the compile's own macro pass, kept through
-// macroHooks for the warnings; for a failure, the front end's passes run again over the program
-// with the hooks set, so that every token of the macro pass's output knows the source token it
-// came from; and the printing of one located message.
+// macroHooks; for a failure whose position the compile's lists cannot place, the front end's
+// passes run again over the program with the hooks set, so that every token of the macro
+// pass's output knows the source token it came from; the reset of diagProgram for a new
+// program; and the printing of one located message.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -24,22 +25,12 @@ namespace {
 constexpr int kShowMax = 40;    // bytes of a token shown in a message
 constexpr int kLineShown = 120; // bytes of a long source line shown around the column
 
-// The segments of the macro pass's output: segment i starts at outOffset[i] and came from the
-// source token at source[i]. There is at most one a source token, and a source token takes at
-// least one byte.
-struct Segments {
-  long* outOffset;
-  const char** source;
-  int count;
-  int capacity;
-};
-Segments segments;
-
 void noteSegment(long outOffset, const char* sourceToken, int) {
-  if (segments.count < segments.capacity) {
-    segments.outOffset[segments.count] = outOffset;
-    segments.source[segments.count] = sourceToken;
-    segments.count++;
+  DiagSegments& g = diagProgram.segments;
+  if (g.count < g.capacity) {
+    g.outOffset[g.count] = outOffset;
+    g.source[g.count] = sourceToken;
+    g.count++;
   }
 }
 
@@ -47,32 +38,11 @@ constexpr MacroHooks kRunHooks = {noteSegment, nullptr, nullptr, nullptr};
 
 int ownOffset(const char* p) { return static_cast<int>(p - diagProgram.source); }
 
-// The token lists that the compile's macro pass told through macroHooks: the source's tokens
-// (the stretches it skipped tokenized here), and its output's tokens with the source offset of
-// the token each came from, in the output until it is done and then in text, a copy of it.
-// Whole when every list fit, the source's tokens are those that a walk over the whole source
-// finds, and the pass finished.
-struct CompileMap {
-  DiagToken* source;
-  int sourceCount;
-  DiagToken* expanded;
-  int expandedCount;
-  char* text;
-  const char* out;       // the output the expanded tokens lie in, until it is copied
-  int from;              // source offset of the token the output comes from now
-  const char* chainEnd;  // end of the last source token listed
-  const char* expect;    // after a skipped stretch: the source token that comes next
-  bool expecting;
-  bool sourceWhole;
-  bool outputWhole;
-  bool finished;         // the macro pass ran to its end
-};
-CompileMap compiled;
 
 constexpr int kMapExpandedTokens = kMapTextSize / 2;  // a byte and its blank at least
 
 void addSourceToken(const char* p, int len) {
-  CompileMap& m = compiled;
+  DiagCompileMap& m = diagProgram.compiled;
   if (m.sourceCount == kMapSourceTokens) {
     m.sourceWhole = false;
     return;
@@ -86,7 +56,7 @@ void addSourceToken(const char* p, int len) {
 // the token the walk found after it. One that lies inside a token listed already is passed
 // over: the walk took `"a"b` whole, where the macro pass wrote a quoted text and then `b`.
 void mapSegment(long, const char* token, int len) {
-  CompileMap& m = compiled;
+  DiagCompileMap& m = diagProgram.compiled;
   m.from = ownOffset(token);
   if (len == 0 || token + len <= m.chainEnd) return;
   if (token < m.chainEnd || (m.expecting && token != m.expect)) {
@@ -98,7 +68,7 @@ void mapSegment(long, const char* token, int len) {
 
 // The source tokens of a stretch the macro pass skipped, walked from the last one listed.
 void mapSkipped(const char* from, const char* to) {
-  CompileMap& m = compiled;
+  DiagCompileMap& m = diagProgram.compiled;
   int len;
   const char* p = nextToken(m.chainEnd, &len);
   if (p != from || (m.expecting && from != m.expect)) {
@@ -111,7 +81,7 @@ void mapSkipped(const char* from, const char* to) {
 }
 
 void mapToken(const char* p, int len) {
-  CompileMap& m = compiled;
+  DiagCompileMap& m = diagProgram.compiled;
   if (m.expandedCount == kMapExpandedTokens) {
     m.outputWhole = false;
     return;
@@ -122,7 +92,7 @@ void mapToken(const char* p, int len) {
 // The output is copied before the next pass writes over it (its tokens move to the copy when
 // the lists are taken), and the hooks are done: no later macro pass adds to the map.
 void mapDone(const char* out, int length) {
-  CompileMap& m = compiled;
+  DiagCompileMap& m = diagProgram.compiled;
   macroHooks = nullptr;
   m.finished = true;
   if (length >= kMapTextSize) {
@@ -138,7 +108,7 @@ constexpr MacroHooks kCompileHooks = {mapSegment, mapToken, mapSkipped, mapDone}
 // Makes the map empty for the compile of the program, and sets the hooks that fill it when
 // the warnings want it and its buffers can be had.
 void startCompileMap() {
-  CompileMap& m = compiled;
+  DiagCompileMap& m = diagProgram.compiled;
   macroHooks = nullptr;
   m.sourceWhole = m.outputWhole = m.finished = false;
   if (!diagProgram.warnings || !diagProgram.source) return;
@@ -156,19 +126,6 @@ void startCompileMap() {
   macroHooks = &kCompileHooks;
 }
 
-DiagRun run;
-int runUpTo = -1;  // last pass run, -1 before the first run
-FrontEndState runState;
-int runFirstLabel;  // runState's label number before the first pass
-char* runBuffers = nullptr;
-
-DiagTokens expanded = {nullptr, 0};
-bool expandedDone = false;
-DiagTokens sourceList = {nullptr, 0};
-bool sourceDone = false;
-
-bool sourceOwned = false;    // sourceList was tokenized here, not kept from the compile
-bool expandedOwned = false;  // expanded, likewise
 
 // Fills a token list from text; src of each entry from offsetOf.
 DiagTokens tokenize(const char* text, int (*offsetOf)(const char*)) {
@@ -185,8 +142,7 @@ DiagTokens tokenize(const char* text, int (*offsetOf)(const char*)) {
 
 // A fatal message inside a pass run again ends that pass, not the process: its hook jumps
 // back, and standard output is /dev/null meanwhile, so the message is not printed twice.
-jmp_buf rerunEscape;
-void rerunFatal() { longjmp(rerunEscape, 1); }
+void rerunFatal() { longjmp(diagProgram.rerunEscape, 1); }
 
 struct Silenced {
   int savedOut;
@@ -217,13 +173,13 @@ void restore(const Silenced& s) {
 int runPass(int pass, char* out, char* outEnd, FrontEndState* st) {
   switch (pass) {
     case kPassMacro: return macroPass(diagProgram.source, out, outEnd, st);
-    case kPassWhile: return whilePass(run.text[kPassMacro], out, outEnd, st);
-    case kPassDo: return doPass(run.text[kPassWhile], out, outEnd, st);
-    case kPassIf: return ifPass(run.text[kPassDo], out, outEnd, st);
-    case kPassStatement: return statementPass(run.text[kPassIf], out, outEnd, st);
-    case kPassTyping: return norik_ph0(run.text[kPassStatement], out, outEnd, st);
+    case kPassWhile: return whilePass(diagProgram.run.text[kPassMacro], out, outEnd, st);
+    case kPassDo: return doPass(diagProgram.run.text[kPassWhile], out, outEnd, st);
+    case kPassIf: return ifPass(diagProgram.run.text[kPassDo], out, outEnd, st);
+    case kPassStatement: return statementPass(diagProgram.run.text[kPassIf], out, outEnd, st);
+    case kPassTyping: return norik_ph0(diagProgram.run.text[kPassStatement], out, outEnd, st);
     case kPassFold: {  // as in frontEnd, which gives the final pass's reason
-      int r = foldConstJumps(run.text[kPassTyping], out, outEnd);
+      int r = foldConstJumps(diagProgram.run.text[kPassTyping], out, outEnd);
       if (r < 0) st->reason = Reason::kFoldMargin;
       return r;
     }
@@ -233,7 +189,7 @@ int runPass(int pass, char* out, char* outEnd, FrontEndState* st) {
 
 // runPass, with a fatal message turned into a failure.
 int guardedPass(int pass, char* out, char* outEnd, FrontEndState* st) {
-  if (setjmp(rerunEscape) != 0) return kErrForm;
+  if (setjmp(diagProgram.rerunEscape) != 0) return kErrForm;
   return runPass(pass, out, outEnd, st);
 }
 
@@ -300,102 +256,161 @@ bool generated(const char* p, int len) {
          tokenIs(p, len, "$whil");
 }
 
-}  // namespace
+// Takes the run's buffers at the first run of the process and keeps them: the passes' texts
+// and the run state's own buffers, and the segments' table for the longest source, one entry a
+// byte. False when one of them cannot be had.
+bool takeRunBuffers(size_t size) {
+  DiagProgram& d = diagProgram;
+  FrontEndState& st = d.runState;
+  if (!d.runBuffers) d.runBuffers = static_cast<char*>(calloc(kPassCount, size));
+  if (!st.tempNames) st.tempNames = static_cast<char*>(calloc(1, kTempNamesSize));
+  if (!st.scratch) st.scratch = static_cast<char*>(calloc(1, kScratchSize));
+  st.scratchEnd = st.scratch ? st.scratch + kScratchSize : nullptr;
+  DiagSegments& g = d.segments;
+  if (!g.outOffset || !g.source) {
+    int capacity = (d.length > kSourceBufferSize ? d.length : kSourceBufferSize) + 1;
+    free(g.outOffset);
+    free(g.source);
+    g.outOffset = static_cast<long*>(calloc(capacity, sizeof(long)));
+    g.source = static_cast<const char**>(calloc(capacity, sizeof(const char*)));
+    g.capacity = capacity;
+  }
+  return d.runBuffers && st.tempNames && st.scratch && g.outOffset && g.source;
+}
 
-const DiagRun* runPasses(int last) {
-  if (last >= diagProgram.runnable) last = diagProgram.runnable - 1;
-  if (last < 0) return &run;
-  if (runUpTo >= last || (runUpTo >= 0 && run.failedPass < kPassCount)) return &run;
-  size_t size = static_cast<size_t>(kOpTextSize) * kWorkFactor;
-  // Taken once and kept: the segments' table for the longest source, one entry a byte.
-  if (!runBuffers) runBuffers = static_cast<char*>(calloc(kPassCount, size));
-  if (!runState.tempNames) runState.tempNames = static_cast<char*>(calloc(1, kTempNamesSize));
-  if (!runState.scratch) runState.scratch = static_cast<char*>(calloc(1, kScratchSize));
-  runState.scratchEnd = runState.scratch ? runState.scratch + kScratchSize : nullptr;
-  if (!segments.outOffset || !segments.source) {
-    int capacity = (diagProgram.length > kSourceBufferSize ? diagProgram.length : kSourceBufferSize) + 1;
-    free(segments.outOffset);
-    free(segments.source);
-    segments.outOffset = static_cast<long*>(calloc(capacity, sizeof(long)));
-    segments.source = static_cast<const char**>(calloc(capacity, sizeof(const char*)));
-    segments.capacity = capacity;
-  }
-  if (!runBuffers || !runState.tempNames || !runState.scratch || !segments.outOffset || !segments.source) {
-    run.failedPass = kPassMacro;
-    run.code = kErrMargin;
-    run.errPos = diagProgram.source;
-    run.unavailable = true;
-    runUpTo = kPassCount;
-    return &run;
-  }
-  for (int i = 0; i < kPassCount; i++) run.text[i] = runBuffers + i * size;
-  if (runUpTo < 0) {
-    run.unavailable = false;
-    run.failedPass = kPassCount;
-    runState.reason = Reason::kNone;
-    runFirstLabel = runState.nextLabel = scanLabels(diagProgram.source);
-  }
-  FrontEndState* st = &runState;
+// Runs the passes after the last one run up to pass last, silenced, until one fails; the
+// run records the failure.
+void runPassesTo(int last, size_t size) {
+  DiagProgram& d = diagProgram;
+  FrontEndState* st = &d.runState;
   Silenced saved = silence();
   // Sizes as in frontEnd: the work buffers are kWorkFactor times the op text's buffer, and the
   // last pass writes into a buffer of the op text's size, so every margin fails where it did.
-  for (int pass = runUpTo + 1; pass <= last; pass++) {
-    char* out = run.text[pass];
+  for (int pass = d.runUpTo + 1; pass <= last; pass++) {
+    char* out = d.run.text[pass];
     char* outEnd = out + (pass == kPassFold ? kOpTextSize : size);
     if (pass == kPassMacro) {
-      segments.count = 0;
+      d.segments.count = 0;
       macroHooks = &kRunHooks;
     }
     int r = guardedPass(pass, out, outEnd, st);
     macroHooks = nullptr;
-    runUpTo = pass;
+    d.runUpTo = pass;
     if (r < 0) {
-      run.failedPass = pass;
-      run.code = r;
-      run.errPos = st->errPos;
-      run.reason = st->reason;
+      d.run.failedPass = pass;
+      d.run.errPos = st->errPos;
+      d.run.reason = st->reason;
       break;
     }
   }
   restore(saved);
-  return &run;
 }
 
-void diagResetRun() {
-  runUpTo = -1;
-  if (expandedOwned) free(expanded.at);
-  if (sourceOwned) free(sourceList.at);
-  expandedOwned = sourceOwned = true;
-  expanded = {nullptr, 0};
-  sourceList = {nullptr, 0};
-  expandedDone = false;
-  sourceDone = false;
-  // The segments hold one entry a source byte at most: a longer source needs a larger table.
-  if (segments.capacity < diagProgram.length + 1) {
-    free(segments.outOffset);
-    free(segments.source);
-    segments = {nullptr, nullptr, 0, 0};
+// Frees the token lists tokenized for the previous program and forgets them all.
+void resetTokenLists() {
+  DiagProgram& d = diagProgram;
+  if (d.expandedOwned) free(d.expanded.at);
+  if (d.sourceOwned) free(d.sourceList.at);
+  d.expandedOwned = d.sourceOwned = true;
+  d.expanded = {nullptr, 0};
+  d.sourceList = {nullptr, 0};
+  d.expandedDone = false;
+  d.sourceDone = false;
+}
+
+// Source offset of a position inside the macro pass's output text, or -1.
+int sourceOffsetOfExpanded(const char* p) {
+  const char* text = diagProgram.run.text[kPassMacro];
+  const DiagSegments& g = diagProgram.segments;
+  if (!text || g.count == 0 || p < text) return -1;
+  long off = p - text;
+  int lo = 0, hi = g.count - 1;
+  if (off < g.outOffset[0]) return ownOffset(g.source[0]);
+  while (lo < hi) {  // the last segment starting at or before off
+    int mid = (lo + hi + 1) / 2;
+    if (g.outOffset[mid] <= off) lo = mid;
+    else hi = mid - 1;
   }
+  return ownOffset(g.source[lo]);
+}
+
+}  // namespace
+
+const DiagRun* runPasses(int last) {
+  DiagProgram& d = diagProgram;
+  if (last >= d.runnable) last = d.runnable - 1;
+  if (last < 0) return &d.run;
+  if (d.runUpTo >= last || (d.runUpTo >= 0 && d.run.failedPass < kPassCount)) return &d.run;
+  size_t size = static_cast<size_t>(kOpTextSize) * kWorkFactor;
+  if (!takeRunBuffers(size)) {
+    d.run.failedPass = kPassMacro;
+    d.run.errPos = d.source;
+    d.run.unavailable = true;
+    d.runUpTo = kPassCount;
+    return &d.run;
+  }
+  for (int i = 0; i < kPassCount; i++) d.run.text[i] = d.runBuffers + i * size;
+  if (d.runUpTo < 0) {
+    d.run.unavailable = false;
+    d.run.failedPass = kPassCount;
+    d.runState.reason = Reason::kNone;
+    d.runFirstLabel = d.runState.nextLabel = scanLabels(d.source);
+  }
+  runPassesTo(last, size);
+  return &d.run;
+}
+
+void diagReset(const char* path, const char* source, FrontEndState* fe, BackEndState* be, bool warnings, bool cut) {
+  DiagProgram& d = diagProgram;
+  resetTokenLists();
+  d.path = path;
+  d.source = source;
+  d.length = static_cast<int>(strlen(source));
+  d.fe = fe;
+  d.be = be;
+  d.warnings = warnings;
+  d.cut = cut;
+  d.sourceWarned = d.fatalSeen = false;
+  d.runnable = kPassCount;
+  // The run again starts afresh on the kept buffers; the passes set the rest of its state.
+  d.run = {};
+  d.runUpTo = -1;
+  char* tempNames = d.runState.tempNames;
+  char* scratch = d.runState.scratch;
+  d.runState = {};
+  d.runState.tempNames = tempNames;
+  d.runState.scratch = scratch;
+  d.runFirstLabel = 0;
+  // The segments hold one entry a source byte at most: a longer source needs a larger table.
+  if (d.segments.capacity < d.length + 1) {
+    free(d.segments.outOffset);
+    free(d.segments.source);
+    d.segments = {nullptr, nullptr, 0, 0};
+  }
+  d.segments.count = 0;
+  d.namesReady = false;
+  d.ilText = nullptr;
+  d.opCount = d.asmCount = 0;
   startCompileMap();
 }
 
 void diagUseCompileMap() {
-  CompileMap& m = compiled;
+  DiagCompileMap& m = diagProgram.compiled;
   macroHooks = nullptr;
   bool ended = !m.expecting || *m.expect == 0;  // no source token after the last skipped stretch
   // Each list as a tokenized one: ending in an empty entry.
-  if (m.finished && m.sourceWhole && ended && !sourceDone) {
+  if (m.finished && m.sourceWhole && ended && !diagProgram.sourceDone) {
     m.source[m.sourceCount] = {};
-    sourceList = {m.source, m.sourceCount};
-    sourceOwned = false;
-    sourceDone = true;
+    diagProgram.sourceList = {m.source, m.sourceCount};
+    diagProgram.sourceOwned = false;
+    diagProgram.sourceDone = true;
   }
-  if (m.finished && m.outputWhole && m.out && !expandedDone) {
+  if (m.finished && m.outputWhole && m.out && !diagProgram.expandedDone) {
     for (int i = 0; i < m.expandedCount; i++) m.expanded[i].p = m.text + (m.expanded[i].p - m.out);
     m.expanded[m.expandedCount] = {};
-    expanded = {m.expanded, m.expandedCount};
-    expandedOwned = false;
-    expandedDone = true;
+    diagProgram.expanded = {m.expanded, m.expandedCount};
+    diagProgram.expandedOwned = false;
+    diagProgram.expandedDone = true;
   }
 }
 
@@ -404,43 +419,28 @@ int diagExpOffset(int i) {
   return i >= 0 && i < e.count ? e.at[i].src : 0;
 }
 
-int runLabelsTaken() { return runState.nextLabel - runFirstLabel; }
+int runLabelsTaken() { return diagProgram.runState.nextLabel - diagProgram.runFirstLabel; }
 
 DiagTokens sourceTokens() {
-  if (!sourceDone) {
-    sourceDone = true;
-    sourceList = tokenize(diagProgram.source, ownOffset);
+  if (!diagProgram.sourceDone) {
+    diagProgram.sourceDone = true;
+    diagProgram.sourceList = tokenize(diagProgram.source, ownOffset);
   }
-  return sourceList;
-}
-
-int sourceOffsetOfExpanded(const char* p) {
-  const char* text = run.text[kPassMacro];
-  if (!text || segments.count == 0 || p < text) return -1;
-  long off = p - text;
-  int lo = 0, hi = segments.count - 1;
-  if (off < segments.outOffset[0]) return ownOffset(segments.source[0]);
-  while (lo < hi) {  // the last segment starting at or before off
-    int mid = (lo + hi + 1) / 2;
-    if (segments.outOffset[mid] <= off) lo = mid;
-    else hi = mid - 1;
-  }
-  return ownOffset(segments.source[lo]);
+  return diagProgram.sourceList;
 }
 
 DiagTokens expandedTokens() {
-  if (!expandedDone) {
-    expandedDone = true;
+  if (!diagProgram.expandedDone) {
+    diagProgram.expandedDone = true;
     const DiagRun* r = runPasses(kPassMacro);
-    if (runUpTo < kPassMacro || r->failedPass == kPassMacro) return expanded;
-    expanded = tokenize(r->text[kPassMacro], sourceOffsetOfExpanded);
+    if (diagProgram.runUpTo < kPassMacro || r->failedPass == kPassMacro) return diagProgram.expanded;
+    diagProgram.expanded = tokenize(r->text[kPassMacro], sourceOffsetOfExpanded);
   }
-  return expanded;
+  return diagProgram.expanded;
 }
 
 void diagReport(const char* kind, int offset, const char* format, ...) {
   DiagProgram& d = diagProgram;
-  diagProgram.printed++;
   if (offset < 0) offset = 0;
   if (offset > d.length) offset = d.length;
   SourceLine at = sourceLineAt(offset);
@@ -565,12 +565,6 @@ const char* diagStatementWord(const char* p, int len) {
 
 int diagConditionOpen(const DiagTokens& list, int k) {
   return k + 1 < list.count && diagTokIs(list.at[k + 1], "!") ? k + 2 : k + 1;
-}
-
-int diagTextBytes(const DiagTokens& list, int from, int to) {
-  int bytes = 0;
-  for (int i = from; i <= to; i++) bytes += list.at[i].len + 1;
-  return bytes;
 }
 
 int diagLineOf(int offset) { return sourceLineAt(offset < diagProgram.length ? offset : diagProgram.length).number; }

@@ -1,8 +1,9 @@
-// What the diagnostics share: the program, its token lists with source positions (kept from
-// the compile, or from the front end's passes run again), and the printing of one located
-// message.
+// What the diagnostics share: the record of one program's diagnostics (DiagProgram, reset by
+// diagReset), its token lists with source positions (kept from the compile, or from the front
+// end's passes run again), and the printing of one located message.
 #pragma once
 
+#include <csetjmp>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -34,12 +35,60 @@ enum DiagPass { kPassMacro, kPassWhile, kPassDo, kPassIf, kPassStatement, kPassT
 struct DiagRun {
   char* text[kPassCount];  // output of each pass that ran
   int failedPass;          // first pass that failed, kPassCount when none did
-  int code;                // its code
   const char* errPos;      // its error position, in one of text[] or the source
   Reason reason;           // the reason it gave
   bool unavailable;        // the buffers could not be had: nothing ran
 };
 
+// The segments of the macro pass's output in the run again: segment i starts at outOffset[i]
+// and came from the source token at source[i]. There is at most one a source token, and a
+// source token takes at least one byte.
+struct DiagSegments {
+  long* outOffset;
+  const char** source;
+  int count;
+  int capacity;
+};
+
+// The token lists that the compile's macro pass told through macroHooks: the source's tokens
+// (the stretches it skipped tokenized here), and its output's tokens with the source offset of
+// the token each came from, in the output until it is done and then in text, a copy of it.
+// Whole when every list fit, the source's tokens are those that a walk over the whole source
+// finds, and the pass finished.
+struct DiagCompileMap {
+  DiagToken* source;
+  int sourceCount;
+  DiagToken* expanded;
+  int expandedCount;
+  char* text;
+  const char* out;       // the output the expanded tokens lie in, until it is copied
+  int from;              // source offset of the token the output comes from now
+  const char* chainEnd;  // end of the last source token listed
+  const char* expect;    // after a skipped stretch: the source token that comes next
+  bool expecting;
+  bool sourceWhole;
+  bool outputWhole;
+  bool finished;         // the macro pass ran to its end
+};
+
+// What the code generator's and the assembler's line hooks told (runfault.cpp): where each
+// op line's asm lines start, and where each asm line's code starts.
+struct DiagOpRecord {
+  const char* line;  // in the op text
+  long asmOffset;    // where its asm lines start
+};
+struct DiagAsmRecord {
+  long textOffset;        // of the asm line in the asm text
+  unsigned long address;  // of its code
+};
+
+struct NameTable;
+
+// Everything the diagnostics know of one program, set by diagReset. The buffers are taken at
+// their first use and kept for the process, since every program needs the same sizes (the
+// segments' table grows with a longer source): the pointers runBuffers, runState's tempNames
+// and scratch, segments' arrays, compiled's source, expanded and text, names, opRecords and
+// asmRecords survive the reset, and so do quiet and sink, the harness's choice.
 struct DiagProgram {
   const char* path;
   const char* source;
@@ -49,10 +98,41 @@ struct DiagProgram {
   bool warnings;             // warnings are wanted
   bool cut;                  // the file is longer than the source
   bool sourceWarned;         // the warnings of the source tokens are out
+  bool fatalSeen;            // diagFatal ran
   int runnable;              // passes that may be run again: those that did not end fatally
+
+  // The front end's passes run again (map.cpp).
+  DiagRun run;
+  int runUpTo;               // last pass run, -1 before the first run
+  FrontEndState runState;
+  int runFirstLabel;         // runState's label number before the first pass
+  char* runBuffers;          // the texts of the passes, kPassCount of them
+  jmp_buf rerunEscape;       // where a fatal message inside a pass run again returns to
+  DiagSegments segments;
+
+  // The token lists, made at their first use: kept from the compile, or tokenized here
+  // (owned, freed at the next reset).
+  DiagTokens sourceList;
+  bool sourceDone;
+  bool sourceOwned;
+  DiagTokens expanded;
+  bool expandedDone;
+  bool expandedOwned;
+  DiagCompileMap compiled;
+
+  // Types from inference over the IL of the run again (types.cpp).
+  NameTable* names;
+  bool namesReady;
+  const char* ilText;
+
+  // Run faults (runfault.cpp).
+  DiagOpRecord* opRecords;
+  int opCount;
+  DiagAsmRecord* asmRecords;
+  int asmCount;
+
   bool quiet;                // messages go to sink instead of standard error
   FILE* sink;
-  int printed;
 };
 
 extern DiagProgram diagProgram;
@@ -62,9 +142,10 @@ DiagTokens sourceTokens();
 // The tokens of macroPass's output with the source offsets they come from; empty when the
 // macro pass cannot run. The run's text[kPassMacro] is their text.
 DiagTokens expandedTokens();
-// Forgets the previous program's runs and token lists, and sets macroHooks so that the
-// compile's macro pass keeps its token lists when warnings are wanted.
-void diagResetRun();
+// Makes diagProgram that of a new program (its buffers kept), forgetting the previous one's
+// runs, token lists, types and run-fault records, and sets macroHooks so that the compile's
+// macro pass keeps its token lists when warnings are wanted.
+void diagReset(const char* path, const char* source, FrontEndState* fe, BackEndState* be, bool warnings, bool cut);
 // After a front end that succeeded: the compile's token lists become those of sourceTokens
 // and expandedTokens, when they are whole; else these tokenize and run the macro pass again.
 void diagUseCompileMap();
@@ -74,8 +155,6 @@ const DiagRun* runPasses(int last);
 
 // The label numbers the run again has taken so far (the do pass takes 3 a loop).
 int runLabelsTaken();
-// Source offset of a position inside the macro pass's output text, or -1.
-int sourceOffsetOfExpanded(const char* p);
 
 // The warnings that need no pass (the source's tokens and size), once.
 void diagSourceWarnings();
@@ -118,8 +197,6 @@ bool diagIsDoubleOperand(const DiagToken& t);
 const char* diagStatementWord(const char* p, int len);
 // Index of the "(" of the condition after the "if" or "while" at index k (past a "!").
 int diagConditionOpen(const DiagTokens& list, int k);
-// Bytes that the tokens [from, to] take in a pass's text, each after a blank.
-int diagTextBytes(const DiagTokens& list, int from, int to);
 // Line number of a source offset.
 int diagLineOf(int offset);
 
@@ -132,7 +209,6 @@ bool diagIsLoopStart(const DiagTokens& e, int k);
 // known, the name table's entries, IL operand classes, the expanded index that stands for an
 // IL line's operator and operands (the ordinal-th of equally good places), the built-in that
 // the first call line at or after p calls, and the located error of a type error's IL line.
-void diagResetTypes();
 bool diagTypesReady();
 int diagNameCount();
 const char* diagName(int i);
@@ -160,12 +236,3 @@ constexpr int kShowSize = 64;
 using Show = char[kShowSize];
 inline const char* show(const DiagToken& t, char* buf) { return diagShow(t.p, t.len, buf, kShowSize); }
 inline const char* showTok(const char* p, char* buf) { return diagShow(p, tokenLength(p), buf, kShowSize); }
-
-// Operand forms as the messages read them, over the operand module. The type and back-end
-// messages tell a constant by its tag alone: the prefix but its closing '#' ("##s20").
-inline bool diagHasConstantTag(const char* tok, const char* prefix) { return strncmp(tok, prefix, kConstPrefixLength - 1) == 0; }
-// True when tok is the letter and a decimal digit: the start of a cell "g032", an argument or
-// register slot "i240", a label "L000000007".
-inline bool diagIsLetterAndDigit(const char* tok, char letter) {
-  return tok[0] == letter && readDigits(tok + 1, {10, false, false, 1}).digits == 1;
-}

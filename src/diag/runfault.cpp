@@ -17,32 +17,20 @@
 
 namespace {
 
-struct OpRecord {
-  const char* line;  // in the op text
-  long asmOffset;    // where its asm lines start
-};
-struct AsmRecord {
-  long textOffset;        // of the asm line in the asm text
-  unsigned long address;  // of its code
-};
-
-OpRecord* opRecords = nullptr;
-int opCount = 0;
-AsmRecord* asmRecords = nullptr;
-int asmCount = 0;
-
 // A code generator starts on the op text: a new asm text, whose lines are assembled anew.
 void beginLines() {
-  opCount = 0;
-  asmCount = 0;
+  diagProgram.opCount = 0;
+  diagProgram.asmCount = 0;
 }
 
 void noteOpLine(const char* line, long asmOffset) {
-  if (opCount < kOpRecords) opRecords[opCount++] = {line, asmOffset};
+  DiagProgram& d = diagProgram;
+  if (d.opCount < kOpRecords) d.opRecords[d.opCount++] = {line, asmOffset};
 }
 
 void noteAsmLine(long textOffset, unsigned long address) {
-  if (asmCount < kAsmRecords) asmRecords[asmCount++] = {textOffset, address};
+  DiagProgram& d = diagProgram;
+  if (d.asmCount < kAsmRecords) d.asmRecords[d.asmCount++] = {textOffset, address};
 }
 
 // Whether the IL line at a equals the n bytes at b, any temporary matching any other: equal
@@ -98,12 +86,15 @@ const char* ilLineOf(const char* il, int index, int* ordinal) {
 
 void onRunFault(int sig, unsigned long address) {
   const DiagRun* run = runPasses(kPassStatement);
-  if (run->failedPass > kPassStatement && asmCount > 0 && opCount > 0 && address >= asmRecords[0].address &&
-      address < asmRecords[asmCount - 1].address + kLineMargin) {
-    int a = asmCount - 1;
+  const DiagProgram& d = diagProgram;
+  const DiagAsmRecord* asmRecords = d.asmRecords;
+  const DiagOpRecord* opRecords = d.opRecords;
+  if (run->failedPass > kPassStatement && d.asmCount > 0 && d.opCount > 0 && address >= asmRecords[0].address &&
+      address < asmRecords[d.asmCount - 1].address + kLineMargin) {
+    int a = d.asmCount - 1;
     while (a > 0 && asmRecords[a].address > address) a--;
     long offset = asmRecords[a].textOffset;
-    int o = opCount - 1;
+    int o = d.opCount - 1;
     while (o > 0 && opRecords[o].asmOffset > offset) o--;
     // Its number among the op text's lines, counted from n0sysEnt, the first line compiled.
     int index = 0;
@@ -118,10 +109,10 @@ void onRunFault(int sig, unsigned long address) {
 }  // namespace
 
 void diagBackEndHooks() {
-  if (!opRecords) opRecords = static_cast<OpRecord*>(calloc(kOpRecords, sizeof(OpRecord)));
-  if (!asmRecords) asmRecords = static_cast<AsmRecord*>(calloc(kAsmRecords, sizeof(AsmRecord)));
-  beginLines();
-  if (!opRecords || !asmRecords) return;
+  DiagProgram& d = diagProgram;
+  if (!d.opRecords) d.opRecords = static_cast<DiagOpRecord*>(calloc(kOpRecords, sizeof(DiagOpRecord)));
+  if (!d.asmRecords) d.asmRecords = static_cast<DiagAsmRecord*>(calloc(kAsmRecords, sizeof(DiagAsmRecord)));
+  if (!d.opRecords || !d.asmRecords) return;
   codegenBeginHook = beginLines;
   codegenLineHook = noteOpLine;
   asmLineHook = noteAsmLine;

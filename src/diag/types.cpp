@@ -16,9 +16,10 @@ namespace {
 
 // ---- numbers in op-text operands ----
 
-// A base-16 number at p as the messages have always read one, whatever the operand's form
-// admits: blanks skipped, an optional sign, an optional "0x" before a digit, the digits. The
-// magnitude saturates well past 32 bits, so an overlong one still shows as out of range.
+// A base-16 number at p, read leniently whatever the operand's form admits, so that a
+// malformed operand still shows a value: blanks skipped, an optional sign, an optional "0x"
+// before a digit, the digits. The magnitude saturates well past 32 bits, so an overlong one
+// still shows as out of range.
 struct HexNumber {
   uint64_t magnitude;
   bool negative;
@@ -64,23 +65,21 @@ bool isIntOnlyOp(const char* op) { return isIntOnlyOperator(op, tokenLength(op))
 
 bool isCompareOp(const char* op) { return isCompareOperator(op, tokenLength(op)); }
 
-// Taken from the heap at the first use, as the typing pass takes its own: 1 MiB in the
-// executable's image would cost every run, and a process under a small address-space limit
-// could not even start.
-NameTable* names = nullptr;
-bool namesReady = false;
-const char* ilText = nullptr;
-
+// Whether the types are known, inferred over the IL of the run again at the first call. The
+// name table is taken from the heap at the first use, as the typing pass takes its own: 1 MiB
+// in the executable's image would cost every run, and a process under a small address-space
+// limit could not even start.
 bool typesReady() {
-  if (namesReady) return true;
-  if (!names) names = static_cast<NameTable*>(calloc(1, sizeof(NameTable)));
-  if (!names) return false;
+  DiagProgram& d = diagProgram;
+  if (d.namesReady) return true;
+  if (!d.names) d.names = static_cast<NameTable*>(calloc(1, sizeof(NameTable)));
+  if (!d.names) return false;
   const DiagRun* r = runPasses(kPassStatement);
   if (r->failedPass <= kPassStatement) return false;
-  ilText = r->text[kPassStatement];
+  d.ilText = r->text[kPassStatement];
   const char* failLine = nullptr;
-  if (inferTypes_ph0(ilText, names, &failLine) < 0) return false;
-  namesReady = true;
+  if (inferTypes_ph0(d.ilText, d.names, &failLine) < 0) return false;
+  d.namesReady = true;
   return true;
 }
 
@@ -97,7 +96,7 @@ bool isRegister(const char* tok) {
 // a built-in that has none) is no type at all.
 int typeOf(const char* tok) {
   if (tokenEquals(tok, "$nul")) return kTypeNoValue;
-  return operandType_ph0(tok, names);
+  return operandType_ph0(tok, diagProgram.names);
 }
 
 const char* typeWord(int type) { return type == kTypeS20 ? "an int" : type == kTypeF40 ? "a double" : "no type"; }
@@ -109,7 +108,7 @@ const char* describe(const char* tok, char* buf) {
     uint32_t v = hexUnsigned(tok + kConstPrefixLength);
     snprintf(buf, kShowSize, "the int `%d`", static_cast<int>(v));
   } else if (hasPrefix(tok, kDoubleConstPrefix) && tokenLength(tok) >= kConstPrefixLength + kDoubleConstDigits) {
-    // Each half alone, as the bits were always read: a sign or "0x" in either stays its own.
+    // Each half read alone: a sign or "0x" in either applies to that half only.
     char hi[kIntConstDigits + 1] = {0}, lo[kIntConstDigits + 1] = {0};
     memcpy(hi, tok + kConstPrefixLength, kIntConstDigits);
     memcpy(lo, tok + kConstPrefixLength + kIntConstDigits, kIntConstDigits);
@@ -231,7 +230,7 @@ int nthAssignment(const char* name, int k) {
 int whereAssigned(const char* name, int type) {
   const char* tok[kMaxTokens];
   int k = 0;
-  for (const char* p = ilText; *p;) {
+  for (const char* p = diagProgram.ilText; *p;) {
     const char* end;
     int n = splitLine(p, tok, &end);
     if (n >= 3 && (tokenEquals(tok[0], "=2") || tokenEquals(tok[0], "=3")) && tokenEquals(tok[2], name)) {
@@ -353,9 +352,9 @@ int valueNames(const char* line, const char* tok, const char** want) {
   int m = 0;
   if (isNamed(tok)) want[m++] = tok;
   if (!isTemporary(tok)) return m;
-  for (const char* p = line; p > ilText;) {
+  for (const char* p = line; p > diagProgram.ilText;) {
     const char* q = p - 1;
-    while (q > ilText && q[-1] != '\n') q--;
+    while (q > diagProgram.ilText && q[-1] != '\n') q--;
     const char* t[kMaxTokens];
     int n = splitLine(q, t);
     if (n >= 4 && t[0][0] == '=' && tokenEquals(t[2], tok)) {
@@ -426,12 +425,12 @@ void readTypeLine(const char* line, TypeLine* l) {
 // built-in); the IL's start when it is not there.
 const char* findILLine(const char* line, const char* end) {
   size_t lineLen = static_cast<size_t>(end - line);
-  for (const char* p = ilText; p && *p;) {
+  for (const char* p = diagProgram.ilText; p && *p;) {
     if (strncmp(p, line, lineLen) == 0 && (p[lineLen] == '\n' || p[lineLen] == 0)) return p;
     p = strchr(p, '\n');
     if (p) p++;
   }
-  return ilText;
+  return diagProgram.ilText;
 }
 
 // A source of the line without a type, first: everything else follows from it. False when
@@ -607,11 +606,10 @@ void reportTypeLine(const char* line) {
 
 }  // namespace
 
-void diagResetTypes() { namesReady = false; }
 bool diagTypesReady() { return typesReady(); }
-int diagNameCount() { return typesReady() ? names->count : 0; }
-const char* diagName(int i) { return typesReady() && i >= 0 && i < names->count ? names->names[i] : nullptr; }
-int diagNameType(int i) { return typesReady() && i >= 0 && i < names->count ? names->types[i] : kTypeNone; }
+int diagNameCount() { return typesReady() ? diagProgram.names->count : 0; }
+const char* diagName(int i) { return typesReady() && i >= 0 && i < diagProgram.names->count ? diagProgram.names->names[i] : nullptr; }
+int diagNameType(int i) { return typesReady() && i >= 0 && i < diagProgram.names->count ? diagProgram.names->types[i] : kTypeNone; }
 bool diagIsNamed(const char* tok) { return isNamed(tok); }
 bool diagIsRegister(const char* tok) { return isRegister(tok); }
 int diagLocateOp(const char* const* ops, const char* const* operands, int n, int ordinal) {
