@@ -29,9 +29,9 @@ struct FrontEndCall {
 
 }  // namespace
 
-// The chain itself, on whatever stack frontEnd runs it. A state without work buffers of
-// kWorkFactor times the output's size fails kErrMargin, with errPos at the source.
-static int runFrontEnd(const char* source, char* out, char* outEnd, FrontEndState* st) {
+// The chain itself, on the caller's stack. A state without work buffers of kWorkFactor times
+// the output's size fails kErrMargin, with errPos at the source.
+int runFrontEnd(const char* source, char* out, char* outEnd, FrontEndState* st) {
   st->errPos = const_cast<char*>(source);
   st->reason = Reason::kNone;
   st->nextLabel = scanLabels(source);

@@ -10,3 +10,7 @@
 // fails kErrMargin). Returns the op text's length, or a negative code with errPos set: in the
 // source, or in a work buffer, where it stays readable until the next call.
 int frontEnd(const char* source, char* out, char* outEnd, FrontEndState* st);
+// The same chain on the caller's own stack, for a harness that turns a fatal message into a
+// jump back: frontEnd may run the passes on a stack of its own (a thread on Windows), which a
+// jump cannot leave.
+int runFrontEnd(const char* source, char* out, char* outEnd, FrontEndState* st);

@@ -170,7 +170,7 @@ Reason chainReason(const std::string& source, int size) {
   testing::internal::CaptureStdout();  // the stages' own failure lines
   setFatalHook(jumpBack);
   if (setjmp(fatalJump) == 0) {
-    int r = frontEnd(source.c_str(), c.out.data(), c.out.data() + (c.out.size() - 1), &c.st);
+    int r = runFrontEnd(source.c_str(), c.out.data(), c.out.data() + (c.out.size() - 1), &c.st);
     if (r >= 0) c.st.reason = Reason::kNone;
   }
   setFatalHook(nullptr);
