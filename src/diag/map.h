@@ -228,6 +228,24 @@ void diagBackEndHooks();
 bool diagReportFaultLine(const char* line, int ordinal, int sig);
 void diagReportFaultSites(int sig);
 
+// "Did you mean" (nearname.cpp): the edit distance of two words (an exchange of two neighbours
+// counting 1), limit + 1 for any farther; and the nearest of candidates offered one by one to
+// a misspelt word: diagNearPick gives it (its length in bestLen), or null when none is near
+// enough for the word's length (nothing for a word or candidate of one or two letters) or two
+// different candidates are equally near.
+int diagEditDistance(const char* a, int an, const char* b, int bn, int limit);
+struct DiagNearName {
+  const char* word;  // the word read
+  int len;
+  const char* best;  // the nearest candidate so far, or null
+  int bestLen;
+  int distance;      // best's distance; past the limit while there is none
+  bool tie;          // another candidate is as near as best
+};
+DiagNearName diagNearStart(const char* word, int len);
+void diagNearOffer(DiagNearName* n, const char* candidate, int len);
+const char* diagNearPick(const DiagNearName& n);
+
 // Shows a token as `text`, cut to 40 bytes, in buf.
 const char* diagShow(const char* p, int len, char* buf, int size);
 

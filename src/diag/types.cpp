@@ -291,6 +291,19 @@ bool reportKeywordOperand(const char* word) {
   return false;
 }
 
+// The assigned name (one that inference typed) nearest to the name never assigned, or null;
+// its length in *len.
+const char* nearAssignedName(const char* name, int* len) {
+  DiagNearName near = diagNearStart(name, tokenLength(name));
+  const NameTable& t = *diagProgram.names;
+  for (int i = 0; i < t.count; i++) {
+    const char* other = t.names[i];
+    if ((t.types[i] == kTypeS20 || t.types[i] == kTypeF40) && isNamed(other)) diagNearOffer(&near, other, tokenLength(other));
+  }
+  *len = near.bestLen;
+  return diagNearPick(near);
+}
+
 // A name with no type: assigned both kinds, or never.
 void reportNoType(const char* name) {
   Show s;
@@ -318,7 +331,11 @@ void reportNoType(const char* name) {
   }
   const char* operand[1] = {name};
   int use = locateOp(nullptr, operand, 1);
-  diagReport("error", diagExpOffset(use), "`%s` is never assigned a value, so it has no type", s);
+  int nearLen = 0;
+  const char* near = nearAssignedName(name, &nearLen);
+  Show n;
+  diagReport("error", diagExpOffset(use), "`%s` is never assigned a value, so it has no type%s%s%s", s, near ? " (did you mean `" : "",
+             near ? diagShow(near, nearLen, n, kShowSize) : "", near ? "`?)" : "");
 }
 
 // The built-in called by the first call line at or after p.

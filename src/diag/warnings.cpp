@@ -148,8 +148,20 @@ void warnNumber(const DiagTokens& s, int i) {
                memchr(t.p, 'E', t.len) || memchr(t.p, 'e', t.len) ? " (a double exponent is written `1.5e+3`)" : "");
 }
 
-// A name followed by "(" that is no built-in (with the built-in it differs from in case
-// only), and a macro that takes a keyword's name.
+// The built-in that the name t was likely meant to be: the one it differs from in case only,
+// else the one nearest to it, or null.
+const char* likeBuiltin(const DiagToken& t) {
+  const char* like = nullptr;
+  for (const BuiltinEntry* e = kBuiltinTable; e->name; e++)
+    if (static_cast<int>(strlen(e->name)) == t.len && strncasecmp(e->name, t.p, t.len) == 0) like = e->name;
+  if (like) return like;
+  DiagNearName near = diagNearStart(t.p, t.len);
+  for (const BuiltinEntry* e = kBuiltinTable; e->name; e++) diagNearOffer(&near, e->name, static_cast<int>(strlen(e->name)));
+  return diagNearPick(near);
+}
+
+// A name followed by "(" that is no built-in (with the built-in it was likely meant to be),
+// and a macro that takes a keyword's name.
 void warnNameUse(const DiagTokens& s, int i) {
   Show a;
   const DiagToken& t = s.at[i];
@@ -157,9 +169,7 @@ void warnNameUse(const DiagTokens& s, int i) {
   const DiagToken& next = s.at[i + 1];
   if (diagTokIs(next, "(") && !diagIsOperator(t) && !isPunctChar(t.p[0]) && !diagTokIs(t, "int") && !diagIsKeyword(t) &&
       !(t.p[0] == '#' && t.len > 1 && t.p[1] == '#') && t.p[0] != '"') {
-    const char* like = nullptr;
-    for (const BuiltinEntry* e = kBuiltinTable; e->name; e++)
-      if (static_cast<int>(strlen(e->name)) == t.len && strncasecmp(e->name, t.p, t.len) == 0) like = e->name;
+    const char* like = likeBuiltin(t);
     diagReport("warning", t.src, "`%s` is not a built-in function: this is the variable `%s` followed by a parenthesis%s%s%s",
                show(t, a), a, like ? " (did you mean `" : "", like ? like : "", like ? "`?)" : "");
   }
