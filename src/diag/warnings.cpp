@@ -68,13 +68,19 @@ bool inAsmText(const DiagTokens& s, int i, bool* open) {
   return false;
 }
 
+// Whether a quoted text after the token may be an operand or a macro's body: after "(", ",",
+// ":==" or an operator. After anything else it begins a statement of its own.
+bool takesText(const DiagToken& t) {
+  return diagTokIs(t, "(") || diagTokIs(t, ",") || diagTokIs(t, ":==") || diagIsOperator(t);
+}
+
 // A quoted text that no "prints (" or "asm" takes: after a bare "prints", or alone as a
 // statement. Either is read as names, and its statement does nothing.
 void warnLoneText(const DiagTokens& s, int i) {
   const DiagToken& t = s.at[i];
   if (i > 0 && diagTokIs(s.at[i - 1], "prints")) {
     diagReport("warning", t.src, "`prints` without parentheses prints nothing: the text is read as a name; write `prints ( \"text\" )`");
-  } else if (i == 0 || diagTokIs(s.at[i - 1], ";") || diagTokIs(s.at[i - 1], "{") || diagTokIs(s.at[i - 1], "}")) {
+  } else if (i == 0 || !takesText(s.at[i - 1])) {
     if (i + 1 < s.count && diagTokIs(s.at[i + 1], ":==")) return;
     diagReport("warning", t.src, "this quoted text is no argument: it is read as a name, and its statement does nothing; to print "
                                  "it write `prints ( \"text\" )`");
