@@ -4,8 +4,10 @@
 // the language does not have, a call of a name that is no built-in, a "#" line, a number that
 // is none, a register variable that a division or shift overwrites while it is still needed, a
 // condition that tests bit 0, an if without a block, a block after "else", a break outside
-// every loop, a macro that takes a keyword's name, a file cut at the size limit and a window
-// that cannot open.
+// every loop, a macro that takes a keyword's name, a file cut at the size limit, a window
+// that cannot open, a quoted text that nothing prints, a "/*" never closed and a "}" that
+// closes no block.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -64,6 +66,47 @@ bool inAsmText(const DiagTokens& s, int i, bool* open) {
     return true;
   }
   return false;
+}
+
+// Whether a quoted text after the token may be an operand or a macro's body: after "(", ",",
+// ":==" or an operator. After anything else it begins a statement of its own.
+bool takesText(const DiagToken& t) {
+  return diagTokIs(t, "(") || diagTokIs(t, ",") || diagTokIs(t, ":==") || diagIsOperator(t);
+}
+
+// A quoted text that no "prints (" or "asm" takes: after a bare "prints", or alone as a
+// statement. Either is read as names, and its statement does nothing.
+void warnLoneText(const DiagTokens& s, int i) {
+  const DiagToken& t = s.at[i];
+  if (i > 0 && diagTokIs(s.at[i - 1], "prints")) {
+    diagReport("warning", t.src, "`prints` without parentheses prints nothing: the text is read as a name; write `prints ( \"text\" )`");
+  } else if (i == 0 || !takesText(s.at[i - 1])) {
+    if (i + 1 < s.count && diagTokIs(s.at[i + 1], ":==")) return;
+    diagReport("warning", t.src, "this quoted text is no argument: it is read as a name, and its statement does nothing; to print "
+                                 "it write `prints ( \"text\" )`");
+  }
+}
+
+// A "/*" after the last token that no "*/" closes: the tokenizer ends the text there. The
+// bytes after the last token hold only blanks and comments.
+void checkUnclosedComment(const DiagTokens& s) {
+  const char* src = diagProgram.source;
+  const char* p = s.count > 0 ? src + s.at[s.count - 1].src + s.at[s.count - 1].len : src;
+  while (*p) {
+    if (p[0] == '/' && p[1] == '/') {
+      while (*p && *p != '\n') p++;
+    } else if (p[0] == '/' && p[1] == '*') {
+      const char* close = strstr(p + 1, "*/");  // from the "*", as the tokenizer reads "/*/"
+      if (!close) {
+        diagReport("warning", static_cast<int>(p - src), "this `/*` is never closed: the rest of the file is a comment and is not "
+                                                          "compiled; close it with `*/`");
+        return;
+      }
+      p = close + 2;
+    } else {
+      p++;
+    }
+  }
 }
 
 // "=-" read as "= -": the split into two known operators, written into buf, or null.
@@ -185,10 +228,12 @@ void checkTokens(const DiagTokens& s) {
   for (int i = 0; i < s.count; i++) {
     const DiagToken& t = s.at[i];
     if (inAsmText(s, i, &open)) continue;
+    if (t.p[0] == '"') warnLoneText(s, i);
     if (diagIsOperator(t) && !knownOperator(t.p, t.len)) warnUnknownOperator(s, i);
     else if (isNumberToken(t)) warnNumber(s, i);
     else warnNameUse(s, i);
   }
+  if (!open) checkUnclosedComment(s);
 }
 
 // A line whose first token starts with "#" (and is no "##" constant).
@@ -393,6 +438,7 @@ void scanBlockToken(const DiagTokens& e, int i, BlockScan* b) {
     b->depth++;
     b->nextIsLoop = b->nextIsIf = false;
   } else if (diagTokIs(t, "}")) {
+    if (b->depth == 0) diagReport("warning", t.src, "this `}` closes no block: it has no `{` before it, and it is ignored");
     if (b->depth > 0 && --b->depth < kDepthMax) b->loops -= b->kinds[b->depth], b->closedIf = b->ifBlocks[b->depth];
   } else if (diagTokIs(t, "break") && b->loops == 0) {
     diagReport("warning", t.src, "this `break` is outside every loop: it does nothing");
@@ -440,7 +486,11 @@ int constantArgument(const DiagTokens& e, int j, int end, int* value) {
   return j + 1;
 }
 
-// openWin with constant sizes that open no window.
+// The bytes of a window pixel; keep in step with kPixelBytes in runtime/window.cpp and window_win.cpp.
+constexpr int kWindowPixelBytes = 4;
+
+// openWin with constant sizes that open no window: a side out of range, or a bitmap past the
+// memory openWindow takes.
 void checkWindows(const DiagTokens& e) {
   for (int i = 0; i + 1 < e.count; i++) {
     if (!diagTokIs(e.at[i], "openWin") || !diagTokIs(e.at[i + 1], "(")) continue;
@@ -454,6 +504,9 @@ void checkWindows(const DiagTokens& e) {
     if (w <= 0 || h <= 0 || w > kWindowSideMax || h > kWindowSideMax)
       diagReport("warning", e.at[i].src, "`openWin ( %d , %d )` opens no window: each side must be 1 to %d pixels", w, h,
                  kWindowSideMax);
+    else if (static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * kWindowPixelBytes > SIZE_MAX / 2)
+      diagReport("warning", e.at[i].src, "`openWin ( %d , %d )` opens no window: its bitmap would take more than %u bytes", w, h,
+                 static_cast<unsigned>(SIZE_MAX / 2));
   }
 }
 

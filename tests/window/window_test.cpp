@@ -848,7 +848,8 @@ TEST_F(WindowNoDisplayTest, OnlyAProgramThatOpensAWindowLoadsTheXLibraries) {
       // a size that opens no window
       {"openWin ( 0 , 5 )\nprinti ( 1 )\n", false,
        "prog.src:1:1: warning: `openWin ( 0 , 5 )` opens no window: each side must be 1 to 32767 pixels\n"
-       "openWin ( 0 , 5 )\n^\n"},
+       "openWin ( 0 , 5 )\n^\n"
+       "window: cannot open a 0 x 5 window: each side must be 1 to 32767 pixels\n"},
       {"printi ( 1 )\nopenWin ( 8 , 8 )\n", true, "window: cannot open display\n"},
   };
   std::string prefix = testing::TempDir() + "linejit_ld_" + std::to_string(getpid());
@@ -874,6 +875,37 @@ TEST_F(WindowNoDisplayTest, OnlyAProgramThatOpensAWindowLoadsTheXLibraries) {
     }
   }
 }
+
+// Sizes known only at run time that open no window: the run says why on standard error, once,
+// goes on without a window and exits 0, with a display (display) or without one.
+void expectSizesRefusedAtRunTime(const std::string& display) {
+  struct Case {
+    const char* source;
+    const char* err;
+  } cases[] = {
+      {"w = 0 - 5\nopenWin ( w , 10 )\nprinti ( 7 )\n", "window: cannot open a -5 x 10 window: each side must be 1 to 32767 pixels\n"},
+      {"h = 32768\nopenWin ( 1 , h )\nopenWin ( 1 , h )\nprinti ( 7 )\n",
+       "window: cannot open a 1 x 32768 window: each side must be 1 to 32767 pixels\n"},
+      {"s = 30000\nopenWin ( s , s )\nprinti ( 7 )\n",
+       "window: cannot open a 30000 x 30000 window: its bitmap would take more than 2147483647 bytes\n"},
+  };
+  for (const Case& c : cases) {
+    LinejitRun r;
+    startLinejitOn(c.source, display, r);
+    ASSERT_GT(r.pid, 0);
+    int status = 0;
+    ASSERT_TRUE(waitFor([&] { return waitpid(r.pid, &status, WNOHANG) == r.pid; }, kVerdictWaitMs + kStartWaitMs)) << c.source;
+    r.pid = -1;
+    ASSERT_EQ(compileFailure(r, status), "") << c.source << ": the program does not compile";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.source;
+    EXPECT_EQ(readFile(r.err), c.err) << c.source;
+    EXPECT_EQ(readFile(r.out).substr(0, 8), "7time: j") << c.source;
+  }
+}
+
+TEST_F(WindowNoDisplayTest, ASizeThatCannotOpenIsToldAtRunTime) { expectSizesRefusedAtRunTime(""); }
+
+TEST_F(WindowTest, ASizeThatCannotOpenIsToldAtRunTimeWithADisplay) { expectSizesRefusedAtRunTime(server.display); }
 
 // With a display at hand but libX11 unusable (not a library, or one without Xlib's names), a
 // program runs as without a display; without a usable libXext it paints with XPutImage.

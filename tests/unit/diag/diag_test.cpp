@@ -259,6 +259,26 @@ const std::vector<Case>& warningCases() {
        "prog.src:2:16: warning: this `break` is outside every loop: it does nothing"},
       {"a window of no size", "openWin ( 0 , 100 )",
        "prog.src:1:1: warning: `openWin ( 0 , 100 )` opens no window: each side must be 1 to 32767 pixels"},
+      {"a window whose bitmap passes the memory", "openWin ( 30000 , 30000 )",
+       "prog.src:1:1: warning: `openWin ( 30000 , 30000 )` opens no window: its bitmap would take more than 2147483647 bytes"},
+      {"prints without parentheses", "x = 1\nprints \"hi\\n\"\n",
+       "prog.src:2:8: warning: `prints` without parentheses prints nothing: the text is read as a name; write `prints ( \"text\" )`"},
+      {"prints without parentheses, a text with blanks", "prints \"a b\" x = 1",
+       "prog.src:1:8: warning: `prints` without parentheses prints nothing: the text is read as a name; write `prints ( \"text\" )`"},
+      {"a quoted text alone", "x = 1\n  \"hello\"\n",
+       "prog.src:2:3: warning: this quoted text is no argument: it is read as a name, and its statement does nothing; to print it "
+       "write `prints ( \"text\" )`"},
+      {"a quoted text alone in a block", "x = 1 if ( x > 0 ) { \"yes\" }",
+       "prog.src:1:22: warning: this quoted text is no argument: it is read as a name, and its statement does nothing; to print it "
+       "write `prints ( \"text\" )`"},
+      {"a block comment never closed", "x = 1 /* */ // /* not this\nprinti ( x ) /* the rest\nprinti ( 2 ) printi ( 3 )",
+       "prog.src:2:14: warning: this `/*` is never closed: the rest of the file is a comment and is not compiled; close it with `*/`"},
+      {"a block comment never closed, and no token", "/* nothing\n",
+       "prog.src:1:1: warning: this `/*` is never closed: the rest of the file is a comment and is not compiled; close it with `*/`"},
+      {"a } before any {", "x = 1\n}\nprinti ( x )\n",
+       "prog.src:2:1: warning: this `}` closes no block: it has no `{` before it, and it is ignored"},
+      {"a } after a closed block", "x = 1 while ( x < 3 ) { x ++ } } printi ( x )",
+       "prog.src:1:32: warning: this `}` closes no block: it has no `{` before it, and it is ignored"},
       {"a macro named like a built-in", "printi :== 5\nx = 1\n",
        "prog.src:1:1: warning: the macro `printi` takes the name of a built-in: every later `printi` is replaced by its body"},
       {"a macro named like a keyword", "while :== 1\nx = 1\n",
@@ -284,6 +304,8 @@ const char* const kQuiet[] = {
     "x = 1 if ( x > 0 ) { x = 2 } else if ( x < 0 ) { x = 3 } else { x = 4 }",
     "d = 2.5 k = int ( d * 2 ) e = sqrt ( d ) + atan2 ( d , 1.0 ) printi ( abs ( k ) )",
     "prints ( \"a:b=-c \\\"q\\\" x+y\\n\" ) prints ( \"\\\\\" )",
+    "prints ( \"} /* \\\"x\" ) asm \"n1align 16\" x = 1 /* } */ /**/ // /*\nopenWin ( 1024 , 768 )",
+    "if ( 1 ) { x = 1 } else { x = 2 } do { x ++ } while ( x < 3 ) { }",
 };
 
 std::string sourceFolder;
