@@ -102,12 +102,14 @@ static int writeFailure(int e) {
 
 void outputBytes(const char* text, int n) {
   errno = 0;
+  _doserrno = 0;
   size_t put = fwrite(text, 1, static_cast<size_t>(n), stdout);
   if (put < static_cast<size_t>(n) && failedErrno == 0) failedErrno = writeFailure(errno);
 }
 
 void outputFlush() {
   errno = 0;
+  _doserrno = 0;
   if (fflush(stdout) != 0 && failedErrno == 0) failedErrno = writeFailure(errno);
 }
 
