@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <cstring>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <io.h>
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -40,6 +43,20 @@ static void lineAndColumn(const char* text, int offset, int* line, int* column) 
   *column = offset - start + 1;
 }
 
+#if defined(_WIN32)
+// Whether the file named f opened is a device, refused with the driver's lines. A name such as
+// nul, aux or com1 (in any case, with any extension, in any folder) opens a device on Windows,
+// which reads as an empty program or waits for ever; the handle's type covers every such name.
+static bool refusedAsDevice(const DriverOptions& opt, FILE* f) {
+  HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)));
+  if (GetFileType(h) == FILE_TYPE_DISK) return false;
+  fclose(f);
+  printf("read error: %s\n", opt.file);
+  fprintf(stderr, "linejit: %s: Is a device, not a regular file\n", opt.name);
+  return true;
+}
+#endif
+
 int readSource(const DriverOptions& opt, char* buf, int max, bool* cut) {
   bool fromStdin = strcmp(opt.file, "-") == 0;
   FILE* f = fromStdin ? stdin : fopen(opt.file, "r");
@@ -49,6 +66,9 @@ int readSource(const DriverOptions& opt, char* buf, int max, bool* cut) {
     fprintf(stderr, "linejit: %s: %s\n", opt.name, strerror(e));
     return -1;
   }
+#if defined(_WIN32)
+  if (!fromStdin && refusedAsDevice(opt, f)) return -1;
+#endif
   size_t n = fread(buf, 1, max, f);  // a longer source is cut here
   *cut = n == static_cast<size_t>(max) && fgetc(f) != EOF;
   bool failed = ferror(f);
@@ -77,6 +97,11 @@ int finishOutput(int status) {
   errno = 0;
   bool lost = fflush(stdout) != 0;
   int e = errno;
+#if defined(_WIN32)
+  // The C library's errno of a failed write is not always Linux's (a pipe with no reader gives
+  // EINVAL); the platform layer's, taken from the system's code, is.
+  if (lost || ferror(stdout)) e = outputWriteError();
+#endif
   // stdio may have met the error while it took over what the built-ins' buffer could not write.
   if (e == 0) e = outputWriteError();
   lost = ferror(stdout) || lost;

@@ -1,6 +1,7 @@
 // The platform layer on Win32: the fixed low mapping, the clock, sleeping, the guarded call of
 // the compiled code, and binary standard streams. platform_linux.cpp is its Linux twin behind
 // the same header; the build picks one.
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -79,9 +80,47 @@ void restoreThreadSegments() {}
 
 // The built-ins' output goes through stdio here: a console's Ctrl-C ends the process without
 // a handler of ours, so no buffer of our own is needed for it.
-void outputBytes(const char* text, int n) { fwrite(text, 1, static_cast<size_t>(n), stdout); }
-void outputFlush() { fflush(stdout); }
-int outputWriteError() { return 0; }
+static int failedErrno;  // errno of the first write of the program's output that failed
+
+// The errno of a failed write in the words Linux gives it: the C library turns a pipe with no
+// reader into EINVAL, so the system's code of the call goes first where it has a Linux twin.
+static int writeFailure(int e) {
+  switch (_doserrno) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_INVALID_HANDLE:
+      return EBADF;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+    case ERROR_PIPE_NOT_CONNECTED:
+      return EPIPE;
+    default:
+      return e ? e : EIO;
+  }
+}
+
+void outputBytes(const char* text, int n) {
+  errno = 0;
+  _doserrno = 0;
+  size_t put = fwrite(text, 1, static_cast<size_t>(n), stdout);
+  if (put < static_cast<size_t>(n) && failedErrno == 0) failedErrno = writeFailure(errno);
+}
+
+void outputFlush() {
+  errno = 0;
+  _doserrno = 0;
+  if (fflush(stdout) != 0 && failedErrno == 0) failedErrno = writeFailure(errno);
+}
+
+// The C library writes standard output at once when it is not a console, so a write of the
+// driver's own lines may have failed long before the check at the end: the system's code of
+// the last failed call is what is left of it.
+int outputWriteError() {
+  if (failedErrno == 0 && ferror(stdout)) return writeFailure(0);
+  return failedErrno;
+}
+
 void watchEndSignals() {}
 void holdEndSignals(bool) {}
 
