@@ -84,6 +84,8 @@ void outputFlush() { fflush(stdout); }
 int outputWriteError() { return 0; }
 void watchEndSignals() {}
 void holdEndSignals(bool) {}
+void watchWindowClose() {}
+void markRunning(bool) {}
 
 // The first code block (it changes protection on its own), then the context and the data area,
 // at the address the Linux build uses, so that "va"/"na" texts differ only in the built-in
@@ -181,6 +183,14 @@ static const char* volatile faultLine;
 static volatile int faultSignalNumber;
 static volatile unsigned long faultAddress;
 static uint16_t savedControlWord;
+
+// The stream stays locked to the end: what the program prints after the close is not written.
+void endRunOnClose() {
+  if (!runActive) return;
+  _lock_file(stdout);
+  fflush(stdout);
+  ExitProcess(0);
+}
 
 // The landing resumes on a stack of its own: a program that overflowed the stack (an asm line
 // can call back into the code) leaves none on the one it ran on.

@@ -753,6 +753,82 @@ TEST_F(WindowTest, ProgramEndsWithStatusZeroOnceItsWindowIsClosed) {
   }
 }
 
+// Endless: each frame repaints and prints its number, so the output waits in the buffer
+// (standard output is a file) when the window is closed.
+constexpr const char* kEndlessProgram = R"(openWin ( 16 , 16 )
+n = 0
+while ( 1 ) {
+  setPix ( n % 16 , 0 , 255 )
+  leapFlushAll ( 0 )
+  printi ( n )
+  printc ( 10 )
+  n ++
+}
+)";
+
+// Finite: 400 frames of 50 ms, each printed; the run would take 20 s to the end.
+constexpr const char* kFiniteProgram = R"(openWin ( 16 , 16 )
+f = 0
+while ( f < 400 ) {
+  setPix ( f % 16 , 1 , 255 )
+  leapFlushAll ( 0 )
+  printi ( f )
+  printc ( 10 )
+  wait ( 50 )
+  f ++
+}
+)";
+
+// True when text is "0\n1\n2\n..." up to its end, the last number possibly cut short.
+bool countsFromZero(const std::string& text) {
+  size_t at = 0;
+  for (int n = 0; at < text.size(); n++) {
+    std::string line = std::to_string(n) + "\n";
+    if (text.compare(at, line.size(), line) != 0) return line.compare(0, text.size() - at, text, at) == 0;
+    at += line.size();
+  }
+  return true;
+}
+
+// A window closed while its program runs ends the run at once, with status 0 and what the
+// program printed so far, however it is closed: an endless animation stops, a finite one does
+// not draw its remaining frames. The run prints no time line.
+TEST_F(WindowTest, ClosingTheWindowEndsARunningProgram) {
+  struct Close {
+    const char* how;
+    void (*close)(Display*, Window);
+  } closes[] = {{"WM_DELETE_WINDOW", closeByDelete}, {"destroyed", closeByDestroy}, {"client killed", closeByKill}};
+  struct Program {
+    const char* what;
+    const char* source;
+  } programs[] = {{"endless", kEndlessProgram}, {"finite", kFiniteProgram}};
+  for (const Program& p : programs) {
+    for (const Close& c : closes) {
+      std::string name = std::string(p.what) + ", " + c.how;
+      std::vector<Window> before = topWindows(probe);
+      LinejitRun r;
+      startLinejitOn(p.source, server.display, r);
+      ASSERT_GT(r.pid, 0);
+      int status = 0;
+      Window found = awaitProgramWindow(probe, before, r, &status);
+      ASSERT_EQ(compileFailure(r, status), "") << name << ": the program does not compile";
+      ASSERT_NE(found, 0u) << name << ": " << readFile(r.out) << readFile(r.err);
+      ASSERT_TRUE(waitFor([&] { return readFile(r.out).find("1\n") != std::string::npos; })) << name;
+      c.close(probe, found);
+      ASSERT_TRUE(waitFor([&] { return waitpid(r.pid, &status, WNOHANG) == r.pid; })) << name << ": still running";
+      r.pid = -1;
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name << ": status " << status;
+      std::string out = readFile(r.out);
+      EXPECT_TRUE(countsFromZero(out)) << name << ": " << out.substr(0, 200);
+      if (p.source == kFiniteProgram) {
+        EXPECT_EQ(out.find("399\n"), std::string::npos) << name << ": the remaining frames were drawn";
+      }
+      EXPECT_EQ(out.find("time: "), std::string::npos) << name;
+      EXPECT_EQ(readFile(r.err), "") << name;
+    }
+  }
+}
+
 // ---- how a repaint reaches the server ----
 
 // A server started for one test, with a connection of the test's own to read windows back.
