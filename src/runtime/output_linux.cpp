@@ -89,6 +89,7 @@ void watchWindowClose() {
   struct sigaction sa {};
   sa.sa_handler = onCloseSignal;
   sa.sa_mask = endSignalSet();
+  sa.sa_flags = SA_ONSTACK;  // the run's fault stack: the program's own may be spent
   sigaction(closeSignal(), &sa, nullptr);
 }
 

@@ -779,6 +779,21 @@ while ( f < 400 ) {
 }
 )";
 
+// A loop without calls: the last line waits in the buffer when the window is closed.
+constexpr const char* kCallFreeProgram = R"(openWin ( 16 , 16 )
+printi ( 0 )
+printc ( 10 )
+printi ( 1 )
+printc ( 10 )
+wait ( 1 )
+printi ( 2 )
+printc ( 10 )
+n = 0
+while ( 1 ) {
+  n ++
+}
+)";
+
 // True when text is "0\n1\n2\n..." up to its end, the last number possibly cut short.
 bool countsFromZero(const std::string& text) {
   size_t at = 0;
@@ -792,7 +807,8 @@ bool countsFromZero(const std::string& text) {
 
 // A window closed while its program runs ends the run at once, with status 0 and what the
 // program printed so far, however it is closed: an endless animation stops, a finite one does
-// not draw its remaining frames. The run prints no time line.
+// not draw its remaining frames, a loop that calls nothing stops too. The run prints no time
+// line.
 TEST_F(WindowTest, ClosingTheWindowEndsARunningProgram) {
   struct Close {
     const char* how;
@@ -801,7 +817,7 @@ TEST_F(WindowTest, ClosingTheWindowEndsARunningProgram) {
   struct Program {
     const char* what;
     const char* source;
-  } programs[] = {{"endless", kEndlessProgram}, {"finite", kFiniteProgram}};
+  } programs[] = {{"endless", kEndlessProgram}, {"finite", kFiniteProgram}, {"without calls", kCallFreeProgram}};
   for (const Program& p : programs) {
     for (const Close& c : closes) {
       std::string name = std::string(p.what) + ", " + c.how;
@@ -820,6 +836,9 @@ TEST_F(WindowTest, ClosingTheWindowEndsARunningProgram) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name << ": status " << status;
       std::string out = readFile(r.out);
       EXPECT_TRUE(countsFromZero(out)) << name << ": " << out.substr(0, 200);
+      if (p.source == kCallFreeProgram) {
+        EXPECT_EQ(out, "0\n1\n2\n") << name;
+      }
       if (p.source == kFiniteProgram) {
         EXPECT_EQ(out.find("399\n"), std::string::npos) << name << ": the remaining frames were drawn";
       }
