@@ -809,6 +809,34 @@ bool countsFromZero(const std::string& text) {
 // program printed so far, however it is closed: an endless animation stops, a finite one does
 // not draw its remaining frames, a loop that calls nothing stops too. The run prints no time
 // line.
+// What a program prints when its window is closed during the run: "0\n1\n2\n..." and nothing
+// else (no time line), the whole of exact where it is given, never the text never.
+void expectCutShort(const std::string& out, const char* exact, const char* never, const std::string& name) {
+  EXPECT_TRUE(countsFromZero(out)) << name << ": " << out.substr(0, 200);
+  EXPECT_EQ(out.find(never), std::string::npos) << name;
+  if (exact) {
+    EXPECT_EQ(out, exact) << name;
+  }
+}
+
+// Runs the program on display, closes its window once it printed "1\n" and waits for the run
+// to end: its status and standard output, what it wrote on standard error appended.
+void closeDuringRun(Display* probe, const std::string& display, const char* source, void (*close)(Display*, Window),
+                    const std::string& name, int* status, std::string* out) {
+  std::vector<Window> before = topWindows(probe);
+  LinejitRun r;
+  startLinejitOn(source, display, r);
+  ASSERT_GT(r.pid, 0);
+  Window found = awaitProgramWindow(probe, before, r, status);
+  ASSERT_EQ(compileFailure(r, *status), "") << name << ": the program does not compile";
+  ASSERT_NE(found, 0u) << name << ": " << readFile(r.out) << readFile(r.err);
+  ASSERT_TRUE(waitFor([&] { return readFile(r.out).find("1\n") != std::string::npos; })) << name;
+  close(probe, found);
+  ASSERT_TRUE(waitFor([&] { return waitpid(r.pid, status, WNOHANG) == r.pid; })) << name << ": still running";
+  r.pid = -1;
+  *out = readFile(r.out) + readFile(r.err);
+}
+
 TEST_F(WindowTest, ClosingTheWindowEndsARunningProgram) {
   struct Close {
     const char* how;
@@ -817,33 +845,19 @@ TEST_F(WindowTest, ClosingTheWindowEndsARunningProgram) {
   struct Program {
     const char* what;
     const char* source;
-  } programs[] = {{"endless", kEndlessProgram}, {"finite", kFiniteProgram}, {"without calls", kCallFreeProgram}};
+    const char* exact;  // the whole output, where it is known
+    const char* never;  // text a later frame would print
+  } programs[] = {{"endless", kEndlessProgram, nullptr, "time: "},
+                  {"finite", kFiniteProgram, nullptr, "399\n"},
+                  {"without calls", kCallFreeProgram, "0\n1\n2\n", "time: "}};
   for (const Program& p : programs) {
     for (const Close& c : closes) {
-      std::string name = std::string(p.what) + ", " + c.how;
-      std::vector<Window> before = topWindows(probe);
-      LinejitRun r;
-      startLinejitOn(p.source, server.display, r);
-      ASSERT_GT(r.pid, 0);
-      int status = 0;
-      Window found = awaitProgramWindow(probe, before, r, &status);
-      ASSERT_EQ(compileFailure(r, status), "") << name << ": the program does not compile";
-      ASSERT_NE(found, 0u) << name << ": " << readFile(r.out) << readFile(r.err);
-      ASSERT_TRUE(waitFor([&] { return readFile(r.out).find("1\n") != std::string::npos; })) << name;
-      c.close(probe, found);
-      ASSERT_TRUE(waitFor([&] { return waitpid(r.pid, &status, WNOHANG) == r.pid; })) << name << ": still running";
-      r.pid = -1;
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name << ": status " << status;
-      std::string out = readFile(r.out);
-      EXPECT_TRUE(countsFromZero(out)) << name << ": " << out.substr(0, 200);
-      if (p.source == kCallFreeProgram) {
-        EXPECT_EQ(out, "0\n1\n2\n") << name;
-      }
-      if (p.source == kFiniteProgram) {
-        EXPECT_EQ(out.find("399\n"), std::string::npos) << name << ": the remaining frames were drawn";
-      }
-      EXPECT_EQ(out.find("time: "), std::string::npos) << name;
-      EXPECT_EQ(readFile(r.err), "") << name;
+      std::string name = std::string(p.what) + ", " + c.how, out;
+      int status = -1;
+      closeDuringRun(probe, server.display, p.source, c.close, name, &status, &out);
+      if (HasFatalFailure()) return;
+      EXPECT_EQ(status, 0) << name << ": exit status 0";
+      expectCutShort(out, p.exact, p.never, name);
     }
   }
 }
