@@ -74,14 +74,15 @@ static pthread_t runThread;                      // the thread that runs the com
 static std::atomic<bool> codeRunning{false};     // true while it does
 static std::atomic<bool> closeWatched{false};    // the close signal has its handler
 
-// Ends the process with status 0 once the pending output is written; a close signal that
-// arrives after the run (the window closed while it is held) is left to holdWindow.
+// Ends the process once the pending output is written: status 0, or 1 when standard output
+// did not take all of it. A close signal that arrives after the run (the window closed while
+// it is held) is left to holdWindow.
 static void onCloseSignal(int) {
   if (!codeRunning.load()) return;
   restoreThreadSegments();
-  writeAll(outputBuffer, pending);
+  int left = writeAll(outputBuffer, pending);
   pending = 0;
-  _exit(0);
+  _exit(left > 0 || failedErrno != 0 ? 1 : 0);
 }
 
 void watchWindowClose() {

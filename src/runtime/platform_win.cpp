@@ -184,12 +184,12 @@ static volatile int faultSignalNumber;
 static volatile unsigned long faultAddress;
 static uint16_t savedControlWord;
 
-// The stream stays locked to the end: what the program prints after the close is not written.
+// Status 1 when standard output did not take the output. The stream stays locked to the end:
+// what the program prints after the close is not written.
 void endRunOnClose() {
   if (!runActive) return;
   _lock_file(stdout);
-  fflush(stdout);
-  ExitProcess(0);
+  ExitProcess(fflush(stdout) != 0 || ferror(stdout) ? 1 : 0);
 }
 
 // The landing resumes on a stack of its own: a program that overflowed the stack (an asm line
