@@ -184,12 +184,14 @@ static volatile int faultSignalNumber;
 static volatile unsigned long faultAddress;
 static uint16_t savedControlWord;
 
-// Status 1 when standard output did not take the output. The stream stays locked to the end:
-// what the program prints after the close is not written.
+// Status 1 when standard output did not take the output. The process ends without the C
+// library's exit, whose second flush could write again the bytes of a write the program's
+// thread was making when it was stopped; what the program prints after the close is dropped.
 void endRunOnClose() {
   if (!runActive) return;
-  _lock_file(stdout);
-  ExitProcess(fflush(stdout) != 0 || ferror(stdout) ? 1 : 0);
+  UINT status = fflush(stdout) != 0 || ferror(stdout) ? 1 : 0;
+  TerminateProcess(GetCurrentProcess(), status);
+  for (;;) Sleep(10000);
 }
 
 // The landing resumes on a stack of its own: a program that overflowed the stack (an asm line
