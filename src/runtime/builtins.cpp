@@ -32,9 +32,11 @@ static void setDoubleResult(RuntimeContext* rc, double v) {
 }
 
 // openWin(width, height): one window per run; later calls are ignored. A size that is not
-// positive, or a bitmap that cannot be allocated, leaves the run without a window.
+// positive, or a bitmap that cannot be allocated, leaves the run without a window. Closing the
+// window while the code runs ends the run (endRunOnClose).
 BUILTIN builtinOpenWin(RuntimeContext* rc) {
   if (rc->window) return;
+  watchWindowClose();
   // The window's thread is started with the end signals blocked: they stay with this thread,
   // which owns the output they write.
   holdEndSignals(true);

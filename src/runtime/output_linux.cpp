@@ -2,7 +2,8 @@
 // output with write(2). A signal that ends the process from outside (SIGINT, SIGTERM, SIGHUP)
 // writes what is pending before the process ends by that same signal, so that a program
 // stopped in an endless loop keeps what it printed; stdio's own buffer could not be written
-// from a signal handler.
+// from a signal handler. A window closed during the run ends it the same way, with status 0:
+// its thread sends the close signal to the thread that runs the code, which owns the buffer.
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -25,10 +26,16 @@ static int failedErrno = 0;  // errno of the first write(2) that failed, 0 while
 
 static constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
+// The signal a window thread sends the thread that runs the code when the window is gone.
+static int closeSignal() { return SIGRTMIN; }
+
+// The end signals and the close signal: each handler, and each write of the buffer, holds off
+// the others, so no bytes are written twice.
 static sigset_t endSignalSet() {
   sigset_t set;
   sigemptyset(&set);
   for (int sig : kEndSignals) sigaddset(&set, sig);
+  sigaddset(&set, closeSignal());
   return set;
 }
 
@@ -61,6 +68,39 @@ static void onEndSignal(int sig) {
   sigemptyset(&only);
   sigaddset(&only, sig);
   sigprocmask(SIG_UNBLOCK, &only, nullptr);  // the default action: the process ends here
+}
+
+static pthread_t runThread;                      // the thread that runs the compiled code
+static std::atomic<bool> codeRunning{false};     // true while it does
+static std::atomic<bool> closeWatched{false};    // the close signal has its handler
+
+// Ends the process once the pending output is written: status 0, or 1 when standard output
+// did not take all of it. A close signal that arrives after the run (the window closed while
+// it is held) is left to holdWindow.
+static void onCloseSignal(int) {
+  if (!codeRunning.load()) return;
+  restoreThreadSegments();
+  int left = writeAll(outputBuffer, pending);
+  pending = 0;
+  _exit(left > 0 || failedErrno != 0 ? 1 : 0);
+}
+
+void watchWindowClose() {
+  if (closeWatched.exchange(true)) return;
+  struct sigaction sa {};
+  sa.sa_handler = onCloseSignal;
+  sa.sa_mask = endSignalSet();
+  sa.sa_flags = SA_ONSTACK;  // the run's fault stack: the program's own may be spent
+  sigaction(closeSignal(), &sa, nullptr);
+}
+
+void markRunning(bool running) {
+  if (running) runThread = pthread_self();
+  codeRunning.store(running);
+}
+
+void endRunOnClose() {
+  if (closeWatched.load() && codeRunning.load()) pthread_kill(runThread, closeSignal());
 }
 
 static sigset_t savedMask;  // the mask holdEndSignals(true) replaced

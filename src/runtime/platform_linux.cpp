@@ -204,7 +204,9 @@ void runCompiled(const char* code) {
   if (sigsetjmp(runFault, 1) == 0) {
     for (int i = 0; i < kFaultSignalCount; i++) sigaction(kFaultSignals[i], &sa, &old[i]);
     asm volatile("fldcw %0" : : "m"(runWord));
+    markRunning(true);
     reinterpret_cast<void (*)()>(const_cast<char*>(code))();
+    markRunning(false);
     restoreThreadSegments();
     asm volatile("fldcw %0" : : "m"(oldWord));
     for (int i = 0; i < kFaultSignalCount; i++) sigaction(kFaultSignals[i], &old[i], nullptr);
@@ -212,6 +214,7 @@ void runCompiled(const char* code) {
     outputFlush();
     return;
   }
+  markRunning(false);  // a window closed now leaves the report whole
   // From here on a fault ends the process by its signal, whatever handler (a sanitizer's)
   // was there before the run.
   for (int sig : kFaultSignals) signal(sig, SIG_DFL);

@@ -123,6 +123,8 @@ int outputWriteError() {
 
 void watchEndSignals() {}
 void holdEndSignals(bool) {}
+void watchWindowClose() {}
+void markRunning(bool) {}
 
 // The first code block (it changes protection on its own), then the context and the data area,
 // at the address the Linux build uses, so that "va"/"na" texts differ only in the built-in
@@ -220,6 +222,16 @@ static const char* volatile faultLine;
 static volatile int faultSignalNumber;
 static volatile unsigned long faultAddress;
 static uint16_t savedControlWord;
+
+// Status 1 when standard output did not take the output. The process ends without the C
+// library's exit, whose second flush could write again the bytes of a write the program's
+// thread was making when it was stopped; what the program prints after the close is dropped.
+void endRunOnClose() {
+  if (!runActive) return;
+  UINT status = fflush(stdout) != 0 || ferror(stdout) ? 1 : 0;
+  TerminateProcess(GetCurrentProcess(), status);
+  for (;;) Sleep(10000);
+}
 
 // The landing resumes on a stack of its own: a program that overflowed the stack (an asm line
 // can call back into the code) leaves none on the one it ran on.

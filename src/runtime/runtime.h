@@ -105,9 +105,21 @@ int outputWriteError();
 // From now on SIGINT, SIGTERM and SIGHUP write the pending output before they end the process
 // (by the same signal); signals the process ignores stay ignored. Flushes stdout first.
 void watchEndSignals();
-// true: blocks those three signals in the calling thread, false: restores its mask. A thread
-// started in between inherits the block, so the signals reach the thread that prints.
+// true: blocks those three signals and the close signal (endRunOnClose) in the calling thread,
+// false: restores its mask. A thread started in between inherits the block, so the signals
+// reach the thread that prints.
 void holdEndSignals(bool hold);
+// Makes a closed window end the run from now on; the first openWin calls it, so a program that
+// opens none keeps the process's signals as they were.
+void watchWindowClose();
+// Marks whether compiled code runs on the calling thread (runCompiled sets it around the call).
+void markRunning(bool running);
+// Called by a window thread once its window is gone (closed, destroyed, its server lost): while
+// compiled code runs, the pending output is written and the process ends with status 0 (1 when
+// standard output did not take it), at once, as a run ended by a signal ends (no time and size
+// lines); the program could show nothing more. After the run it does nothing: holdWindow sees
+// the window gone.
+void endRunOnClose();
 
 // ---- platform layer ----
 

@@ -20,7 +20,8 @@
 //
 // Xlib's default error handlers end the whole process. Protocol errors are only noted here; an
 // I/O error (the server went away) jumps out of that window's thread alone, which ends with
-// state 2. The record and its pixels are never released.
+// state 2. A window that ends while the program runs ends the run (endRunOnClose). The record
+// and its pixels are never released.
 #include <csetjmp>
 #include <cstddef>
 #include <cstdint>
@@ -445,6 +446,7 @@ static void* windowThread(void* record) {
   if (end == kWindowOpen) w->failed.store(1);
   w->state.store(end);
   signalDone(w);
+  if (end == kWindowEnded) endRunOnClose();
   return nullptr;
 }
 

@@ -10,9 +10,10 @@
 // the done event until `paintsDone` has caught up, at most kPaintWaitMs. A record without a
 // window (not created yet, never created, or closed) makes a request return at once.
 //
-// Closing the window (WM_CLOSE) destroys it and ends the loop with state 2. Without a display
-// (under Wine: no X server) the window cannot be created and the record has no window. The
-// record and its pixels are never released.
+// Closing the window (WM_CLOSE) destroys it and ends the loop with state 2; while the program
+// runs, that ends the run too (endRunOnClose). Without a display (under Wine: no X server) the
+// window cannot be created and the record has no window. The record and its pixels are never
+// released.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -250,6 +251,7 @@ static DWORD WINAPI windowThread(void* record) {
   n->hwnd = nullptr;
   w->state.store(kWindowEnded);
   SetEvent(n->done);
+  endRunOnClose();
   return 0;
 }
 

@@ -3,9 +3,10 @@
 window Wine shows is read back pixel by pixel over X (x11_grab.c, built here by the host gcc).
 
 Checks: the client area is exactly the program's size and shows its bitmap; the process stays
-with its window; closing the window ends the window and then the process (as on Linux); the
-Mandelbrot example shows the set as its twin here computes it; a bad size gets no window and no
-notice (only its warning); without a display the run prints the notice and exits 0.
+with its window; closing the window ends the window and then the process (as on Linux); closing
+it while the program runs ends the run at once, output kept (an endless and a finite animation);
+the Mandelbrot example shows the set as its twin here computes it; a bad size gets no window and
+no notice (only its warning); without a display the run prints the notice and exits 0.
 
 Wine's session (one wineserver per prefix) keeps the display it started with, so the runs
 without a display and those on the private Xvfb each get a Wine prefix of their own
@@ -42,6 +43,37 @@ setPix ( -1 , 0 , 255 )
 setPix ( 40 , 29 , 255 )
 """
 PATTERN_W, PATTERN_H = 40, 30
+
+# Endless: each frame repaints and prints its number.
+ENDLESS = """openWin ( 16 , 16 )
+n = 0
+while ( 1 ) {
+  setPix ( n % 16 , 0 , 255 )
+  leapFlushAll ( 0 )
+  printi ( n )
+  printc ( 10 )
+  n ++
+}
+"""
+# Finite: 400 frames of 50 ms, each printed; the run would take 20 s to the end.
+FINITE = """openWin ( 16 , 16 )
+f = 0
+while ( f < 400 ) {
+  setPix ( f % 16 , 1 , 255 )
+  leapFlushAll ( 0 )
+  printi ( f )
+  printc ( 10 )
+  wait ( 50 )
+  f ++
+}
+"""
+
+
+def counts_from_zero(text):
+    """True when text is "0\\n1\\n2\\n..." up to its end, the last number possibly cut short."""
+    lines = text.split("\n")
+    return all(line == str(n) for n, line in enumerate(lines[:-1])) and str(len(lines) - 1).startswith(lines[-1])
+
 
 def mandel_twin(width, height):
     """The pixels of examples/mandel_window.src, computed in IEEE doubles as its code does."""
@@ -204,6 +236,25 @@ def main():
         if p.poll() is None:
             p.kill()
         p.wait()
+
+        # A window closed while its program runs ends the run at once, with status 0 and what the
+        # program printed so far: an endless animation stops, a finite one draws no more frames.
+        for name, text in (("endless", ENDLESS), ("finite", FINITE)):
+            prog, log = os.path.join(work, name + ".src"), os.path.join(work, name)
+            with open(prog, "w") as f:
+                f.write(text)
+            p = run_program(linejit, prog, env, log)
+            check(wait_for(lambda: grab(tool, env) is not None and "1\n" in read(log + ".out"), START_WAIT),
+                  name + ": the window and the first lines")
+            subprocess.run([tool, "-close", "window"], env=env, timeout=20)
+            check(wait_for(lambda: p.poll() is not None, EVENT_WAIT) and p.returncode == 0,
+                  name + ": closing the window ends the run with status 0 (got %s)" % p.poll())
+            out = read(log + ".out")
+            check(counts_from_zero(out) and "time: " not in out and (text is ENDLESS or "399\n" not in out),
+                  name + ": the lines printed so far, no more: %r" % out[-40:])
+            if p.poll() is None:
+                p.kill()
+            p.wait()
 
         # The Mandelbrot example: doubles under Wine, a larger window, the repaint at the end.
         log = os.path.join(work, "mandel")

@@ -753,6 +753,115 @@ TEST_F(WindowTest, ProgramEndsWithStatusZeroOnceItsWindowIsClosed) {
   }
 }
 
+// Endless: each frame repaints and prints its number, so the output waits in the buffer
+// (standard output is a file) when the window is closed.
+constexpr const char* kEndlessProgram = R"(openWin ( 16 , 16 )
+n = 0
+while ( 1 ) {
+  setPix ( n % 16 , 0 , 255 )
+  leapFlushAll ( 0 )
+  printi ( n )
+  printc ( 10 )
+  n ++
+}
+)";
+
+// Finite: 400 frames of 50 ms, each printed; the run would take 20 s to the end.
+constexpr const char* kFiniteProgram = R"(openWin ( 16 , 16 )
+f = 0
+while ( f < 400 ) {
+  setPix ( f % 16 , 1 , 255 )
+  leapFlushAll ( 0 )
+  printi ( f )
+  printc ( 10 )
+  wait ( 50 )
+  f ++
+}
+)";
+
+// A loop without calls: the last line waits in the buffer when the window is closed.
+constexpr const char* kCallFreeProgram = R"(openWin ( 16 , 16 )
+printi ( 0 )
+printc ( 10 )
+printi ( 1 )
+printc ( 10 )
+wait ( 1 )
+printi ( 2 )
+printc ( 10 )
+n = 0
+while ( 1 ) {
+  n ++
+}
+)";
+
+// True when text is "0\n1\n2\n..." up to its end, the last number possibly cut short.
+bool countsFromZero(const std::string& text) {
+  size_t at = 0;
+  for (int n = 0; at < text.size(); n++) {
+    std::string line = std::to_string(n) + "\n";
+    if (text.compare(at, line.size(), line) != 0) return line.compare(0, text.size() - at, text, at) == 0;
+    at += line.size();
+  }
+  return true;
+}
+
+// A window closed while its program runs ends the run at once, with status 0 and what the
+// program printed so far, however it is closed: an endless animation stops, a finite one does
+// not draw its remaining frames, a loop that calls nothing stops too. The run prints no time
+// line.
+// What a program prints when its window is closed during the run: "0\n1\n2\n..." and nothing
+// else (no time line), the whole of exact where it is given, never the text never.
+void expectCutShort(const std::string& out, const char* exact, const char* never, const std::string& name) {
+  EXPECT_TRUE(countsFromZero(out)) << name << ": " << out.substr(0, 200);
+  EXPECT_EQ(out.find(never), std::string::npos) << name;
+  if (exact) {
+    EXPECT_EQ(out, exact) << name;
+  }
+}
+
+// Runs the program on display, closes its window once it printed "1\n" and waits for the run
+// to end: its status and standard output, what it wrote on standard error appended.
+void closeDuringRun(Display* probe, const std::string& display, const char* source, void (*close)(Display*, Window),
+                    const std::string& name, int* status, std::string* out) {
+  std::vector<Window> before = topWindows(probe);
+  LinejitRun r;
+  startLinejitOn(source, display, r);
+  ASSERT_GT(r.pid, 0);
+  Window found = awaitProgramWindow(probe, before, r, status);
+  ASSERT_EQ(compileFailure(r, *status), "") << name << ": the program does not compile";
+  ASSERT_NE(found, 0u) << name << ": " << readFile(r.out) << readFile(r.err);
+  ASSERT_TRUE(waitFor([&] { return readFile(r.out).find("1\n") != std::string::npos; })) << name;
+  close(probe, found);
+  ASSERT_TRUE(waitFor([&] { return waitpid(r.pid, status, WNOHANG) == r.pid; })) << name << ": still running";
+  r.pid = -1;
+  *out = readFile(r.out) + readFile(r.err);
+}
+
+TEST_F(WindowTest, ClosingTheWindowEndsARunningProgram) {
+  struct Close {
+    const char* how;
+    void (*close)(Display*, Window);
+  } closes[] = {{"WM_DELETE_WINDOW", closeByDelete}, {"destroyed", closeByDestroy}, {"client killed", closeByKill}};
+  struct Program {
+    const char* what;
+    const char* source;
+    const char* exact;  // the whole output, where it is known
+    const char* never;  // text a later frame would print
+  } programs[] = {{"endless", kEndlessProgram, nullptr, "time: "},
+                  {"finite", kFiniteProgram, nullptr, "399\n"},
+                  {"without calls", kCallFreeProgram, "0\n1\n2\n", "time: "}};
+  for (const Program& p : programs) {
+    for (const Close& c : closes) {
+      std::string name = std::string(p.what) + ", " + c.how, out;
+      int status = -1;
+      closeDuringRun(probe, server.display, p.source, c.close, name, &status, &out);
+      if (HasFatalFailure()) return;
+      EXPECT_EQ(status, 0) << name << ": exit status 0";
+      expectCutShort(out, p.exact, p.never, name);
+    }
+  }
+}
+
 // ---- how a repaint reaches the server ----
 
 // A server started for one test, with a connection of the test's own to read windows back.
