@@ -242,29 +242,34 @@ int locateOperation(const char* const* tok, int n, int ordinal) {
   return diagLocateOp(op[0] ? ops : nullptr, operands, m, ordinal);
 }
 
-// The name assigned by the statement around the operator at expanded index i: the index of
-// the token before the nearest assignment to its left in the same statement, or -1.
-int assignedAt(const DiagTokens& e, int i) {
-  for (int j = i - 1; j > 0 && i - j <= kMaxTokens; j--) {
-    const DiagToken& t = e.at[j];
-    if (diagTokIs(t, ";") || diagTokIs(t, "{") || diagTokIs(t, "}") || diagIsKeyword(t)) return -1;
-    if (diagIsAssignment(t)) return j - 1;
-  }
-  return -1;
+// The name that the operator at expanded index i assigns to when its operation is the whole
+// value of a plain assignment ("d = a / b", "d = ( a / b )"): the index of that name, or -1
+// when the operation is part of a larger expression, a condition or an argument.
+int wholeAssignment(const DiagTokens& e, int i) {
+  int l = i - 2, r = i + 2, open = 0;
+  while (l > 0 && diagTokIs(e.at[l], "(")) l--, open++;
+  if (l < 1 || !diagTokIs(e.at[l], "=")) return -1;
+  while (open > 0 && r < e.count && diagTokIs(e.at[r], ")")) r++, open--;
+  if (open > 0 || (r < e.count && diagIsOperator(e.at[r]))) return -1;
+  return l - 1;
 }
 
 // Whether the expanded token at index j stands for the IL operand; a temporary stands for none.
 bool standsFor(const DiagTokens& e, int j, const char* tok) {
-  return tok && j >= 0 && j < e.count && !isTemporary(tok) && diagMatches(e.at[j], tok);
+  return j >= 0 && j < e.count && !isTemporary(tok) && diagMatches(e.at[j], tok);
 }
 
 // How well the division or remainder at expanded index i fits its IL line: 3 for each operand
-// right beside it, 2 for the destination assigned by its statement.
+// right beside it; 2 when the line's destination fits, which is the name assigned the whole
+// operation, or for a temporary or an argument's slot, an operation inside a larger one.
 int divisionScore(const DiagTokens& e, int i, const char* left, const char* right, const char* dest) {
   int score = 0;
   if (standsFor(e, i - 1, left)) score += 3;
   if (standsFor(e, i + 1, right)) score += 3;
-  if (dest && standsFor(e, assignedAt(e, i), dest)) score += 2;
+  if (!dest) return score;
+  int whole = wholeAssignment(e, i);
+  bool named = diagIsNamed(dest) || diagIsRegister(dest);
+  if (named ? standsFor(e, whole, dest) : whole < 0) score += 2;
   return score;
 }
 
