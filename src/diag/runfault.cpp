@@ -102,6 +102,19 @@ const char* whileTwin(const char* il, const char* line) {
   return twin;
 }
 
+// The number of IL lines before the line found (n bytes) that equal it: the statement is the
+// ordinal-th of its equals in the source. The test at the end of a loop made from a while
+// counts as its twin, the condition's one place.
+int equalsBefore(const char* il, const char* found, size_t n) {
+  const char* twin = whileTwin(il, found);
+  const char* counted = twin ? twin : found;
+  int equals = 0;
+  for (const char* s = il; s < counted; s++) {
+    if ((s == il || s[-1] == '\n') && sameLine(s, found, n) && !whileTwin(il, s)) equals++;
+  }
+  return equals;
+}
+
 bool isAsmIL(const char* p) { return p[0] == 'a' && p[1] == 's' && p[2] == 'm' && static_cast<unsigned char>(p[3]) <= 0x20; }
 
 // The IL line that the typing pass turned into op line number index (n0sysEnt is 0), walking
@@ -129,14 +142,7 @@ const char* ilLineOf(const char* il, int index, int* ordinal) {
     }
     p = end;
   }
-  // Equal lines before it: the statement is the ordinal-th of its equals in the source. The
-  // test at the end of a loop made from a while counts as its twin, the condition's one place.
-  const char* twin = whileTwin(il, found);
-  const char* counted = twin ? twin : found;
-  *ordinal = 0;
-  for (const char* s = il; s < counted; s++) {
-    if ((s == il || s[-1] == '\n') && sameLine(s, found, foundLen) && !whileTwin(il, s)) (*ordinal)++;
-  }
+  *ordinal = equalsBefore(il, found, foundLen);
   return found;
 }
 
