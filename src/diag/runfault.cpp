@@ -79,6 +79,22 @@ const char* labelBefore(const char* il, const char* p, const char* label) {
   return nullptr;
 }
 
+// Whether the do loop whose jump back goes to the label was written as a while loop (and not
+// as a do loop, maybe inside an if block of the same condition): doPass numbers the loops in
+// the order of their starts, three labels each from the run's first label.
+bool madeFromWhile(const char* label) {
+  if (label[0] != '$' || label[1] != 'L' || tokenLength(label) != 10) return false;
+  uint32_t taken = static_cast<uint32_t>(strtoul(label + 2, nullptr, 16)) - static_cast<uint32_t>(diagProgram.runFirstLabel);
+  if (taken % 3 != 0) return false;
+  uint32_t k = taken / 3;
+  DiagTokens e = expandedTokens();
+  for (int i = 0; i < e.count; i++) {
+    bool start = diagTokIs(e.at[i], "do") || (diagTokIs(e.at[i], "while") && diagIsLoopStart(e, i));
+    if (start && k-- == 0) return diagTokIs(e.at[i], "while");
+  }
+  return false;
+}
+
 // For a line of the test at the end of a loop made from a while, its twin in the test of the
 // if block around the loop: both come from the one condition of the source. The lines into
 // temporaries before the jump back ("ifgoto ... L") are compared, from the end, with those
@@ -89,7 +105,7 @@ const char* whileTwin(const char* il, const char* line) {
   const char* jump = nextLine(line);
   for (; writesTemporary(jump); distance++) jump = nextLine(jump);
   const char* tok[kMaxTokens];
-  if (splitLine(jump, tok) != 5 || !tokenEquals(tok[0], "ifgoto")) return nullptr;
+  if (splitLine(jump, tok) != 5 || !tokenEquals(tok[0], "ifgoto") || !madeFromWhile(tok[4])) return nullptr;
   const char* top = labelBefore(il, line, tok[4]);
   const char* twin = top ? previousLine(il, top) : nullptr;
   if (!twin || !tokenEquals(twin, "ifgoto")) return nullptr;

@@ -54,6 +54,8 @@ TEST(RunFault, TheDivisionThatFaultedNotAnEarlierOne) {
       {"after a division of the same operands as a whole value", "a = 5 b = 1\nc = a / b + 1\nb = 0\nd = a / b\n", 4},
       {"in the test at the end of a loop made from a while",
        "a = 5 b = 1\nwhile ( a / b > 0 ) {\n  b = 0\n}\nc = a / b + 1\nd = a / b + 1\n", 2},
+      {"in the test of a do loop inside an if block of the same condition",
+       "a = 5 b = 1\nif ( a / b > 0 ) {\n  do { b -- } while ( a / b > 0 )\n}\nc = a / b + 1\n", 3},
       {"after a loop made from a while whose condition divides alike",
        "a = 5 b = 1\nwhile ( a / b > 9 ) { b ++ }\nb = 1\nc = a / b + 1\nb = 0\nd = a / b + 1\n", 6},
   };
