@@ -276,8 +276,8 @@ int divisionScore(const DiagTokens& e, int i, const char* left, const char* righ
 // The expanded index of the int division or remainder of the IL line ("=3 / d a b" or
 // "=2 /= d b"), the ordinal-th of its equally good places (the last when there are fewer), or
 // -1 when the line is none or the source has no such operator. The operands are read beside
-// the operator and the destination at its statement, so that an earlier division sharing some
-// of them, or one folded at compile time, is not taken for it.
+// the operator and the destination from the assignment around it, so that an earlier division
+// sharing some of them, or one folded at compile time, is not taken for it.
 int locateDivision(const char* const* tok, int n, int ordinal) {
   bool three = n >= 5 && tokenEquals(tok[0], "=3") && (tokenEquals(tok[1], "/") || tokenEquals(tok[1], "%"));
   bool two = n >= 4 && tokenEquals(tok[0], "=2") && (tokenEquals(tok[1], "/=") || tokenEquals(tok[1], "%="));
