@@ -9,6 +9,7 @@
 
 #include "diag/diag.h"
 #include "diag/map.h"
+#include "front/il.h"
 #include "runtime/runtime.h"
 #include "text/text.h"
 #include "typing/ops.h"
@@ -241,6 +242,66 @@ int locateOperation(const char* const* tok, int n, int ordinal) {
   return diagLocateOp(op[0] ? ops : nullptr, operands, m, ordinal);
 }
 
+// The name that the operator at expanded index i assigns to when its operation is the whole
+// value of a plain assignment ("d = a / b", "d = ( a / b )"): the index of that name, or -1
+// when the operation is part of a larger expression, a condition or an argument.
+int wholeAssignment(const DiagTokens& e, int i) {
+  int l = i - 2, r = i + 2, open = 0;
+  while (l > 0 && diagTokIs(e.at[l], "(")) l--, open++;
+  if (l < 1 || !diagTokIs(e.at[l], "=")) return -1;
+  while (open > 0 && r < e.count && diagTokIs(e.at[r], ")")) r++, open--;
+  if (open > 0 || (r < e.count && diagIsOperator(e.at[r]))) return -1;
+  return l - 1;
+}
+
+// Whether the expanded token at index j stands for the IL operand; a temporary stands for none.
+bool standsFor(const DiagTokens& e, int j, const char* tok) {
+  return j >= 0 && j < e.count && !isTemporary(tok) && diagMatches(e.at[j], tok);
+}
+
+// How well the division or remainder at expanded index i fits its IL line: 3 for each operand
+// right beside it; 2 when the line's destination fits, which is the name assigned the whole
+// operation, or for a temporary or an argument's slot, an operation inside a larger one.
+int divisionScore(const DiagTokens& e, int i, const char* left, const char* right, const char* dest) {
+  int score = 0;
+  if (standsFor(e, i - 1, left)) score += 3;
+  if (standsFor(e, i + 1, right)) score += 3;
+  if (!dest) return score;
+  int whole = wholeAssignment(e, i);
+  bool named = diagIsNamed(dest) || diagIsRegister(dest);
+  if (named ? standsFor(e, whole, dest) : whole < 0) score += 2;
+  return score;
+}
+
+// The expanded index of the int division or remainder of the IL line ("=3 / d a b" or
+// "=2 /= d b"), the ordinal-th of its equally good places (the last when there are fewer), or
+// -1 when the line is none or the source has no such operator. The operands are read beside
+// the operator and the destination from the assignment around it, so that an earlier division
+// sharing some of them, or one folded at compile time, is not taken for it.
+int locateDivision(const char* const* tok, int n, int ordinal) {
+  bool three = n >= 5 && tokenEquals(tok[0], "=3") && (tokenEquals(tok[1], "/") || tokenEquals(tok[1], "%"));
+  bool two = n >= 4 && tokenEquals(tok[0], "=2") && (tokenEquals(tok[1], "/=") || tokenEquals(tok[1], "%="));
+  if (!three && !two) return -1;
+  const char* left = three ? tok[3] : tok[2];
+  const char* right = three ? tok[4] : tok[3];
+  const char* dest = three ? tok[2] : nullptr;
+  DiagTokens e = expandedTokens();
+  int best = -1, bestScore = -1, ties = 0;
+  for (int i = 1; i + 1 < e.count; i++) {
+    if (e.at[i].len != tokenLength(tok[1]) || memcmp(e.at[i].p, tok[1], e.at[i].len) != 0) continue;
+    int score = divisionScore(e, i, left, right, dest);
+    if (score > bestScore) {
+      bestScore = score;
+      best = i;
+      ties = 1;
+    } else if (score == bestScore && ties <= ordinal) {
+      best = i;
+      ties++;
+    }
+  }
+  return best;
+}
+
 // Whether the operand at expanded index j is a double: a double literal, a double register,
 // or (typed) a name that inference made a double.
 bool isDoubleOperandAt(const DiagTokens& e, int j, bool typed) {
@@ -277,7 +338,8 @@ bool diagReportFaultLine(const char* line, int ordinal, int sig) {
     const BuiltinEntry* b = diagCalledBuiltin(line);
     at = b ? locateCall(b, ordinal) : locateAsm(line + 5);
   } else {
-    at = locateOperation(tok, n, ordinal);
+    at = locateDivision(tok, n, ordinal);
+    if (at < 0) at = locateOperation(tok, n, ordinal);
   }
   if (at < 0) return false;
   diagReport("error", diagExpOffset(at), "the run stopped here: %s", what);

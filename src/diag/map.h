@@ -207,7 +207,8 @@ bool diagIsLoopStart(const DiagTokens& e, int k);
 
 // Types (types.cpp), from inference over the IL of the passes run again: whether they are
 // known, the name table's entries, IL operand classes, the expanded index that stands for an
-// IL line's operator and operands (the ordinal-th of equally good places), the built-in that
+// IL line's operator and operands (the ordinal-th of equally good places), whether an expanded
+// token is an IL operand (the same name, or a literal of the same value), the built-in that
 // the first call line at or after p calls, and the located error of a type error's IL line.
 bool diagTypesReady();
 int diagNameCount();
@@ -215,6 +216,7 @@ const char* diagName(int i);
 int diagNameType(int i);
 bool diagIsNamed(const char* tok);
 bool diagIsRegister(const char* tok);
+bool diagMatches(const DiagToken& t, const char* tok);
 int diagLocateOp(const char* const* ops, const char* const* operands, int n, int ordinal);
 const struct BuiltinEntry* diagCalledBuiltin(const char* p);
 void diagReportTypeLine(const char* line);

@@ -34,7 +34,8 @@ void noteAsmLine(long textOffset, unsigned long address) {
 }
 
 // Whether the IL line at a equals the n bytes at b, any temporary matching any other: equal
-// statements get temporaries of different numbers.
+// statements get temporaries of different numbers. The line at a must end there too, so that
+// "x / b" is not taken for "x / bb".
 bool sameLine(const char* a, const char* b, size_t n) {
   const char* bEnd = b + n;
   while (b < bEnd) {
@@ -46,7 +47,88 @@ bool sameLine(const char* a, const char* b, size_t n) {
     if (*a != *b) return false;
     a++, b++;
   }
-  return true;
+  return static_cast<unsigned char>(*a) <= 0x20;
+}
+
+size_t lineLength(const char* p) {
+  const char* end = strchr(p, '\n');
+  return end ? static_cast<size_t>(end - p) : strlen(p);
+}
+
+// The line after the one at p, and the start of the one before the line at p (null for the
+// first: the IL text starts with "\n").
+const char* nextLine(const char* p) { return p + lineLength(p) + (p[lineLength(p)] == '\n'); }
+const char* previousLine(const char* il, const char* p) {
+  if (p <= il + 1) return nullptr;
+  const char* q = p - 1;
+  while (q > il && q[-1] != '\n') q--;
+  return q;
+}
+
+// Whether the IL line at p computes into a temporary, as the lines of a condition do.
+bool writesTemporary(const char* p) {
+  const char* tok[kMaxTokens];
+  int n = splitLine(p, tok);
+  return n >= 3 && (tokenEquals(tok[0], "=2") || tokenEquals(tok[0], "=3")) && isTemporary(tok[2]);
+}
+
+// The line ":: label" before the line at p, or null.
+const char* labelBefore(const char* il, const char* p, const char* label) {
+  for (const char* q = previousLine(il, p); q; q = previousLine(il, q))
+    if (q[0] == ':' && q[1] == ':' && q[2] == ' ' && tokenEquals(q + 3, label)) return q;
+  return nullptr;
+}
+
+// Whether the do loop whose jump back goes to the label was written as a while loop (and not
+// as a do loop, maybe inside an if block of the same condition): doPass numbers the loops in
+// the order of their starts, three labels each from the run's first label.
+bool madeFromWhile(const char* label) {
+  if (label[0] != '$' || label[1] != 'L' || tokenLength(label) != 10) return false;
+  uint32_t taken = static_cast<uint32_t>(strtoul(label + 2, nullptr, 16)) - static_cast<uint32_t>(diagProgram.runFirstLabel);
+  if (taken % 3 != 0) return false;
+  uint32_t k = taken / 3;
+  DiagTokens e = expandedTokens();
+  for (int i = 0; i < e.count; i++) {
+    bool start = diagTokIs(e.at[i], "do") || (diagTokIs(e.at[i], "while") && diagIsLoopStart(e, i));
+    if (start && k-- == 0) return diagTokIs(e.at[i], "while");
+  }
+  return false;
+}
+
+// For a line of the test at the end of a loop made from a while, its twin in the test of the
+// if block around the loop: both come from the one condition of the source. The lines into
+// temporaries before the jump back ("ifgoto ... L") are compared, from the end, with those
+// before the if block's own jump, which stands right before ":: L". Null for any other line.
+const char* whileTwin(const char* il, const char* line) {
+  if (!writesTemporary(line)) return nullptr;
+  int distance = 1;
+  const char* jump = nextLine(line);
+  for (; writesTemporary(jump); distance++) jump = nextLine(jump);
+  const char* tok[kMaxTokens];
+  if (splitLine(jump, tok) != 5 || !tokenEquals(tok[0], "ifgoto") || !madeFromWhile(tok[4])) return nullptr;
+  const char* top = labelBefore(il, line, tok[4]);
+  const char* twin = top ? previousLine(il, top) : nullptr;
+  if (!twin || !tokenEquals(twin, "ifgoto")) return nullptr;
+  const char* own = jump;
+  for (int k = 0; k < distance; k++) {
+    own = previousLine(il, own);
+    twin = previousLine(il, twin);
+    if (!twin || !writesTemporary(twin) || !sameLine(twin, own, lineLength(own))) return nullptr;
+  }
+  return twin;
+}
+
+// The number of IL lines before the line found (n bytes) that equal it: the statement is the
+// ordinal-th of its equals in the source. The test at the end of a loop made from a while
+// counts as its twin, the condition's one place.
+int equalsBefore(const char* il, const char* found, size_t n) {
+  const char* twin = whileTwin(il, found);
+  const char* counted = twin ? twin : found;
+  int equals = 0;
+  for (const char* s = il; s < counted; s++) {
+    if ((s == il || s[-1] == '\n') && sameLine(s, found, n) && !whileTwin(il, s)) equals++;
+  }
+  return equals;
 }
 
 bool isAsmIL(const char* p) { return p[0] == 'a' && p[1] == 's' && p[2] == 'm' && static_cast<unsigned char>(p[3]) <= 0x20; }
@@ -76,11 +158,7 @@ const char* ilLineOf(const char* il, int index, int* ordinal) {
     }
     p = end;
   }
-  // Equal lines before it: the statement is the ordinal-th of its equals in the source.
-  *ordinal = 0;
-  for (const char* s = il; s < found; s++) {
-    if ((s == il || s[-1] == '\n') && sameLine(s, found, foundLen)) (*ordinal)++;
-  }
+  *ordinal = equalsBefore(il, found, foundLen);
   return found;
 }
 

@@ -629,6 +629,7 @@ const char* diagName(int i) { return typesReady() && i >= 0 && i < diagProgram.n
 int diagNameType(int i) { return typesReady() && i >= 0 && i < diagProgram.names->count ? diagProgram.names->types[i] : kTypeNone; }
 bool diagIsNamed(const char* tok) { return isNamed(tok); }
 bool diagIsRegister(const char* tok) { return isRegister(tok); }
+bool diagMatches(const DiagToken& t, const char* tok) { return matches(t, tok); }
 int diagLocateOp(const char* const* ops, const char* const* operands, int n, int ordinal) {
   return locateOp(ops, operands, n, ordinal);
 }
