@@ -187,10 +187,32 @@ int runPass(int pass, char* out, char* outEnd, FrontEndState* st) {
   return kErrForm;
 }
 
-// runPass, with a fatal message turned into a failure.
+// One pass to run again, as callWithStack hands it over.
+struct PassCall {
+  int pass;
+  char* out;
+  char* outEnd;
+  FrontEndState* st;
+  int result;
+};
+
+// runPass over a PassCall, with a fatal message turned into a failure. The jump back is taken
+// on the stack the pass runs on, the only one it can return to.
+void runPassCall(void* call) {
+  PassCall* c = static_cast<PassCall*>(call);
+  if (setjmp(diagProgram.rerunEscape) != 0) {
+    c->result = kErrForm;
+    return;
+  }
+  c->result = runPass(c->pass, c->out, c->outEnd, c->st);
+}
+
+// runPass on a stack as large as frontEnd gives the passes, whatever stack the process was
+// given (ulimit -s): a pass run again needs what it needed in the compile.
 int guardedPass(int pass, char* out, char* outEnd, FrontEndState* st) {
-  if (setjmp(diagProgram.rerunEscape) != 0) return kErrForm;
-  return runPass(pass, out, outEnd, st);
+  PassCall call{pass, out, outEnd, st, kErrForm};
+  callWithStack(kFrontEndStack, runPassCall, &call);
+  return call.result;
 }
 
 // The source line that holds an offset: its number, and where it starts and ends (before a

@@ -16,6 +16,11 @@
 
 void guardStandardStreams() {
 #if !defined(_WIN32)
+  // An unbuffered stream makes every fprintf build its text in a buffer on the stack, larger
+  // than all the rest a run needs there: under a small stack limit (ulimit -s 16) the first
+  // message would overflow it. Line by line, every message still leaves at its newline.
+  static char errorBuffer[BUFSIZ];
+  setvbuf(stderr, errorBuffer, _IOLBF, sizeof errorBuffer);
   // Standard input is only read and the others only written: the opposite direction fails
   // with EBADF, as the closed descriptor did.
   const int direction[3] = {O_WRONLY, O_RDONLY, O_RDONLY};
