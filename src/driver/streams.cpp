@@ -86,6 +86,7 @@ int finishOutput(int status) {
   if (e == 0) e = outputWriteError();
   lost = ferror(stdout) || lost;
   if (!lost) return status;
+  // keep in step with the run fault's report in runCompiled (runtime/platform_linux.cpp)
   if (e)
     fprintf(stderr, "linejit: write error on standard output: %s\n", strerror(e));
   else

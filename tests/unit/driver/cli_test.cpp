@@ -175,6 +175,20 @@ TEST(CommandLine, SourceAndOutputFailures) {
     EXPECT_EQ(r.out, c.out) << c.command;
     EXPECT_EQ(r.err, c.err) << c.command;
   }
+  // A run fault keeps its located error and says, after it, that the output was lost: with
+  // the program's output waiting in the buffer, and with only the run error's own line.
+  std::string printsThenFaults = writeTempFile("full_fault.src", "printi ( 5 ) a = 0 b = 7 / a printi ( b )");
+  std::string faults = writeTempFile("full_fault_quiet.src", "a = 0 b = 7 / a printi ( b )");
+  for (const std::string& file : {printsThenFaults, faults}) {
+    for (const char* tier : {"", "-O "}) {
+      std::string command = kExe + " -q " + tier + file;
+      RunResult toPipe = runCommand(command);
+      RunResult toFull = runCommand(command + " >/dev/full");
+      ASSERT_EQ(toPipe.status, 1) << command;
+      EXPECT_EQ(toFull.status, 1) << command;
+      EXPECT_EQ(toFull.err, toPipe.err + full) << command;
+    }
+  }
 }
 
 TEST(CommandLine, RunsByHandWithoutSanitizerOptions) {
