@@ -215,27 +215,27 @@ int guardedPass(int pass, char* out, char* outEnd, FrontEndState* st) {
   return call.result;
 }
 
-// The source line that holds an offset: its number, and where it starts and ends (before a
-// "\r" that ends it).
+// The source line that holds an offset: its number, and where it starts and ends (before the
+// "\r" or "\n" that ends it).
 struct SourceLine {
   int number;
   int start;
   int end;
 };
 
-// The line of the source that holds the offset.
+// The line of the source that holds the offset. A line ends at "\n", "\r\n" or a lone "\r",
+// as a "//" comment does, so that a source with any of them is placed line by line.
 SourceLine sourceLineAt(int offset) {
   const DiagProgram& d = diagProgram;
   SourceLine line = {1, 0, 0};
   for (int i = 0; i < offset; i++) {
-    if (d.source[i] == '\n') {
+    if (d.source[i] == '\n' || (d.source[i] == '\r' && d.source[i + 1] != '\n')) {
       line.number++;
       line.start = i + 1;
     }
   }
   line.end = line.start;
-  while (line.end < d.length && d.source[line.end] != '\n') line.end++;
-  if (line.end > line.start && d.source[line.end - 1] == '\r') line.end--;
+  while (line.end < d.length && d.source[line.end] != '\n' && d.source[line.end] != '\r') line.end++;
   return line;
 }
 

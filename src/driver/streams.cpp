@@ -32,12 +32,13 @@ void guardStandardStreams() {
 #endif
 }
 
-// Line and column (from 1) of byte offset in text.
+// Line and column (from 1) of byte offset in text; a line ends at "\n", "\r\n" or a lone "\r",
+// as in the located messages.
 static void lineAndColumn(const char* text, int offset, int* line, int* column) {
   *line = 1;
   int start = 0;
   for (int i = 0; i < offset; i++) {
-    if (text[i] == '\n') {
+    if (text[i] == '\n' || (text[i] == '\r' && text[i + 1] != '\n')) {
       (*line)++;
       start = i + 1;
     }
