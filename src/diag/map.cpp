@@ -187,33 +187,55 @@ int runPass(int pass, char* out, char* outEnd, FrontEndState* st) {
   return kErrForm;
 }
 
-// runPass, with a fatal message turned into a failure.
-int guardedPass(int pass, char* out, char* outEnd, FrontEndState* st) {
-  if (setjmp(diagProgram.rerunEscape) != 0) return kErrForm;
-  return runPass(pass, out, outEnd, st);
+// One pass to run again, as callWithStack hands it over.
+struct PassCall {
+  int pass;
+  char* out;
+  char* outEnd;
+  FrontEndState* st;
+  int result;
+};
+
+// runPass over a PassCall, with a fatal message turned into a failure. The jump back is taken
+// on the stack the pass runs on, the only one it can return to.
+void runPassCall(void* call) {
+  PassCall* c = static_cast<PassCall*>(call);
+  if (setjmp(diagProgram.rerunEscape) != 0) {
+    c->result = kErrForm;
+    return;
+  }
+  c->result = runPass(c->pass, c->out, c->outEnd, c->st);
 }
 
-// The source line that holds an offset: its number, and where it starts and ends (before a
-// "\r" that ends it).
+// runPass on a stack as large as frontEnd gives the passes, whatever stack the process was
+// given (ulimit -s): a pass run again needs what it needed in the compile.
+int guardedPass(int pass, char* out, char* outEnd, FrontEndState* st) {
+  PassCall call{pass, out, outEnd, st, kErrForm};
+  callWithStack(kFrontEndStack, runPassCall, &call);
+  return call.result;
+}
+
+// The source line that holds an offset: its number, and where it starts and ends (before the
+// "\r" or "\n" that ends it).
 struct SourceLine {
   int number;
   int start;
   int end;
 };
 
-// The line of the source that holds the offset.
+// The line of the source that holds the offset. A line ends at "\n", "\r\n" or a lone "\r",
+// as a "//" comment does, so that a source with any of them is placed line by line.
 SourceLine sourceLineAt(int offset) {
   const DiagProgram& d = diagProgram;
   SourceLine line = {1, 0, 0};
   for (int i = 0; i < offset; i++) {
-    if (d.source[i] == '\n') {
+    if (d.source[i] == '\n' || (d.source[i] == '\r' && d.source[i + 1] != '\n')) {
       line.number++;
       line.start = i + 1;
     }
   }
   line.end = line.start;
-  while (line.end < d.length && d.source[line.end] != '\n') line.end++;
-  if (line.end > line.start && d.source[line.end - 1] == '\r') line.end--;
+  while (line.end < d.length && d.source[line.end] != '\n' && d.source[line.end] != '\r') line.end++;
   return line;
 }
 

@@ -19,6 +19,11 @@
 
 void guardStandardStreams() {
 #if !defined(_WIN32)
+  // An unbuffered stream makes every fprintf build its text in a buffer on the stack, larger
+  // than all the rest a run needs there: under a small stack limit (ulimit -s 16) the first
+  // message would overflow it. Line by line, every message still leaves at its newline.
+  static char errorBuffer[BUFSIZ];
+  setvbuf(stderr, errorBuffer, _IOLBF, sizeof errorBuffer);
   // Standard input is only read and the others only written: the opposite direction fails
   // with EBADF, as the closed descriptor did.
   const int direction[3] = {O_WRONLY, O_RDONLY, O_RDONLY};
@@ -30,12 +35,13 @@ void guardStandardStreams() {
 #endif
 }
 
-// Line and column (from 1) of byte offset in text.
+// Line and column (from 1) of byte offset in text; a line ends at "\n", "\r\n" or a lone "\r",
+// as in the located messages.
 static void lineAndColumn(const char* text, int offset, int* line, int* column) {
   *line = 1;
   int start = 0;
   for (int i = 0; i < offset; i++) {
-    if (text[i] == '\n') {
+    if (text[i] == '\n' || (text[i] == '\r' && text[i + 1] != '\n')) {
       (*line)++;
       start = i + 1;
     }
@@ -106,6 +112,7 @@ int finishOutput(int status) {
   if (e == 0) e = outputWriteError();
   lost = ferror(stdout) || lost;
   if (!lost) return status;
+  // keep in step with the run fault's report in runCompiled (runtime/platform_linux.cpp)
   if (e)
     fprintf(stderr, "linejit: write error on standard output: %s\n", strerror(e));
   else

@@ -20,7 +20,8 @@ const char* skipSpace(const char* p) {
   for (;;) {
     while (isBlankChar(*p)) p++;
     if (p[0] == '/' && p[1] == '/') {
-      while (*p != 0 && *p != '\n') p++;
+      // A lone "\r" ends a line as "\n" does: a source with old Mac line ends.
+      while (*p != 0 && *p != '\n' && *p != '\r') p++;
       continue;
     }
     if (p[0] == '/' && p[1] == '*') {

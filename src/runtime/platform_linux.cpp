@@ -1,5 +1,6 @@
 // The platform layer on Linux: the fixed low mapping, the clock, sleeping, and the guarded call
 // of the compiled code. platform_win.cpp is its Win32 twin behind the same header.
+#include <cerrno>
 #include <csetjmp>
 #include <csignal>
 #include <cstdio>
@@ -222,7 +223,17 @@ void runCompiled(const char* code) {
   outputFlush();
   fflush(stdout);
   printf("run error: %s\n", faultName(faultSignal));
-  fflush(stdout);
+  errno = 0;
+  int lost = fflush(stdout) != 0 ? errno : 0;
+  if (lost == 0) lost = outputWriteError();
   if (runFaultHook) runFaultHook(faultSignal, faultAddress);
+  // Output the run lost is reported after the fault, as finishOutput reports it after a run.
+  // keep in step with finishOutput in driver/streams.cpp
+  if (ferror(stdout)) {
+    if (lost)
+      fprintf(stderr, "linejit: write error on standard output: %s\n", strerror(lost));
+    else
+      fprintf(stderr, "linejit: write error on standard output\n");
+  }
   exit(1);
 }

@@ -353,6 +353,14 @@ TEST(Diagnostics, SourceLineAndCaret) {
   // The caret keeps the tabs in front of the column.
   RunResult r = runSource("x = 1\n\tgoto  \tnowhere\n", "");
   EXPECT_EQ(r.err, sourceFolder + "prog.src:2:9: error: label `nowhere` is never defined\n\tgoto  \tnowhere\n\t      \t^\n");
+  // Every kind of line end ends a comment and a line: the third line is placed the same way,
+  // and shown without the line end.
+  for (const char* end : {"\n", "\r\n", "\r"}) {
+    std::string e = end;
+    r = runSource("x = 1 // one" + e + "printi ( x ) // two" + e + "goto nowhere" + e, "");
+    EXPECT_EQ(r.err, sourceFolder + "prog.src:3:6: error: label `nowhere` is never defined\ngoto nowhere\n     ^\n")
+        << testing::PrintToString(e);
+  }
 }
 
 TEST(Diagnostics, DashWTurnsWarningsOff) {

@@ -135,6 +135,7 @@ TEST(CommandLine, SourceAndOutputFailures) {
   std::string missing = dir + "/missing.src";
   std::string nulFirst = writeTempFile("nul_first.src", std::string("\0printi ( 1 )", 13));
   std::string nulLater = writeTempFile("nul_later.src", std::string("x = 1\nprinti ( x ) \0 printi ( 2 )", 31));
+  std::string nulAfterCr = writeTempFile("nul_cr.src", std::string("x = 1\rprinti ( x ) \0 printi ( 2 )", 31));
   std::string nulPastCut = writeTempFile("nul_past.src", "printi ( 5 )" + std::string(65535 - 12, ' ') + '\0');
   std::string chatty = writeTempFile("chatty.src", "x = 0 while ( x < 5000 ) { printi ( x ) x ++ }");
   std::string silent = writeTempFile("silent.src", "x = 1");
@@ -155,6 +156,8 @@ TEST(CommandLine, SourceAndOutputFailures) {
        nulFirst + ":1:1: error: NUL byte at offset 0; a source must be text\n"},
       {"%LJ% " + nulLater + " va", 1, "source error: NUL byte at offset 19\n",
        nulLater + ":2:14: error: NUL byte at offset 19; a source must be text\n"},
+      {"%LJ% " + nulAfterCr, 1, "source error: NUL byte at offset 19\n",
+       nulAfterCr + ":2:14: error: NUL byte at offset 19; a source must be text\n"},   // a lone CR ends a line
       {"cat " + nulLater + " | %LJ% -", 1, "source error: NUL byte at offset 19\n",
        "<stdin>:2:14: error: NUL byte at offset 19; a source must be text\n"},
       {"%LJ% -q -w " + nulPastCut, 0, "5", ""},   // past the cut nothing is read
@@ -174,6 +177,20 @@ TEST(CommandLine, SourceAndOutputFailures) {
     EXPECT_EQ(r.status, c.status) << c.command << ": " << r.out << r.err;
     EXPECT_EQ(r.out, c.out) << c.command;
     EXPECT_EQ(r.err, c.err) << c.command;
+  }
+  // A run fault keeps its located error and says, after it, that the output was lost: with
+  // the program's output waiting in the buffer, and with only the run error's own line.
+  std::string printsThenFaults = writeTempFile("full_fault.src", "printi ( 5 ) a = 0 b = 7 / a printi ( b )");
+  std::string faults = writeTempFile("full_fault_quiet.src", "a = 0 b = 7 / a printi ( b )");
+  for (const std::string& file : {printsThenFaults, faults}) {
+    for (const char* tier : {"", "-O "}) {
+      std::string command = kExe + " -q " + tier + file;
+      RunResult toPipe = runCommand(command);
+      RunResult toFull = runCommand(command + " >/dev/full");
+      ASSERT_EQ(toPipe.status, 1) << command;
+      EXPECT_EQ(toFull.status, 1) << command;
+      EXPECT_EQ(toFull.err, toPipe.err + full) << command;
+    }
   }
 }
 

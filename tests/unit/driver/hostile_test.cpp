@@ -197,4 +197,32 @@ TEST(Hostile, NestingLimitUnderSmallStacks) {
   }
 }
 
+// Under the smallest stacks a process starts with, every stage runs or refuses as it does
+// under the default one: the warnings and located errors of deep input, the passes diag runs
+// again for a located error, and a run fault's report, in both tiers and the text modes. Each
+// runs a few times, since where the stack starts moves from run to run.
+TEST(Hostile, EveryStageUnderTheSmallestStacks) {
+  std::string ifs = sourceFile("x = 1\n" + repeat("if ( x ) { ", 5000) + "printi ( x ) " + repeat("} ", 5000));
+  std::string minus = sourceFile("x = " + repeat("- ", 10000) + "1 ;\nprinti ( x ) ;\n");
+  std::string fault = sourceFile("a = 0 ;\nb = 7 / a ;\nprinti ( b ) ;\n");
+  std::string refused = sourceFile("x = 1 ;\nprinti ( x ) ;\ny = 3 +* ;\n");
+  for (const std::string& file : {ifs, minus, fault, refused}) {
+    for (const char* args : {"", "-O", "va", "na", "-O va", "-O na"}) {
+      std::string tier = args[0] == '-' ? "-O " : "";
+      std::string mode = args[0] == '-' ? std::string(args).substr(2) : args;
+      std::string command = std::string(LINEJIT_EXE) + " -q " + tier + file + " " + mode;
+      RunResult plain = runCommand(command);
+      ASSERT_LE(plain.status, 1) << command;
+      for (const char* kib : {"16", "20"}) {
+        for (int i = 0; i < 2; i++) {
+          RunResult r = runCommand(std::string("ulimit -s ") + kib + "; " + command);
+          EXPECT_EQ(r.status, plain.status) << kib << " KiB: " << command;
+          EXPECT_EQ(r.err, plain.err) << kib << " KiB: " << command;
+          EXPECT_EQ(r.out.substr(0, 200), plain.out.substr(0, 200)) << kib << " KiB: " << command;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -37,6 +37,8 @@ const TokenCase kTokenCases[] = {
     {"a/*x*/b", "a|b"},
     {"a /*/ b", "a|b"},
     {"a // rest\nb", "a|b"},
+    {"a // rest\rb // more\rc", "a|b|c"},   // a lone CR ends the comment's line
+    {"a // rest\r\nb", "a|b"},
     {"a //", "a"},
     {"a /* never closed\nb", "a"},
     {"a+/*x*/b", "a|+/*|x|*/|b"},
