@@ -94,7 +94,7 @@ void checkUnclosedComment(const DiagTokens& s) {
   const char* p = s.count > 0 ? src + s.at[s.count - 1].src + s.at[s.count - 1].len : src;
   while (*p) {
     if (p[0] == '/' && p[1] == '/') {
-      while (*p && *p != '\n') p++;
+      while (*p && *p != '\n' && *p != '\r') p++;  // a comment line ends at LF or a lone CR, as the tokenizer's
     } else if (p[0] == '/' && p[1] == '*') {
       const char* close = strstr(p + 1, "*/");  // from the "*", as the tokenizer reads "/*/"
       if (!close) {

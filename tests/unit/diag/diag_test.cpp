@@ -273,6 +273,8 @@ const std::vector<Case>& warningCases() {
        "write `prints ( \"text\" )`"},
       {"a block comment never closed", "x = 1 /* */ // /* not this\nprinti ( x ) /* the rest\nprinti ( 2 ) printi ( 3 )",
        "prog.src:2:14: warning: this `/*` is never closed: the rest of the file is a comment and is not compiled; close it with `*/`"},
+      {"a block comment never closed after a comment line ended by a lone CR", "x = 1 // c\r/* open\rprinti ( x )\r",
+       "prog.src:2:1: warning: this `/*` is never closed: the rest of the file is a comment and is not compiled; close it with `*/`"},
       {"a block comment never closed, and no token", "/* nothing\n",
        "prog.src:1:1: warning: this `/*` is never closed: the rest of the file is a comment and is not compiled; close it with `*/`"},
       {"a } before any {", "x = 1\n}\nprinti ( x )\n",
