@@ -203,6 +203,17 @@ static bool sweepLine_ph0(const char* p, NameTable* t) {
   return changed;
 }
 
+// True when the IL line at p assigns to a constant: its destination is a literal (a constant
+// the statement pass folded, or a number as written), which no cell holds.
+static bool assignsConstant(const char* p) {
+  if (p[0] != '=' || p[1] < '1' || p[1] > '3') return false;
+  const char* dest = skipToken(skipToken(p));
+  unsigned char c = static_cast<unsigned char>(dest[0]);
+  bool digit = c >= '0' && c <= '9';
+  bool fraction = c == '.' && dest[1] >= '0' && dest[1] <= '9';
+  return digit || fraction || (c == '#' && dest[1] == '#');
+}
+
 int inferTypes_ph0(const char* il, NameTable* t, const char** failLine) {
   t->chainMask = chainCountFor(strlen(il), kNameHashMax) - 1;
   for (uint32_t i = 0; i <= t->chainMask; i++) t->chainStart[i] = -1;
@@ -211,12 +222,17 @@ int inferTypes_ph0(const char* il, NameTable* t, const char** failLine) {
   t->full = false;
   t->newType = kTypeUnseen;
   bool changed = true;
+  bool first = true;
   while (changed) {
     changed = false;
     const char* p = il;
     for (;;) {
       while (*p && static_cast<unsigned char>(*p) <= 0x20) p++;
       if (!*p) break;
+      if (first && assignsConstant(p)) {
+        if (failLine) *failLine = p;
+        return kErrForm;
+      }
       changed |= sweepLine_ph0(p, t);
       if (t->full) {
         if (failLine) *failLine = p;
@@ -224,6 +240,7 @@ int inferTypes_ph0(const char* il, NameTable* t, const char** failLine) {
       }
       p = endOfLine(p);
     }
+    first = false;
   }
   for (int i = 0; i < t->count; i++)
     if (t->types[i] == kTypeUnseen) t->types[i] = kTypeNone;

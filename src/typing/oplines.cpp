@@ -227,6 +227,7 @@ const char* shownRegister(const char* line) {
 static Reason refusalReason(const char* il, const char* p, int code) {
   if (code == kErrRange) return p > il && p[-1] == '\n' ? Reason::kTypingTableFull : Reason::kTypingUnplaced;
   if (code == kErrOperand) return shownRegister(p) ? Reason::kTypingRegister : Reason::kTypingUnplaced;
+  if (code == kErrForm) return Reason::kTypingConstantAssigned;
   return Reason::kTypingMargin;
 }
 
