@@ -244,7 +244,8 @@ void reportStatementPass(const DiagRun* r) {
 
 // Whether the expanded token is a number as written: the constant an assignment names.
 bool isNumberToken(const DiagToken& t) {
-  return t.len > 0 && ((t.p[0] >= '0' && t.p[0] <= '9') || (t.p[0] == '.' && t.len > 1 && t.p[1] >= '0' && t.p[1] <= '9'));
+  char buf[kConstTextSize];
+  return t.len > 0 && normalizeConstant(t.p, buf) != t.p;
 }
 
 // The expanded index of the number that a statement at or before index k assigns: one before
