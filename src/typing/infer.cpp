@@ -5,7 +5,6 @@
 // output: sweep by sweep, line by line, rule by rule, source before destination.
 #include <cstring>
 
-#include "front/il.h"
 #include "text/operand.h"
 #include "text/text.h"
 #include "typing/ops.h"
@@ -204,36 +203,6 @@ static bool sweepLine_ph0(const char* p, NameTable* t) {
   return changed;
 }
 
-// True when the IL line at p assigns to a constant: its destination is a literal (a constant
-// the statement pass folded, or a number as written: "12abc" is a name), which no cell holds.
-static bool assignsConstant(const char* p) {
-  if (p[0] != '=' || p[1] < '1' || p[1] > '3') return false;
-  const char* dest = skipToken(skipToken(p));
-  if (dest[0] == '#' && dest[1] == '#') return true;
-  if (static_cast<unsigned char>(dest[0] - '0') > 9 && dest[0] != '.') return false;  // no literal starts so
-  char buf[kConstTextSize];
-  return normalizeConstant(dest, buf) != dest;
-}
-
-// One sweep of the inference rules over the IL text il; *changed is set when a type changed.
-// The first sweep also refuses an assignment to a constant. Returns 0, or kErrForm or kErrRange
-// with *failLine (when given) at the line.
-static int sweepText_ph0(const char* il, NameTable* t, bool first, bool* changed, const char** failLine) {
-  const char* p = il;
-  for (;;) {
-    while (*p && static_cast<unsigned char>(*p) <= 0x20) p++;
-    if (!*p) return 0;
-    int code = first && assignsConstant(p) ? kErrForm : 0;
-    if (!code) *changed |= sweepLine_ph0(p, t);
-    if (!code && t->full) code = kErrRange;
-    if (code) {
-      if (failLine) *failLine = p;
-      return code;
-    }
-    p = endOfLine(p);
-  }
-}
-
 int inferTypes_ph0(const char* il, NameTable* t, const char** failLine) {
   t->chainMask = chainCountFor(strlen(il), kNameHashMax) - 1;
   for (uint32_t i = 0; i <= t->chainMask; i++) t->chainStart[i] = -1;
@@ -242,10 +211,19 @@ int inferTypes_ph0(const char* il, NameTable* t, const char** failLine) {
   t->full = false;
   t->newType = kTypeUnseen;
   bool changed = true;
-  for (bool first = true; changed; first = false) {
+  while (changed) {
     changed = false;
-    int code = sweepText_ph0(il, t, first, &changed, failLine);
-    if (code) return code;
+    const char* p = il;
+    for (;;) {
+      while (*p && static_cast<unsigned char>(*p) <= 0x20) p++;
+      if (!*p) break;
+      changed |= sweepLine_ph0(p, t);
+      if (t->full) {
+        if (failLine) *failLine = p;
+        return kErrRange;
+      }
+      p = endOfLine(p);
+    }
   }
   for (int i = 0; i < t->count; i++)
     if (t->types[i] == kTypeUnseen) t->types[i] = kTypeNone;

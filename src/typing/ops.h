@@ -134,8 +134,7 @@ int32_t operandType_ph0(const char* tok, NameTable* t);
 bool setType_ph0(const char* tok, int32_t type, NameTable* t);
 
 // Types every variable and temporary of the IL text by a fixed point over all its lines.
-// Returns 0, or with *failLine at the IL line at fault: kErrRange where the name table ran
-// full, kErrForm where a line assigns to a constant.
+// Returns 0, or kErrRange with *failLine at the IL line where the name table ran full.
 int inferTypes_ph0(const char* il, NameTable* t, const char** failLine);
 
 // Writes the op-text form of the IL operand at token and one space; returns the position after
