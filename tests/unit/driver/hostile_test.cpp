@@ -202,6 +202,9 @@ TEST(Hostile, NestingLimitUnderSmallStacks) {
 // again for a located error, and a run fault's report, in both tiers and the text modes. Each
 // runs a few times, since where the stack starts moves from run to run.
 TEST(Hostile, EveryStageUnderTheSmallestStacks) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "a sanitized linejit's redzones and run-time need more stack than these limits";
+#endif
   std::string ifs = sourceFile("x = 1\n" + repeat("if ( x ) { ", 5000) + "printi ( x ) " + repeat("} ", 5000));
   std::string minus = sourceFile("x = " + repeat("- ", 10000) + "1 ;\nprinti ( x ) ;\n");
   std::string fault = sourceFile("a = 0 ;\nb = 7 / a ;\nprinti ( b ) ;\n");
