@@ -136,14 +136,20 @@ static constexpr uintptr_t kLowBase = kRunMemoryBase;
 static constexpr size_t kRunMemorySize = kLargeCodeOffset;
 static_assert(sizeof(RuntimeContext) <= kContextSize && kCodeBlockSize % kPageSize == 0);
 
-// Reserved before main runs: the heap grows upwards through low addresses on Windows, and the
-// driver's buffers, taken before the mapping, would otherwise reach the fixed address first.
-static void* const kLowReservation =
-    VirtualAlloc(reinterpret_cast<void*>(kLowBase), kRunMemorySize, MEM_RESERVE, PAGE_NOACCESS);
+// The fixed part lives in the program's own image: a zeroed array large enough to cover the
+// fixed address wherever the linker puts it. The loader maps the image before anything else,
+// so nothing can take the address first; Wine, for one, maps its locale and code page files
+// bottom-up just past the image before the first line of this program runs, and a reservation
+// made from here would find them there. The build links at the default image base without
+// relocation (CMakeLists.txt), so the array's place is fixed when the program is linked.
+static constexpr uintptr_t kImageBase = 0x00400000;
+static_assert(kLowBase % kPageSize == 0 && kLowBase > kImageBase);
+alignas(kPageSize) static char lowImage[kLowBase + kRunMemorySize - kImageBase];
 
 bool mapRunMemory(RunMemory* mem) {
   size_t size = kRunMemorySize;
-  void* p = kLowReservation ? VirtualAlloc(kLowReservation, size, MEM_COMMIT, PAGE_READWRITE) : nullptr;
+  uintptr_t from = reinterpret_cast<uintptr_t>(lowImage);
+  void* p = from <= kLowBase && kLowBase + size <= from + sizeof lowImage ? reinterpret_cast<void*>(kLowBase) : nullptr;
   if (!p) p = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
   if (!p) {
     printf("VirtualAlloc error: cannot map the code block\n");
