@@ -201,6 +201,17 @@ bool isILLine(const char* p) {
          strncmp(p, "goto ", 5) == 0 || strncmp(p, ":: ", 3) == 0 || strncmp(p, "asm \"", 5) == 0;
 }
 
+// The unknown escape of a quoted text whose "\\" is at the source position at, there.
+void reportEscape(const char* at) {
+  char shown[40];
+  unsigned char c = static_cast<unsigned char>(at[1]);
+  if (c > 0x20 && c < 0x7f)
+    snprintf(shown, sizeof shown, "`\\%c`", c);
+  else
+    snprintf(shown, sizeof shown, c ? "a `\\` before a blank or a control byte" : "the `\\` at the end of the file");
+  diagReportReason(static_cast<int>(at - diagProgram.source), Reason::kMacroEscape, shown);
+}
+
 // The located error of the macro pass that refused the source token after the run's error
 // position for the run's reason.
 void reportMacroPass(const DiagRun* r) {
@@ -211,7 +222,11 @@ void reportMacroPass(const DiagRun* r) {
   int i = diagIndexAt(src, diagProgram.source + off);
   if (r->reason == Reason::kMacroTooMany)
     diagReportReason(off, r->reason, kMaxMacros);
-  else if ((r->reason == Reason::kMacroEndless || r->reason == Reason::kMacroQuotedText) && i >= 0)
+  else if (r->reason == Reason::kMacroQuotedText)
+    diagReportReason(off, r->reason);
+  else if (r->reason == Reason::kMacroEscape)
+    reportEscape(at);
+  else if (r->reason == Reason::kMacroEndless && i >= 0)
     diagReportReason(off, r->reason, show(src.at[i], s));  // the note on the macro's body follows by itself
   else
     diagReportReason(off, Reason::kMacroMargin, kOpTextSize * kWorkFactor);
@@ -227,12 +242,98 @@ void reportStatementPass(const DiagRun* r) {
     diagReportReason(diagExpOffset(k), Reason::kStatementMargin, kOpTextSize * kWorkFactor);
 }
 
+// Whether the expanded token is a number as written: the constant an assignment names.
+bool isNumberToken(const DiagToken& t) {
+  char buf[kConstTextSize];
+  return t.len > 0 && normalizeConstant(t.p, buf) != t.p;
+}
+
+// The expanded index of the number that a statement at or before index k assigns: one before
+// an assignment or update, or one after a prefix update; *op gets that operator's index.
+// -1 when there is none.
+int assignedNumber(const DiagTokens& e, int k, int* op) {
+  for (int j = k < e.count - 1 ? k : e.count - 2; j >= 0; j--) {
+    if (isNumberToken(e.at[j]) && (diagIsAssignment(e.at[j + 1]) || diagIsUpdate(e.at[j + 1]))) return *op = j + 1, j;
+    if (diagIsUpdate(e.at[j]) && isNumberToken(e.at[j + 1])) return *op = j, j + 1;
+  }
+  return -1;
+}
+
+// The constant that the IL line (an assignment or update to it) assigns, at its statement.
+void reportConstantAssigned(const char* line) {
+  Show a, b;
+  const char* tok[kMaxTokens];
+  int n = splitLine(line, tok);
+  char word[8] = "=";
+  if (n >= 3) copyToken(tok[1], word, sizeof word);
+  const char* ops[2] = {word, nullptr};
+  const char* operand[1] = {n >= 3 ? tok[2] : ""};
+  DiagTokens e = expandedTokens();
+  int op = -1;
+  int at = assignedNumber(e, diagLocateOp(ops, operand, 1, 0), &op);
+  if (at < 0) at = assignedNumber(e, e.count - 1, &op);
+  diagReportReason(diagExpOffset(at), Reason::kTypingConstantAssigned, at >= 0 ? show(e.at[at], a) : "",
+                   op >= 0 ? show(e.at[op], b) : word);
+}
+
+// Whether the token (a name of an IL line) stands in the IL text il before the position end.
+bool seenBefore(const char* il, const char* end, const char* tok) {
+  int len = tokenLength(tok);
+  int l;
+  for (const char* p = nextToken(il, &l); l > 0 && p < end; p = nextToken(p + l, &l))
+    if (l == len && memcmp(p, tok, len) == 0) return true;
+  return false;
+}
+
+// Whether a name of the IL line at line (of the IL text il) is new there: the name the full
+// table found no room for, rather than a temporary of the line.
+bool newName(const char* il, const char* line) {
+  const char* tok[kMaxTokens];
+  int n = splitLine(line, tok);
+  for (int i = 1; i < n; i++)
+    if (!isTemporary(tok[i]) && diagIsNamed(tok[i]) && !seenBefore(il, line, tok[i])) return true;
+  return !il || !line;
+}
+
+// The expanded index of the statement whose IL line at line (of the IL text il) needs a new
+// temporary: the assignment its lines end in, the k-th of its destination as the IL's k-th
+// line assigning it. -1 when the line has a new name, or its statement is no assignment (a
+// call's argument, a condition).
+int filledBy(const char* il, const char* line) {
+  const char* tok[kMaxTokens];
+  const char* end;
+  const char* p = line;
+  int n = splitLine(p, tok, &end);
+  // The statement's lines write temporaries up to the one that writes its destination.
+  while (n >= 3 && tok[0][0] == '=' && isTemporary(tok[2]) && *end) n = splitLine(p = end + 1, tok, &end);
+  if (newName(il, line) || n < 3 || tok[0][0] != '=' || tok[0][1] == '1' || !diagIsNamed(tok[2])) return -1;
+  const char* dest = tok[2];
+  int k = 0;
+  for (const char* q = il; q < p;) {
+    const char* t[kMaxTokens];
+    const char* e;
+    int m = splitLine(q, t, &e);
+    if (m >= 3 && t[0][0] == '=' && t[0][1] != '1' && tokenEquals(t[2], dest)) k++;
+    q = *e ? e + 1 : e;
+  }
+  DiagTokens x = expandedTokens();
+  int len = tokenLength(dest);
+  for (int i = 0; i + 1 < x.count; i++)
+    if (x.at[i].len == len && memcmp(x.at[i].p, dest, len) == 0 && diagIsAssignment(x.at[i + 1]) && k-- == 0) return i;
+  return -1;
+}
+
 // The located error of the typing pass that refused the IL line at the run's error position
 // for the run's reason, at the first place of the token its words show.
 void reportTypingPass(const DiagRun* r) {
   Show s;
   const char* line = r->errPos ? r->errPos : "";
-  if (r->reason == Reason::kTypingTableFull) {
+  if (r->reason == Reason::kTypingConstantAssigned) {
+    reportConstantAssigned(line);
+  } else if (r->reason == Reason::kTypingTableFull && filledBy(r->text[kPassStatement], line) >= 0) {
+    diagReportReason(diagExpOffset(filledBy(r->text[kPassStatement], line)), r->reason, "", "an intermediate result of this statement", "",
+                     kNameCapacity - 1);
+  } else if (r->reason == Reason::kTypingTableFull) {
     const char* name = shownName(line);
     const char* operand[1] = {name};
     int k = name ? diagLocateOp(nullptr, operand, 1, 0) : -1;

@@ -20,8 +20,9 @@ constexpr ReasonWords kReasonWords[] = {
     // ---- macro pass ----
     {Reason::kMacroTooMany, "too many macros: a program may define %d"},  // kMaxMacros
     {Reason::kMacroEndless, "the expansion of `%s` never ends: a macro uses itself, directly or through another macro"},  // the token
-    // The words of an endless expansion, the quoted text shown as the token.
-    {Reason::kMacroQuotedText, "the expansion of `%s` never ends: a macro uses itself, directly or through another macro"},
+    {Reason::kMacroQuotedText, "this quoted text has no closing `\"`"},
+    // the escape as written, or "the `\` at the end of the file"
+    {Reason::kMacroEscape, "%s is not an escape of a quoted text: the escapes are `\\n`, `\\t`, `\\\\` and `\\\"`"},
     {Reason::kMacroMargin, "expanding macros makes the program text larger than the compiler's work buffer of %d bytes"},  // work buffer
     // ---- while and do passes ----
     {Reason::kDoNoBlock, "`do` must be followed by its block in braces: `do { ... } while ( c )`"},
@@ -65,6 +66,7 @@ constexpr ReasonWords kReasonWords[] = {
     // The name in backquotes, or "a name" without them; kNameCapacity - 1.
     {Reason::kTypingTableFull, "too many names or labels for the typing tables: %s%s%s finds no room among the %d of each"},
     {Reason::kTypingRegister, "`%s` is not a register variable: there are `$i00` to `$i05` and `$f00` to `$f05`"},  // the operand
+    {Reason::kTypingConstantAssigned, "`%s` is a constant, and a constant cannot be assigned: `%s` needs a variable there"},  // the constant, the operator
     {Reason::kTypingMargin, "the program is too large for the compiler's work buffers (%d bytes each)"},  // work buffer
     {Reason::kTypingUnplaced, "the program is too large for the compiler's work buffers (%d bytes each)"},  // work buffer
     {Reason::kFoldMargin, "the op text of the program is larger than its buffer of %d bytes"},  // kOpTextSize

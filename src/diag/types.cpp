@@ -552,10 +552,20 @@ void reportBinary(const TypeLine& l) {
   if (findBuiltin(tok[1], tokenLength(tok[1]))) {
     diagReport("error", at, "`%s` takes two doubles, and %s and %s are given", l.op, describe(tok[3], s1), describe(tok[4], s2));
   } else if (a != b) {
-    const char* intSide = a == kTypeS20 ? tok[3] : tok[4];
-    const char* fix = isNamed(intSide) ? showTok(intSide, s3) : "...";
-    diagReport("error", at, "int and double mixed in `%s`: %s and %s; convert the int with `double %s`", l.op, describe(tok[3], s1),
-               describe(tok[4], s2), fix);
+    // An int-only operator takes no double: the double is what must be converted, where there
+    // is one (the other side may have no type).
+    bool intOnly = isIntOnlyOp(tok[1]);
+    bool doubleSide = a == kTypeF40 || b == kTypeF40;
+    const char* side = intOnly ? (a == kTypeF40 ? tok[3] : tok[4]) : (a == kTypeS20 ? tok[3] : tok[4]);
+    const char* fix = isNamed(side) ? showTok(side, s3) : "...";
+    char words[160];
+    if (!intOnly)
+      snprintf(words, sizeof words, "convert the int with `double %s`", fix);
+    else if (doubleSide)
+      snprintf(words, sizeof words, "`%s` works on ints only: convert the double with `int ( %s )`", l.op, fix);
+    else
+      snprintf(words, sizeof words, "`%s` works on ints only", l.op);
+    diagReport("error", at, "int and double mixed in `%s`: %s and %s; %s", l.op, describe(tok[3], s1), describe(tok[4], s2), words);
   } else if (isIntOnlyOp(tok[1])) {
     diagReport("error", at, "`%s` works on ints only, and its operands are doubles", l.op);
   } else {

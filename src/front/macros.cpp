@@ -111,7 +111,8 @@ int escapeByte(char c) {
 // Writes the quoted text at q (its opening quote) as the literal " ##str#" hex-bytes "$" at w,
 // the escapes resolved; *stop gets the position after the closing quote. Returns the end of
 // what was written (a NUL there), or null with *code set: kErrForm for a text without its
-// closing quote or with another escape, kErrMargin when it does not fit before outEnd.
+// closing quote (*stop at the NUL) or with another escape (*stop at its "\\"), kErrMargin
+// when it does not fit before outEnd.
 char* writeQuotedText(const char* q, char* w, char* outEnd, const char** stop, int* code) {
   constexpr int kFrame = sizeof " ##str#$";  // its NUL included
   const char* p = q + 1;
@@ -121,10 +122,10 @@ char* writeQuotedText(const char* q, char* w, char* outEnd, const char** stop, i
   char* o = w + 1 + kConstPrefixLength;
   for (; *p != '"'; p++) {
     int b = static_cast<unsigned char>(*p);
-    if (b == 0) return *code = kErrForm, nullptr;
+    if (b == 0) return *stop = p, *code = kErrForm, nullptr;
     if (b == '\\') {
       b = escapeByte(*++p);
-      if (b < 0) return *code = kErrForm, nullptr;
+      if (b < 0) return *stop = p - 1, *code = kErrForm, nullptr;
     }
     if (outEnd - o < 2 + 2) return *code = kErrMargin, nullptr;
     o = writeHex(o, static_cast<uint32_t>(b), 2, kUpperHexDigits);
@@ -215,13 +216,18 @@ void remember(RecentTokens* r, const char* t, int len) {
 
 // Writes the quoted text at t as one literal at *w, which macroHooks learn came from t;
 // *w and *end move to the literal's end and *p past the closing quote. Returns 0, or
-// writeQuotedText's code.
-int copyQuotedText(const char* t, char* out, char** w, char** end, char* outEnd, const char** p) {
+// writeQuotedText's code with *fault at the unknown escape's "\\", or at t for a text
+// without its closing quote.
+int copyQuotedText(const char* t, char* out, char** w, char** end, char* outEnd, const char** p,
+                   const char** fault) {
   int code = 0;
-  const char* stop;
+  const char* stop = t;
   tellSegment(*w - out, t, 0);
   char* e = writeQuotedText(t, *w, outEnd, &stop, &code);
-  if (!e) return code;
+  if (!e) {
+    *fault = *stop == '\\' ? stop : t;
+    return code;
+  }
   tellSkipped(t, stop);
   tellToken(*w + 1, static_cast<int>(e - (*w + 1)));
   *w = *end = e;
@@ -268,7 +274,8 @@ const MacroHooks* macroHooks = nullptr;
 // Writes the source as one line of blank-led tokens with every macro defined before it
 // expanded. Returns the output length; kErrForm for a 257th macro, an endless expansion or a
 // malformed quoted text, kErrMargin when the output would outgrow its buffer; errPos right
-// before the source token and the reason beside it.
+// before the source token (at the quote or the escape of a quoted text) and the reason beside
+// it.
 int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
   MacroTable table;
   table.count = 0;
@@ -285,8 +292,12 @@ int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
     st->errPos = const_cast<char*>(p);
     if (len == 0) return tellDone(out, end);
     if (*t == '"' && followsPrintsOpen(recent)) {
-      int err = copyQuotedText(t, out, &w, &end, outEnd, &p);
-      if (err < 0) return refuse(st, err, Reason::kMacroQuotedText);
+      const char* fault = t;
+      int err = copyQuotedText(t, out, &w, &end, outEnd, &p, &fault);
+      if (err < 0) {
+        st->errPos = const_cast<char*>(fault);  // the opening quote, or the unknown escape
+        return refuse(st, err, *fault == '\\' ? Reason::kMacroEscape : Reason::kMacroQuotedText);
+      }
       recent = kNoRecentTokens;
       t = nextToken(p, &len);
       continue;

@@ -12,7 +12,8 @@ enum class Reason : uint8_t {
   // ---- macro pass ----
   kMacroTooMany,      // a definition past kMaxMacros
   kMacroEndless,      // a macro met again inside its own expansion
-  kMacroQuotedText,   // a quoted text without its closing quote, or with an unknown escape
+  kMacroQuotedText,   // a quoted text without its closing quote (errPos: the quote)
+  kMacroEscape,       // a quoted text with an unknown escape (errPos: its "\")
   kMacroMargin,       // the expanded text past its work buffer
   // ---- while and do passes ----
   kDoNoBlock,         // "do" not followed by "{"
@@ -56,6 +57,7 @@ enum class Reason : uint8_t {
   // ---- typing pass ----
   kTypingTableFull,   // a name or label past the tables' capacity
   kTypingRegister,    // a "$i" or "$f" operand that is no register variable
+  kTypingConstantAssigned,  // an assignment, or an update, whose destination is a constant
   kTypingMargin,      // the op text past its buffer
   kTypingUnplaced,    // a refusal on a line the message cannot show: a table full on the text
                       // line of an asm statement, an asm line without its quotes

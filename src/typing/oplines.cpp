@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "front/il.h"
 #include "text/operand.h"
 #include "text/state.h"
 #include "text/text.h"
@@ -227,6 +228,7 @@ const char* shownRegister(const char* line) {
 static Reason refusalReason(const char* il, const char* p, int code) {
   if (code == kErrRange) return p > il && p[-1] == '\n' ? Reason::kTypingTableFull : Reason::kTypingUnplaced;
   if (code == kErrOperand) return shownRegister(p) ? Reason::kTypingRegister : Reason::kTypingUnplaced;
+  if (code == kErrForm) return Reason::kTypingConstantAssigned;
   return Reason::kTypingMargin;
 }
 
@@ -275,6 +277,17 @@ struct TypingTables {
 };
 }  // namespace
 
+// True when the IL line at p assigns to a constant: its destination is a literal (a constant
+// the statement pass folded, or a number as written: "12abc" is a name), which no cell holds.
+static bool assignsConstant(const char* p) {
+  if (p[0] != '=' || p[1] < '1' || p[1] > '3') return false;
+  const char* dest = skipToken(skipToken(p));
+  if (dest[0] == '#' && dest[1] == '#') return true;
+  if (static_cast<unsigned char>(dest[0] - '0') > 9 && dest[0] != '.') return false;  // no literal starts so
+  char buf[kConstTextSize];
+  return normalizeConstant(dest, buf) != dest;
+}
+
 // The first pattern row that fits the IL line at p, or null when a name of the line found the
 // name table full. A line that no row fits is fatal.
 static const Ph0Pattern* findRow_ph0(const char* p, NameTable* names) {
@@ -315,6 +328,7 @@ int norik_ph0(const char* il, char* out, char* outEnd, FrontEndState* st) {
     // and the operand prefixes and numbers add far less than the margin.
     size_t length = lineLength(p);
     if (!hasRoom(out, outEnd, kLineMargin + length)) return fail_ph0(st, il, p, kErrMargin);
+    if (assignsConstant(p)) return fail_ph0(st, il, p, kErrForm);  // before a row, which may take it
     const Ph0Pattern* row = findRow_ph0(p, &names);
     if (!row) return fail_ph0(st, il, p, kErrRange);
     out = emitLine_ph0(p, *row, out, &names, &labels, &code);

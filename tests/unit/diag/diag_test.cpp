@@ -75,7 +75,11 @@ const std::vector<Case>& errorCases() {
        "prog.src:1:1: error: argument 1 of `printi` must be an int, but the double `-3.89812932210227e+289` is given"},
       // one row for each family of refused type line ($x is a name that no assignment types)
       {"an int-only operator meeting a double", "a = 1\nb = a % 1.5\n",
-       "prog.src:2:7: error: int and double mixed in `%`: `a` (an int) and the double `1.5`; convert the int with `double a`"},
+       "prog.src:2:7: error: int and double mixed in `%`: `a` (an int) and the double `1.5`; `%` works on ints only: convert the double with `int ( ... )`"},
+      {"a shift of a double by an int", "n = 2\nd = 1.5\nb = d << n\n",
+       "prog.src:3:7: error: int and double mixed in `<<`: `d` (a double) and `n` (an int); `<<` works on ints only: convert the double with `int ( d )`"},
+      {"... and an int-only operator with the double second", "n = 7\nd = 2.0\nb = n % d\n",
+       "prog.src:3:7: error: int and double mixed in `%`: `n` (an int) and `d` (a double); `%` works on ints only: convert the double with `int ( d )`"},
       {"a comparison with a value of no type", "z = 1\nif ( $x < 1 ) { z = 2 }\n",
        "prog.src:2:9: error: int and double compared: `$x` (no type) and the int `1`; convert the int with `double`"},
       {"a comparison of two values of no type", "z = 1\nif ( $x < $y ) { z = 2 }\n",

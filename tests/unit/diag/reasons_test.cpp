@@ -72,7 +72,8 @@ struct ReasonCase {
 const ReasonCase kCases[] = {
     {Reason::kMacroTooMany, macros(257), "too many macros: a program may define"},
     {Reason::kMacroEndless, "M :== M + 1\nx = M\n", "never ends: a macro uses itself, directly or through another macro"},
-    {Reason::kMacroQuotedText, "prints ( \"abc\\q\" )\n", "never ends: a macro uses itself"},
+    {Reason::kMacroQuotedText, "prints ( \"abc )\n", "this quoted text has no closing `\"`"},
+    {Reason::kMacroEscape, "prints ( \"abc\\q\" )\n", "is not an escape of a quoted text: the escapes are `\\n`, `\\t`"},
     {Reason::kMacroMargin, doubling(30), "expanding macros makes the program text larger than the compiler's work buffer"},
     {Reason::kDoNoBlock, "x = 0 do x ++ while ( x < 3 )\n", "`do` must be followed by its block in braces"},
     {Reason::kDoNoClose, "x = 0 do { x ++ while ( x < 3 )\n", "this `do` block has no closing `}`"},
@@ -111,6 +112,7 @@ const ReasonCase kCases[] = {
     {Reason::kOperandMissing, "prints ( 1 )\n", "this statement cannot be compiled: an operand is missing"},
     {Reason::kTypingTableFull, kThousand + "x = 1\n" + repeat("y = C\n", 100), "finds no room among the"},
     {Reason::kTypingRegister, "printi ( $ix )\n", "is not a register variable: there are `$i00` to `$i05`"},
+    {Reason::kTypingConstantAssigned, "x = 1\n7 = x\n", "is a constant, and a constant cannot be assigned"},
     {Reason::kTypingMargin, repeat("x = 1 y = 2 z = 3\n", 3), "the program is too large for the compiler's work buffers", 100},
     {Reason::kTypingUnplaced, kThousand + "x = 1\n" + repeat("y = C\n", 63) + "p = " + sum(2660) + "\nasm \"n1align 16\" w = 1\n", "the program is too large for the compiler's work buffers"},
     {Reason::kFoldMargin, repeat("x = 1 y = 2 z = 3\n", 3), "the op text of the program is larger than its buffer", 200},
@@ -299,6 +301,45 @@ TEST(Reasons, ExpressionRefusalsAreLocatedWhereTheyAre) {
     if (c.recorded) {
       EXPECT_NE(message.find("error: " + wordsOpening(why)), std::string::npos) << reasonWords(why);
     }
+  }
+}
+
+// n statements "w0 = 1" ..., each of a new name.
+std::string assignments(int n) {
+  std::string out;
+  for (int i = 0; i < n; i++) out += "w" + std::to_string(i) + " = 1\n";
+  return out;
+}
+
+// The refusals of the macro and typing passes whose place is worked out from the pass's text:
+// the quote or the escape of a quoted text, the constant a statement assigns (a macro's use
+// among them), the statement whose intermediate results fill the name table.
+TEST(Reasons, QuotedTextsConstantsAndFullTablesAreLocatedWhereTheyAre) {
+  const LocatedCase kCases[] = {
+      {"x = 1\nprints ( \"abc )\n", "2:10: error: this quoted text has no closing `\"`"},
+      {"prints ( \"ab\\0c\" )\n", "1:13: error: `\\0` is not an escape of a quoted text"},
+      {"prints ( \"ab\\n\\q\" )\n", "1:15: error: `\\q` is not an escape of a quoted text"},
+      {"prints ( \"abc\\", "1:14: error: the `\\` at the end of the file is not an escape of a quoted text"},
+      {"x = 1\n7 = 1\n", "2:1: error: `7` is a constant, and a constant cannot be assigned: `=` needs a variable there"},
+      {"x = 1\n1.5 = 2.0\n", "2:1: error: `1.5` is a constant, and a constant cannot be assigned"},
+      {"N :== 7\nx = 1\nN = x\n", "3:1: error: `7` is a constant"},
+      {"x = 1\ny = 2\n7 = x + y\n", "3:1: error: `7` is a constant, and a constant cannot be assigned: `=` needs"},
+      {"x = 1\n7 += x\n", "2:1: error: `7` is a constant, and a constant cannot be assigned: `+=` needs"},
+      {"x = 1\ny = 7 ++\n", "2:5: error: `7` is a constant, and a constant cannot be assigned: `++` needs"},
+      {"x = 1\ny = -- 7\n", "2:8: error: `7` is a constant, and a constant cannot be assigned: `--` needs"},
+      // 66 statements of 983 named temporaries each pass the table: the 66th is shown, not `x`
+      {kThousand + "x = 1\n" + repeat("y = C\n", 65) + "z = C\n",
+       "70:1: error: too many names or labels for the typing tables: an intermediate result of this statement finds no room"},
+      // a new name of the line that fills the table is the one shown
+      {kThousand + "x = 1\n" + repeat("y = C\n", 65) + assignments(2000), "733:1: error: too many names or labels for the typing tables: `w663` finds no room"},
+  };
+  for (const LocatedCase& c : kCases) {
+    SCOPED_TRACE(c.program.substr(0, 60));
+    EXPECT_NE(chainReason(c.program, 0), Reason::kNone);
+    std::string path = writeTempFile("prog.src", c.program);
+    RunResult r = runCommand(std::string(LINEJIT_EXE) + " -q " + path + " va");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("prog.src:" + std::string(c.message)), std::string::npos) << r.err.substr(0, 300);
   }
 }
 

@@ -31,13 +31,13 @@ TEST(Hostile, CompileTimeRefusalsAndReadings) {
     int status;
     std::string out;  // the start of standard output
   } cases[] = {
-      // A store into a constant: the int form was refused, the double one stored into the
-      // sealed constant pool and faulted at run time.
-      {"int constant", "N :== 1 N = 2", 1, "pelta error : i=-999, p0:MOV c##s20#00000001$ $EAX"},
-      {"double literal", "1.5 = 2.0", 1, "pelta error : i=-999, p0:FSTP c##f40#3FF8000000000000$"},
-      {"double macro", "PI :== 3.14159 PI = 3.0", 1, "pelta error : i=-999, p0:FSTP c##f40#400921F9F01B866E$"},
-      {"double macro from a variable", "d = 2.0 PI :== 3.14159 PI = d", 1, "pelta error : i=-999, p0:FSTP"},
-      {"compound store into a double", "1.5 += 1.0", 1, "pelta error : i=-999, p0:FSTP"},
+      // A store into a constant, of either type: the typing pass refuses the IL line (the
+      // double form once stored into the sealed constant pool and faulted at run time).
+      {"int constant", "N :== 1 N = 2", 1, "norik error : i=-999, p0:=2 = ##s20#00000001$"},
+      {"double literal", "1.5 = 2.0", 1, "norik error : i=-999, p0:=2 = ##f40#3FF800000"},
+      {"double macro", "PI :== 3.14159 PI = 3.0", 1, "norik error : i=-999, p0:=2 = ##f40#400921F9F"},
+      {"double macro from a variable", "d = 2.0 PI :== 3.14159 PI = d", 1, "norik error : i=-999, p0:=2 = ##f40#400921F9F"},
+      {"compound store into a double", "1.5 += 1.0", 1, "norik error : i=-999, p0:=2 += ##f40#3FF80000"},
       // A loop whose while is not followed by its parenthesis took the next one in the program.
       {"do without (", "x = 0 do { x ++ } while x < 3 printi ( x )", 1, "norik error : i=-999, p0: do { x ++ } while x"},
       {"while without (", "x = 0 while x < 3 printi ( x ) { x ++ } printi ( x )", 1, "norik error : i=-999, p0: while x < 3"},

@@ -78,7 +78,7 @@ TEST(Macros, Expansion) {
 struct ErrorCase {
   const char* in;
   int result;
-  const char* errText;  // the source from errPos on
+  const char* errText;  // the source from errPos on: a quoted text's own quote or escape
 };
 
 const ErrorCase kErrors[] = {
@@ -87,8 +87,10 @@ const ErrorCase kErrors[] = {
     {"A :== B  B :== A  x = A ;", kErrForm, " A ;"},
     {"A :== ( B )  B :== C * 2  C :== A  y = 1 ; x = B", kErrForm, " B"},
     // a quoted text without its closing quote, or with an escape C has not got
-    {"x = 1 prints ( \"ab", kErrForm, " \"ab"},
-    {"prints ( \"a\\qb\" )", kErrForm, " \"a\\qb\" )"},
+    {"x = 1 prints ( \"ab", kErrForm, "\"ab"},
+    {"prints ( \"a\\qb\" )", kErrForm, "\\qb\" )"},
+    {"prints ( \"a\\n\\0\" )", kErrForm, "\\0\" )"},
+    {"prints ( \"a\\", kErrForm, "\\"},
 };
 
 TEST(Macros, Failures) {
