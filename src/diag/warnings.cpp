@@ -486,9 +486,6 @@ int constantArgument(const DiagTokens& e, int j, int end, int* value) {
   return j + 1;
 }
 
-// The bytes of a window pixel; keep in step with kPixelBytes in runtime/window.cpp and window_win.cpp.
-constexpr int kWindowPixelBytes = 4;
-
 // openWin with constant sizes that open no window: a side out of range, or a bitmap past the
 // memory openWindow takes.
 void checkWindows(const DiagTokens& e) {

@@ -4,6 +4,7 @@
 // that is not 16-byte aligned: each entry realigns it. Arguments are read from the data area
 // (argument k at byte 264 + 16k), an int or double result is written at byte 264.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,11 +32,31 @@ static void setDoubleResult(RuntimeContext* rc, double v) {
   memcpy(rc->dataArea + kArgOffset, &v, sizeof v);
 }
 
+// Whether openWindow can open a window of this size (its sides, and a bitmap within half the
+// address space, which the X and GDI calls' int arithmetic needs); when it cannot, says why on
+// standard error, once a process: the run goes on without a window, its exit status unchanged.
+static bool windowSizeOpens(int width, int height) {
+  bool sides = width > 0 && height > 0 && width <= kWindowSideMax && height <= kWindowSideMax;
+  uint64_t bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * kWindowPixelBytes;
+  if (sides && bytes <= SIZE_MAX / 2) return true;
+  static bool told = false;
+  if (told) return false;
+  told = true;
+  fflush(stdout);
+  if (!sides)
+    fprintf(stderr, "window: cannot open a %d x %d window: each side must be 1 to %d pixels\n", width, height, kWindowSideMax);
+  else
+    fprintf(stderr, "window: cannot open a %d x %d window: its bitmap would take more than %u bytes\n", width, height,
+            static_cast<unsigned>(SIZE_MAX / 2));
+  return false;
+}
+
 // openWin(width, height): one window per run; later calls are ignored. A size that is not
 // positive, or a bitmap that cannot be allocated, leaves the run without a window. Closing the
 // window while the code runs ends the run (endRunOnClose).
 BUILTIN builtinOpenWin(RuntimeContext* rc) {
   if (rc->window) return;
+  if (!windowSizeOpens(intArg(rc, 0), intArg(rc, 1))) return;
   watchWindowClose();
   // The window's thread is started with the end signals blocked: they stay with this thread,
   // which owns the output they write.

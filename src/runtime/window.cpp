@@ -53,7 +53,7 @@ std::atomic<WindowSlot*> windowSlots[kWindowSlots];
 static constexpr uint32_t kReserved = 1;  // windowHandles entry of a slot without its window yet
 static constexpr int kDepth = 24;         // 0x00RRGGBB words are shown as a depth-24 image
 static constexpr int kPixelBits = 32;
-static constexpr int kPixelBytes = 4;
+static constexpr int kPixelBytes = kWindowPixelBytes;
 static constexpr int kHoldPollMs = 1000;  // the end of a run looks at the window this often
 static constexpr int64_t kSpinNs = 200000;  // how long a repaint's two sides spin before sleeping
 
@@ -476,25 +476,10 @@ static void freePixels(uint32_t* pixels, int segment) {
   else free(pixels);
 }
 
-// Says once a process on standard error why a window of this size cannot open (the run goes
-// on without one, its exit status unchanged); returns null.
-static WindowSlot* refuseSize(int width, int height) {
-  static bool told = false;
-  if (told) return nullptr;
-  told = true;
-  fflush(stdout);
-  if (width <= 0 || height <= 0 || width > kWindowSideMax || height > kWindowSideMax)
-    fprintf(stderr, "window: cannot open a %d x %d window: each side must be 1 to %d pixels\n", width, height, kWindowSideMax);
-  else
-    fprintf(stderr, "window: cannot open a %d x %d window: its bitmap would take more than %u bytes\n", width, height,
-            static_cast<unsigned>(SIZE_MAX / 2));
-  return nullptr;
-}
-
 WindowSlot* openWindow(int width, int height, const char* title) {
-  if (width <= 0 || height <= 0 || width > kWindowSideMax || height > kWindowSideMax) return refuseSize(width, height);
+  if (width <= 0 || height <= 0 || width > kWindowSideMax || height > kWindowSideMax) return nullptr;
   uint64_t bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * kPixelBytes;
-  if (bytes > SIZE_MAX / 2) return refuseSize(width, height);  // keeps the size within XImage's int arithmetic
+  if (bytes > SIZE_MAX / 2) return nullptr;  // keeps the size within XImage's int arithmetic
   // The first window of the process loads Xlib; the window thread learns the outcome.
   static const bool kXlibLoaded = loadXlib();
   (void)kXlibLoaded;

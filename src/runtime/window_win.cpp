@@ -30,7 +30,7 @@ std::atomic<WindowSlot*> windowSlots[kWindowSlots];
 static constexpr uint32_t kReserved = 1;  // windowHandles entry of a slot without its window yet
 static constexpr DWORD kHoldPollMs = 1000;  // the end of a run looks at the window this often
 static constexpr int kPixelBits = 32;     // 0x00RRGGBB words are a 32-bit BI_RGB DIB as they lie
-static constexpr int kPixelBytes = 4;
+static constexpr int kPixelBytes = kWindowPixelBytes;
 static constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 static const char kClassName[] = "linejitWindow";
 
@@ -257,25 +257,10 @@ static DWORD WINAPI windowThread(void* record) {
 
 // ---- the driver's side ----
 
-// Says once a process on standard error why a window of this size cannot open (the run goes
-// on without one, its exit status unchanged); returns null.
-static WindowSlot* refuseSize(int width, int height) {
-  static bool told = false;
-  if (told) return nullptr;
-  told = true;
-  fflush(stdout);
-  if (width <= 0 || height <= 0 || width > kWindowSideMax || height > kWindowSideMax)
-    fprintf(stderr, "window: cannot open a %d x %d window: each side must be 1 to %d pixels\n", width, height, kWindowSideMax);
-  else
-    fprintf(stderr, "window: cannot open a %d x %d window: its bitmap would take more than %u bytes\n", width, height,
-            static_cast<unsigned>(SIZE_MAX / 2));
-  return nullptr;
-}
-
 WindowSlot* openWindow(int width, int height, const char* title) {
-  if (width <= 0 || height <= 0 || width > kWindowSideMax || height > kWindowSideMax) return refuseSize(width, height);
+  if (width <= 0 || height <= 0 || width > kWindowSideMax || height > kWindowSideMax) return nullptr;
   uint64_t bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * kPixelBytes;
-  if (bytes > SIZE_MAX / 2) return refuseSize(width, height);  // keeps the size within GDI's int arithmetic
+  if (bytes > SIZE_MAX / 2) return nullptr;  // keeps the size within GDI's int arithmetic
 
   int i = 0;
   for (uint32_t free = 0; i < kWindowSlots; i++)

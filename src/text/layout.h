@@ -112,6 +112,7 @@ constexpr size_t kFaultStackSize = 64 * 1024;   // the fault handler's own stack
 constexpr int kDoubleTextSize = 512;      // printf's text: "%f" of the largest double has 316
 constexpr int kWindowSlots = 16;
 constexpr int kWindowSideMax = 32767;  // X coordinates are 16-bit: no window is larger, on either build
+constexpr int kWindowPixelBytes = 4;    // a 0x00RRGGBB pixel of the window's bitmap
 constexpr int kTitleMax = 31;
 
 // ---- diagnostics ----
