@@ -819,10 +819,10 @@ void expectCutShort(const std::string& out, const char* exact, const char* never
   }
 }
 
-// Runs the program on display, closes its window once it printed "1\n" and waits for the run
-// to end: its status and standard output, what it wrote on standard error appended.
+// Runs the program on display, closes its window settleMs after it printed "1\n" and waits for
+// the run to end: its status and standard output, what it wrote on standard error appended.
 void closeDuringRun(Display* probe, const std::string& display, const char* source, void (*close)(Display*, Window),
-                    const std::string& name, int* status, std::string* out) {
+                    int settleMs, const std::string& name, int* status, std::string* out) {
   std::vector<Window> before = topWindows(probe);
   LinejitRun r;
   startLinejitOn(source, display, r);
@@ -831,6 +831,7 @@ void closeDuringRun(Display* probe, const std::string& display, const char* sour
   ASSERT_EQ(compileFailure(r, *status), "") << name << ": the program does not compile";
   ASSERT_NE(found, 0u) << name << ": " << readFile(r.out) << readFile(r.err);
   ASSERT_TRUE(waitFor([&] { return readFile(r.out).find("1\n") != std::string::npos; })) << name;
+  usleep(settleMs * 1000);
   close(probe, found);
   ASSERT_TRUE(waitFor([&] { return waitpid(r.pid, status, WNOHANG) == r.pid; })) << name << ": still running";
   r.pid = -1;
@@ -847,14 +848,16 @@ TEST_F(WindowTest, ClosingTheWindowEndsARunningProgram) {
     const char* source;
     const char* exact;  // the whole output, where it is known
     const char* never;  // text a later frame would print
-  } programs[] = {{"endless", kEndlessProgram, nullptr, "time: "},
-                  {"finite", kFiniteProgram, nullptr, "399\n"},
-                  {"without calls", kCallFreeProgram, "0\n1\n2\n", "time: "}};
+    int settleMs;       // how long the program may run on after "1\n" before the close
+  } programs[] = {{"endless", kEndlessProgram, nullptr, "time: ", 0},
+                  {"finite", kFiniteProgram, nullptr, "399\n", 0},
+                  // Past its wait ( 1 ), which the close would otherwise end before "2\n".
+                  {"without calls", kCallFreeProgram, "0\n1\n2\n", "time: ", 300}};
   for (const Program& p : programs) {
     for (const Close& c : closes) {
       std::string name = std::string(p.what) + ", " + c.how, out;
       int status = -1;
-      closeDuringRun(probe, server.display, p.source, c.close, name, &status, &out);
+      closeDuringRun(probe, server.display, p.source, c.close, p.settleMs, name, &status, &out);
       if (HasFatalFailure()) return;
       EXPECT_EQ(status, 0) << name << ": exit status 0";
       expectCutShort(out, p.exact, p.never, name);
