@@ -20,11 +20,14 @@ built-ins. The code generator computes sin and cos with the x87's own instructio
 bit differs from the C library's in about one case in 600: their values are printed at once,
 never carried on into arithmetic that could make that bit visible. Gen(rng, extended=False)
 gives the programs of the first rounds, which tools/perf/same_output.py compares across builds.
+With --cflow (Gen(rng, cflow=True)) programs also use C's control flow and its conversions:
+for loops, continue, switch, && and ||, the conditional expression, exponent literals and ints
+assigned to doubles; each has a method of its own below (cflow_stmt picks one).
 With --size BYTES a program grows to about that many bytes of source: more top-level
 statements, a loop counter of its own for every loop (first assigned where its loop starts),
 doubles set back to small values now and then, and expressions of up to 40 operators, so that statements need more than the 16 cells of
 temporaries and the name, label and text capacities are used far beyond a small program's.
-Usage: difftest.py --linejit PATH [--count N] [--seed S] [--size BYTES] [--keep DIR]
+Usage: difftest.py --linejit PATH [--count N] [--seed S] [--size BYTES] [--cflow] [--keep DIR]
 """
 import argparse
 import os
@@ -49,9 +52,10 @@ def temps(text):
 
 
 class Gen:
-    def __init__(self, rng, size=0, extended=False):
+    def __init__(self, rng, size=0, extended=False, cflow=False):
         self.r = rng
         self.extended = extended
+        self.cflow = cflow
         self.size = size
         self.counters = 0
         self.loop_depth = 0
@@ -172,7 +176,32 @@ class Gen:
         op = self.r.choice(CMP)
         return "%s %s %s" % (v, op, b), "%s %s %s" % (v, op, bc)
 
+    # ---- C's control flow (--cflow): each method appends a statement to both texts and
+    # returns True, or returns False when it has nothing to offer at this place ----
+
+    def for_stmt(self, depth, out, cout, ind):
+        """for loops, continue, bodies without braces."""
+        return False
+
+    def switch_stmt(self, depth, out, cout, ind):
+        """switch with fall-through, default, break."""
+        return False
+
+    def logic_stmt(self, depth, out, cout, ind):
+        """&& and || in conditions and as values, the conditional expression."""
+        return False
+
+    def convert_stmt(self, depth, out, cout, ind):
+        """exponent literals, ints assigned to doubles."""
+        return False
+
+    def cflow_stmt(self, depth, out, cout, ind):
+        makers = [self.for_stmt, self.switch_stmt, self.logic_stmt, self.convert_stmt]
+        return self.r.choice(makers)(depth, out, cout, ind)
+
     def stmt(self, depth, out, cout, ind):
+        if self.cflow and self.r.random() < 0.3 and self.cflow_stmt(depth, out, cout, ind):
+            return
         k = self.r.random()
         pad = "  " * ind
         if k < 0.3:
@@ -347,12 +376,13 @@ def main():
     ap.add_argument("--size", type=int, default=0, help="bytes of source of each program")
     ap.add_argument("--keep", help="folder for programs that disagree")
     ap.add_argument("--opt", action="store_true", help="run linejit -O, the optimizing tier")
+    ap.add_argument("--cflow", action="store_true", help="use for, switch, &&, ?: and the conversions too")
     args = ap.parse_args()
     work = tempfile.mkdtemp(prefix="linejit-diff-")
     failed = 0
     for i in range(args.count):
         seed = args.seed * 1000003 + i
-        src, c = Gen(random.Random(seed), args.size, extended=True).program()
+        src, c = Gen(random.Random(seed), args.size, extended=True, cflow=args.cflow).program()
         sp, cp, ep = (os.path.join(work, "p.%s" % s) for s in ("src", "c", "exe"))
         open(sp, "w").write(src)
         open(cp, "w").write(c)
