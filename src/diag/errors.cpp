@@ -24,9 +24,10 @@ namespace {
 // The passes give the reason; what is left here is the map from the construct they refused,
 // in their own edited text, to its tokens in the expanded text.
 
-// The loop keywords in the order the do pass meets its "do"s: each "do", and each "while"
-// that does not end a do block.
+// The loop keywords in the order the do pass meets its "do"s: each "do", each "for" that
+// starts a loop, and each "while" that does not end a do block.
 bool isLoopStart(const DiagTokens& e, int k) {
+  if (diagTokIs(e.at[k], "for")) return k + 1 < e.count && diagTokIs(e.at[k + 1], "(");
   if (diagTokIs(e.at[k], "do")) return true;
   if (!diagTokIs(e.at[k], "while")) return false;
   // A "while" right after the "}" that closes a do block ends that loop.
@@ -115,6 +116,27 @@ void reportIfPass(const DiagRun* r) {
     diagReportReason(0, Reason::kIfMargin, kOpTextSize * kWorkFactor);
   else
     diagReportReason(diagExpOffset(k), why);
+}
+
+// The located error of the for pass: its position lies in the macro pass's text, whose
+// tokens are the expanded list's, one for one.
+void reportForPass(const DiagRun* r) {
+  Show s;
+  DiagTokens e = expandedTokens();
+  const char* at = r->errPos ? r->errPos : r->text[kPassMacro];
+  int k = 0;
+  int len;
+  for (const char* p = nextToken(r->text[kPassMacro], &len); len > 0 && p < at; p = nextToken(p + len, &len)) k++;
+  if (k >= e.count) k = e.count - 1;
+  int off = diagExpOffset(k);
+  switch (r->reason) {
+    case Reason::kBodyMissing:
+    case Reason::kLoopMalformed: diagReportReason(off, r->reason, k >= 0 ? show(e.at[k], s) : "if"); return;
+    case Reason::kBodyNestedTooDeeply: diagReportReason(off, r->reason, kMaxBodyNesting); return;
+    case Reason::kWhileCondTooLong: diagReportReason(off, r->reason, kCondBufferSize - 1); return;
+    case Reason::kForMargin: diagReportReason(0, r->reason, kOpTextSize * kWorkFactor); return;
+    default: diagReportReason(off, r->reason); return;
+  }
 }
 
 // ---- the expression compiler's refusals ----
@@ -352,6 +374,7 @@ void reportTypingPass(const DiagRun* r) {
 void reportFailedPass(const DiagRun* r) {
   switch (r->failedPass) {
     case kPassMacro: reportMacroPass(r); return;
+    case kPassFor: reportForPass(r); return;
     case kPassWhile:
     case kPassDo: reportLoopPass(r); return;
     case kPassIf: reportIfPass(r); return;

@@ -173,7 +173,8 @@ void restore(const Silenced& s) {
 int runPass(int pass, char* out, char* outEnd, FrontEndState* st) {
   switch (pass) {
     case kPassMacro: return macroPass(diagProgram.source, out, outEnd, st);
-    case kPassWhile: return whilePass(diagProgram.run.text[kPassMacro], out, outEnd, st);
+    case kPassFor: return forPass(diagProgram.run.text[kPassMacro], out, outEnd, st);
+    case kPassWhile: return whilePass(diagProgram.run.text[kPassFor], out, outEnd, st);
     case kPassDo: return doPass(diagProgram.run.text[kPassWhile], out, outEnd, st);
     case kPassIf: return ifPass(diagProgram.run.text[kPassDo], out, outEnd, st);
     case kPassStatement: return statementPass(diagProgram.run.text[kPassIf], out, outEnd, st);
@@ -275,7 +276,7 @@ void noteMacroUse(int offset) {
 // Tokens of the passes' own making, which no source holds.
 bool generated(const char* p, int len) {
   return (len >= 2 && p[0] == '$' && (p[1] == 'L' || (p[1] >= '0' && p[1] <= '9'))) ||
-         tokenIs(p, len, "$whil");
+         tokenIs(p, len, "$whil") || tokenIs(p, len, "$cont");
 }
 
 // Takes the run's buffers at the first run of the process and keeps them: the passes' texts

@@ -30,7 +30,7 @@ struct DiagTokens {
 };
 
 // The front end's passes over the program again, in the diagnostics' own buffers.
-enum DiagPass { kPassMacro, kPassWhile, kPassDo, kPassIf, kPassStatement, kPassTyping, kPassFold, kPassCount };
+enum DiagPass { kPassMacro, kPassFor, kPassWhile, kPassDo, kPassIf, kPassStatement, kPassTyping, kPassFold, kPassCount };
 
 struct DiagRun {
   char* text[kPassCount];  // output of each pass that ran

@@ -37,6 +37,15 @@ constexpr ReasonWords kReasonWords[] = {
     {Reason::kWhileNoClose, "this `while` has no closing `}`"},
     {Reason::kLoopMalformed, "this `%s` loop cannot be lowered: its condition or block is malformed"},  // the keyword
     {Reason::kLoopMargin, "lowering this loop makes the program text larger than the compiler's work buffer of %d bytes"},  // work buffer
+    // ---- for loops, continue and bodies without braces ----
+    {Reason::kForNoParenClose, "the `(` of this `for` has no closing `)`"},
+    {Reason::kForSemicolons, "the head of this `for` needs exactly two `;`: `for ( init ; condition ; step )`, each part may be empty"},
+    {Reason::kForNoClose, "this `for` block has no closing `}`"},
+    {Reason::kContinueOutsideLoop, "this `continue` is outside every loop: it goes on with the next test of the `while`, `do` or `for` loop around it"},
+    {Reason::kBodyMissing, "this `%s` has no statement to govern: write one after it, or a block `{ ... }`"},  // the keyword
+    {Reason::kBlockNoClose, "this `{` has no closing `}`"},
+    {Reason::kBodyNestedTooDeeply, "these bodies without braces are nested too deeply: the compiler takes %d levels"},  // kMaxBodyNesting
+    {Reason::kForMargin, "lowering the for loops and bodies without braces makes the program text larger than the compiler's work buffer of %d bytes"},  // work buffer
     // ---- if pass ----
     {Reason::kIfCondNoClose, "the condition of this `if` has no closing `)`"},
     {Reason::kIfNoParen, "`if` must be followed by its condition in parentheses: `if ( c ) { ... }`"},

@@ -2,12 +2,13 @@
 // runs the typing passes too, is frontEnd in driver/frontend.cpp.
 //
 //   macroPass      source -> A   one line of normalised tokens, macros expanded
-//   whilePass      A -> B        while loops become an if block around a do loop
-//   doPass         B -> A        do loops become a label, the body and a jump back
-//   ifPass         A -> B        if blocks become a negated conditional jump and a label
-//   statementPass  B -> A        statements become IL lines (grammar in front/il.h)
-//   norik_ph0      A -> B        IL lines become typed op lines (typing/typing.h)
-//   foldConstJumps B -> output   conditional jumps on known constants are settled
+//   forPass        A -> B        for loops become while loops, bodies get their braces
+//   whilePass      B -> A        while loops become an if block around a do loop
+//   doPass         A -> B        do loops become a label, the body and a jump back
+//   ifPass         B -> A        if blocks become a negated conditional jump and a label
+//   statementPass  A -> B        statements become IL lines (grammar in front/il.h)
+//   norik_ph0      B -> A        IL lines become typed op lines (typing/typing.h)
+//   foldConstJumps A -> output   conditional jumps on known constants are settled
 #pragma once
 
 #include <cstdint>
@@ -84,6 +85,7 @@ extern const MacroHooks* macroHooks;
 
 // The chain's passes: (input text, output start, output end, state) -> length or code.
 int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st);
+int forPass(const char* in, char* out, char* outEnd, FrontEndState* st);
 int whilePass(const char* in, char* out, char* outEnd, FrontEndState* st);
 int doPass(const char* in, char* out, char* outEnd, FrontEndState* st);
 int ifPass(const char* in, char* out, char* outEnd, FrontEndState* st);

@@ -4,11 +4,14 @@
 //               do { S } while ( c )    ->  do { S } $whil ( c )
 //   doPass      do { S } $whil ( c )    ->   $L<N>::  S   if    ( c ) goto $L<N> $L<N+2>::
 //               break (of this loop)    ->  goto $L<N+2>
+//               $cont (of this loop)    ->  goto $L<N+1>, and " $L<N+1>::" before the "if" of
+//                                           the end test, only in a loop that has one
 //
 // Both passes copy their input into the output and edit it there with shiftText, so the text
 // keeps its single line of blank-separated tokens. "$whil" has the length of "while", so
 // marking the end of a do loop moves nothing, and no later scan takes it for a while loop.
-// One do loop takes the label numbers N, N+1 (skipped) and N+2, with N = nextLabel.
+// One do loop takes the label numbers N, N+1 (its continue's, written only when used) and N+2,
+// with N = nextLabel. "$cont" is what forPass makes of a continue of a while or do loop.
 #include <cstddef>
 #include <cstring>
 
@@ -168,12 +171,20 @@ int lowerWhile(Text* t, char* tok, char* cond, Reason* why) {
   return 0;
 }
 
+// Puts "goto $L<target>" in place of the len bytes at b; false when the text would outgrow its
+// buffer.
+bool jumpFor(Text* t, char* b, int len, uint32_t target) {
+  if (!shift(t, b + len, kGotoTextWidth - len)) return false;
+  writeGotoText(b, target);
+  return true;
+}
+
 // Finds the "}" that closes the body of the do loop labelled n, from q on, and turns every
-// "break" of the body's own (not a nested loop's) into "goto $L<n+2>"; the "}" is blanked.
-// Returns the "}" with *code 0, or with kErrForm for a body with an unclosed inner loop; null
-// with *code set: kErrForm for a body without its "}", kErrMargin when the text would outgrow
-// its buffer.
-char* lowerBody(Text* t, char* q, int32_t n, int* code) {
+// "break" of the body's own (not a nested loop's) into "goto $L<n+2>" and every "$cont" into
+// "goto $L<n+1>" (*continued set); the "}" is blanked. Returns the "}" with *code 0, or with
+// kErrForm for a body with an unclosed inner loop; null with *code set: kErrForm for a body
+// without its "}", kErrMargin when the text would outgrow its buffer.
+char* lowerBody(Text* t, char* q, int32_t n, int* code, bool* continued) {
   int depth = 1;
   int nest = 0;
   char* close = nullptr;
@@ -191,11 +202,10 @@ char* lowerBody(Text* t, char* q, int32_t n, int* code) {
       nest++;
     } else if (tokenIs(b, len, "$whil")) {
       nest--;
-    } else if (nest == 0 && tokenIs(b, len, "break")) {
-      *code = kErrMargin;
-      if (!shift(t, b + len, kGotoTextWidth - len)) return nullptr;
-      *code = kErrForm;
-      writeGotoText(b, label(n, 2));
+    } else if (nest == 0 && (tokenIs(b, len, "break") || tokenIs(b, len, "$cont"))) {
+      bool isBreak = len == 5 && b[0] == 'b';
+      *continued = *continued || !isBreak;
+      if (!jumpFor(t, b, len, label(n, isBreak ? 2 : 1))) return *code = kErrMargin, nullptr;
       q = b + kGotoTextWidth;
     }
   }
@@ -217,9 +227,16 @@ int lowerDo(Text* t, char* tok, int32_t n, Reason* why) {
   if (!shift(t, brace + 1, kLabelTextWidth - removed)) return kErrMargin;
   writeLabelText(tok, label(n, 0));
   int code;
-  char* close = lowerBody(t, tok + kLabelTextWidth, n, &code);
+  bool continued = false;
+  char* close = lowerBody(t, tok + kLabelTextWidth, n, &code, &continued);
   if (code == kErrMargin) return code;
   if (code < 0) return *why = close ? doEndFault(close, "$whil") : Reason::kDoNoClose, code;
+  // A continue jumps to the end test: its label takes the place of the blanked "}".
+  if (continued) {
+    if (!shift(t, close + 1, kLabelTextWidth - 1)) return kErrMargin;
+    writeLabelText(close, label(n, 1));
+    close += kLabelTextWidth - 2;
+  }
   char* w = next(close + 1, &len);
   if (!tokenIs(w, len, "$whil") || !conditionOpens(w + len)) return *why = doEndFault(close, "$whil"), kErrForm;
   put(w, "if   ", 5);

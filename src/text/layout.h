@@ -52,6 +52,7 @@ constexpr int kMapTextSize = 4 * kSourceBufferSize;
 // ---- front end ----
 constexpr int kMaxMacros = 256;          // macro definitions of one program
 constexpr int kMaxNesting = 2000;        // recursion levels: a parenthesis takes two
+constexpr int kMaxBodyNesting = 1000;    // bodies without braces inside one another
 constexpr int kOperandStackSize = 100;   // operands the expression compiler holds at once
 constexpr int kPendingSize = 100;        // postfix updates held back to a statement's end
 constexpr int kLiteralMax = 512;  // double literals this long and longer are copied to the heap

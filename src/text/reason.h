@@ -28,6 +28,15 @@ enum class Reason : uint8_t {
   kWhileNoClose,      // a while block without its "}"
   kLoopMalformed,     // a do loop whose parts are all there but do not nest
   kLoopMargin,        // the lowered text past its work buffer
+  // ---- for loops, continue and bodies without braces ----
+  kForNoParenClose,      // the "(" after "for" without its ")"
+  kForSemicolons,        // a for head without exactly two ";" at its top level
+  kForNoClose,           // a for block without its "}"
+  kContinueOutsideLoop,  // a "continue" statement outside every loop
+  kBodyMissing,          // a head ("if ( c )", "while ( c )", "for ( ... )", "do", "else") with no statement after it
+  kBlockNoClose,         // a block inside a body without braces, without its "}"
+  kBodyNestedTooDeeply,  // bodies without braces nested past kMaxBodyNesting
+  kForMargin,            // the lowered text past its work buffer
   // ---- if pass ----
   kIfCondNoClose,     // an if condition without its ")"
   kIfNoParen,         // "if" not followed by "(" (or "! (")
