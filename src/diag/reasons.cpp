@@ -32,7 +32,7 @@ constexpr ReasonWords kReasonWords[] = {
     {Reason::kDoWhileNoParen, "the `while` of this `do` loop must be followed by its condition in parentheses"},
     {Reason::kWhileNoParen, "`while` must be followed by its condition in parentheses: `while ( c ) { ... }`"},
     {Reason::kWhileCondNoClose, "the condition of this `while` has no closing `)`"},
-    {Reason::kWhileNoBlock, "this `while` has no block: the braces are required, `while ( c ) { ... }`"},
+    {Reason::kWhileNoBlock, "this `while` has no body: write a statement or a block `{ ... }` after its condition"},
     {Reason::kWhileCondTooLong, "the condition of this `while` is too long: the compiler takes %d bytes of it"},  // kCondBufferSize - 1
     {Reason::kWhileNoClose, "this `while` has no closing `}`"},
     {Reason::kLoopMalformed, "this `%s` loop cannot be lowered: its condition or block is malformed"},  // the keyword

@@ -3,7 +3,7 @@
 // Each check warns only where the program almost certainly means something else: an operator
 // the language does not have, a call of a name that is no built-in, a "#" line, a number that
 // is none, a register variable that a division or shift overwrites while it is still needed, a
-// condition that tests bit 0, an if without a block, a block after "else", a break outside
+// condition that tests bit 0, a block after an "else" that follows no if, a break outside
 // every loop, a macro that takes a keyword's name, a file cut at the size limit, a window
 // that cannot open, a quoted text that nothing prints, a "/*" never closed and a "}" that
 // closes no block.
@@ -211,6 +211,7 @@ void warnNameUse(const DiagTokens& s, int i) {
   if (i + 1 >= s.count) return;
   const DiagToken& next = s.at[i + 1];
   if (diagTokIs(next, "(") && !diagIsOperator(t) && !isPunctChar(t.p[0]) && !diagTokIs(t, "int") && !diagIsKeyword(t) &&
+      !diagTokIs(t, "for") &&
       !(t.p[0] == '#' && t.len > 1 && t.p[1] == '#') && t.p[0] != '"') {
     const char* like = likeBuiltin(t);
     diagReport("warning", t.src, "`%s` is not a built-in function: this is the variable `%s` followed by a parenthesis%s%s%s",
@@ -372,18 +373,31 @@ bool conditionText(const DiagTokens& e, int open, int close, char* fix) {
   return true;
 }
 
+// The condition of the for loop whose "(" is at index open: the indexes of the two ";" of its
+// head, which it lies between; false for a head without them.
+bool forCondition(const DiagTokens& e, int open, int* first, int* second) {
+  int close = diagClosing(e, open, "(", ")");
+  int depth = 0;
+  *first = *second = -1;
+  for (int j = open + 1; j < close; j++) {
+    if (diagTokIs(e.at[j], "(")) depth++;
+    else if (diagTokIs(e.at[j], ")")) depth--;
+    else if (depth == 0 && diagTokIs(e.at[j], ";")) (*first < 0 ? *first : *second) = j;
+  }
+  return *second > *first + 1;
+}
+
 // Conditions of a block or loop (a conditional goto's too) that test bit 0 of a value that is
 // no comparison, with the fix in the words of the condition itself when it is short.
 void checkConditions(const DiagTokens& e) {
   for (int i = 0; i + 1 < e.count; i++) {
-    bool isIf = diagTokIs(e.at[i], "if");
-    if (!isIf && !diagTokIs(e.at[i], "while")) continue;
+    bool isFor = diagTokIs(e.at[i], "for");
+    if (!isFor && !diagTokIs(e.at[i], "if") && !diagTokIs(e.at[i], "while")) continue;
     int open = diagConditionOpen(e, i);
     if (open >= e.count || !diagTokIs(e.at[open], "(")) continue;
     int close = diagClosing(e, open, "(", ")");
     if (close < 0) continue;
-    // "if ( c )" without a block or goto is no condition at all.
-    if (isIf && !(close + 1 < e.count && (diagTokIs(e.at[close + 1], "{") || diagTokIs(e.at[close + 1], "goto")))) continue;
+    if (isFor && !forCondition(e, open, &open, &close)) continue;
     if (isTest(e, open + 1, close)) continue;
     char fix[kShowSize];
     bool group = conditionText(e, open, close, fix) && close - open > 2;
@@ -399,6 +413,8 @@ constexpr int kDepthMax = 256;
 struct BlockScan {
   char kinds[kDepthMax];     // of each open brace: 1 for a loop body, 0 for any other block
   char ifBlocks[kDepthMax];  // 1 for the block of an if, which an else may follow
+  short bareLoops[kDepthMax];  // loops with a body without braces met in each open block
+  char bareIfs[kDepthMax];     // 1 for an open block that holds an if without braces
   int depth;
   int loops;                 // open loop bodies
   bool nextIsLoop;           // the next "{" opens a loop body
@@ -406,19 +422,31 @@ struct BlockScan {
   bool closedIf;             // the last token closed an if block
 };
 
-// The if or while at index i: the warning for an if without a block or goto, and the kind of
-// block that follows. Returns the index of the condition's ")", or i when it has none.
+// Notes a body without braces after an if's or loop's head in the open block: a break after it
+// in that block may be its loop's, and an else its if's, which the scan cannot tell apart.
+void noteBareBody(BlockScan* b, bool isIf) {
+  if (b->depth >= kDepthMax) return;
+  if (isIf) {
+    b->bareIfs[b->depth] = 1;
+  } else {
+    b->bareLoops[b->depth]++;
+    b->loops++;
+  }
+}
+
+// The if, while or for at index i: the kind of block that follows, or a body without braces.
+// Returns the index of the head's ")", or i when it has none.
 int scanCondition(const DiagTokens& e, int i, BlockScan* b) {
   const DiagToken& t = e.at[i];
   int open = diagConditionOpen(e, i);
   int close = open < e.count && diagTokIs(e.at[open], "(") ? diagClosing(e, open, "(", ")") : -1;
   if (close < 0) return i;
   bool isIf = diagTokIs(t, "if");
+  bool isLoop = !isIf && diagIsLoopStart(e, i);
   bool block = close + 1 < e.count && diagTokIs(e.at[close + 1], "{");
-  if (isIf && !block && close + 1 < e.count && !diagTokIs(e.at[close + 1], "goto"))
-    diagReport("warning", t.src, "this `if` has neither a block nor a `goto`: what follows its condition always runs; write "
-                                 "`if ( c ) { ... }`");
-  if (!isIf && block && diagIsLoopStart(e, i)) b->nextIsLoop = true;
+  bool bare = close + 1 < e.count && !block && !(isIf && diagTokIs(e.at[close + 1], "goto"));
+  if (bare && (isIf || isLoop)) noteBareBody(b, isIf);
+  if (isLoop && block) b->nextIsLoop = true;
   if (isIf && block) b->nextIsIf = true;
   return close;
 }
@@ -429,33 +457,35 @@ void scanBlockToken(const DiagTokens& e, int i, BlockScan* b) {
   const DiagToken& t = e.at[i];
   bool afterIf = b->closedIf && i > 0 && diagTokIs(e.at[i - 1], "}");
   b->closedIf = false;
-  if (diagTokIs(t, "else") && i + 1 < e.count && diagTokIs(e.at[i + 1], "{") && !afterIf) {
+  bool bareIf = b->depth < kDepthMax && b->bareIfs[b->depth];
+  if (diagTokIs(t, "else") && i + 1 < e.count && diagTokIs(e.at[i + 1], "{") && !afterIf && !bareIf) {
     diagReport("warning", t.src, "there is no `else`: `else` is read as a name, and the block after it always runs; write "
                                  "`if ! ( c ) { ... }`");
   } else if (diagTokIs(t, "{")) {
     if (b->depth < kDepthMax) b->kinds[b->depth] = b->nextIsLoop, b->ifBlocks[b->depth] = b->nextIsIf;
     b->loops += b->nextIsLoop;
     b->depth++;
+    if (b->depth < kDepthMax) b->bareLoops[b->depth] = 0, b->bareIfs[b->depth] = 0;
     b->nextIsLoop = b->nextIsIf = false;
   } else if (diagTokIs(t, "}")) {
     if (b->depth == 0) diagReport("warning", t.src, "this `}` closes no block: it has no `{` before it, and it is ignored");
+    if (b->depth < kDepthMax && b->depth > 0) b->loops -= b->bareLoops[b->depth];
     if (b->depth > 0 && --b->depth < kDepthMax) b->loops -= b->kinds[b->depth], b->closedIf = b->ifBlocks[b->depth];
   } else if (diagTokIs(t, "break") && b->loops == 0) {
     diagReport("warning", t.src, "this `break` is outside every loop: it does nothing");
   }
 }
 
-// The first bytes of "if", "while", "do", "else", "{", "}" and "break".
+// The first bytes of "if", "while", "for", "do", "else", "{", "}" and "break".
 bool mayStartBlockWord(char c) {
   switch (c) {
-    case 'i': case 'w': case 'd': case 'e': case '{': case '}': case 'b': return true;
+    case 'i': case 'w': case 'f': case 'd': case 'e': case '{': case '}': case 'b': return true;
     default: return false;
   }
 }
 
-// Blocks that do not do what they look like: an if without a block or goto (its statement
-// always runs), a block after an "else" that follows no if block (that "else" is a name), a
-// break outside every loop (it does nothing).
+// Blocks that do not do what they look like: a block after an "else" that follows no if (that
+// "else" is a name), a break outside every loop (it does nothing).
 void checkBlocks(const DiagTokens& e) {
   BlockScan b = {};
   for (int i = 0; i < e.count; i++) {
@@ -464,8 +494,9 @@ void checkBlocks(const DiagTokens& e) {
       b.closedIf = false;
       continue;
     }
-    if (diagTokIs(t, "if") || diagTokIs(t, "while")) i = scanCondition(e, i, &b);
+    if (diagTokIs(t, "if") || diagTokIs(t, "while") || diagTokIs(t, "for")) i = scanCondition(e, i, &b);
     else if (diagTokIs(t, "do") && i + 1 < e.count && diagTokIs(e.at[i + 1], "{")) b.nextIsLoop = true;
+    else if (diagTokIs(t, "do") && i + 1 < e.count) noteBareBody(&b, false);
     else scanBlockToken(e, i, &b);
   }
 }

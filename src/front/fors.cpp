@@ -50,6 +50,7 @@ struct Pending {
 // The output as the pass writes it: text from start to w, the open blocks' frames from the
 // buffer's end down, frames[0] the outermost.
 struct Out {
+  const char* in;
   char* start;
   char* w;
   Frame* frames;  // one past the outermost frame; frame i is frames[-1 - i]
@@ -102,6 +103,15 @@ const char* conditionClose(const char* p) {
   if (tokenIs(open, len, "!")) open = nextToken(open + len, &len);
   if (!tokenIs(open, len, "(")) return nullptr;
   return findClosing(open, "(", ")", 0);
+}
+
+// True when the "if" at tok starts a conditional jump, "if ( c ) goto L".
+bool isConditionalGoto(const char* tok, int len) {
+  const char* close = conditionClose(tok + len);
+  if (!close) return false;
+  int gotoLen;
+  const char* g = nextToken(close + 1, &gotoLen);
+  return tokenIs(g, gotoLen, "goto");
 }
 
 // The parts of a for loop's head: its "(" and ")" and the two ";" between them.
@@ -200,7 +210,10 @@ const char* expressionEnd(const char* tok, FrontEndState* st) {
 const char* bodyEnd(const char* p, const char* kw, FrontEndState* st, int depth, const char** at, Reason* why) {
   int len;
   const char* tok = nextToken(p, &len);
-  if (len == 0 || tokenIs(tok, len, "}") || tokenIs(tok, len, "else")) return *at = kw, *why = Reason::kBodyMissing, nullptr;
+  if (len == 0 || tokenIs(tok, len, "}") || tokenIs(tok, len, "else")) {
+    nextToken(kw, &len);
+    return *at = kw, *why = tokenIs(kw, len, "while") ? Reason::kWhileNoBlock : Reason::kBodyMissing, nullptr;
+  }
   return statementEnd(tok, st, depth + 1, at, why);
 }
 
@@ -288,12 +301,23 @@ struct Walk {
   const char* prev;
   int prevLen;
   bool doWhile;
+  bool rest;  // a malformed do or a block never closed met: the rest is copied as it is
 };
 
+// Records the refusal of the token at at, with errPos right before it.
 bool fail(Out* o, const char* at, Reason why) {
-  o->st->errPos = const_cast<char*>(at);
+  o->st->errPos = const_cast<char*>(at > o->in ? at - 1 : at);
   o->st->reason = why;
   return false;
+}
+
+// Gives the expression compiler, which measures an expression statement, the room after the
+// text for its lines; false when there is too little.
+bool measureRoom(Out* o) {
+  if (textLimit(o) - o->w < kLineMargin) return false;
+  o->st->out = o->w + 1;
+  o->st->outEnd = textLimit(o);
+  return true;
 }
 
 // Writes " {" and opens a frame for the body without braces that ends at end.
@@ -314,10 +338,7 @@ bool openAfterHead(Out* o, const char* p, const char* kw, Kind kind, Pending* pe
   }
   const char* at = kw;
   Reason why = Reason::kNone;
-  // An expression statement is measured by compiling it into the room after the text.
-  if (textLimit(o) - o->w < kLineMargin) return fail(o, kw, Reason::kForMargin);
-  o->st->out = o->w + 1;
-  o->st->outEnd = textLimit(o);
+  if (!measureRoom(o)) return fail(o, kw, Reason::kForMargin);
   const char* end = bodyEnd(p, kw, o->st, 0, &at, &why);
   if (!end) return fail(o, at, why);
   return openBody(o, kind, end);
@@ -382,9 +403,7 @@ bool closeFrame(Out* o, Walk* k, const char* close, Pending* pending) {
   const char* t = nextToken(e + len, &len);
   if (tokenIs(t, len, "{")) return true;
   if (tokenIs(t, len, "if")) {
-    const char* c = conditionClose(t + len);
-    int gl;
-    if (!c || !tokenIs(nextToken(c + 1, &gl), gl, "goto")) return true;
+    if (!isConditionalGoto(t, len)) return true;
   }
   fits = copy(o, k->p, e + 4, false);
   k->p = e + 4;
@@ -408,16 +427,23 @@ bool pass(Out* o, Walk* k, const char* tok, int len) {
 // A loop's or if's keyword at tok (while, do, if; for is writeFor's): its body braced, or the
 // kind of the "{" that opens it. Returns false with the reason recorded.
 bool writeHead(Out* o, Walk* k, const char* tok, int len, Pending* pending) {
-  int nextLen;
   if (tokenIs(tok, len, "do")) {
-    // A do at the end of the text is the do pass's to refuse, as it is.
-    if (!pass(o, k, tok, len) || (nextToken(k->p, &nextLen), nextLen == 0)) return nextLen == 0;
+    if (!pass(o, k, tok, len)) return false;
+    // A do without a body, or whose body "while ( c )" does not follow, is the while pass's to
+    // refuse, at its "do" as it stands.
+    const char* at = tok;
+    Reason why = Reason::kNone;
+    int nextLen;
+    const char* body = nextToken(k->p, &nextLen);
+    if (!measureRoom(o)) return fail(o, tok, Reason::kForMargin);
+    k->rest = nextLen == 0 || (!tokenIs(body, nextLen, "{") && !doEnd(tok, o->st, 0, &at, &why));
+    if (k->rest) return true;
     return openAfterHead(o, k->p, tok, Kind::kDo, pending);
   }
   const char* close = conditionClose(tok + len);
   bool isIf = tokenIs(tok, len, "if");
   // A head without its condition is the while or if pass's to refuse; "if ( c ) goto L" stays.
-  if (!close || (isIf && tokenIs(nextToken(close + 1, &nextLen), nextLen, "goto"))) return pass(o, k, tok, len);
+  if (!close || (isIf && isConditionalGoto(tok, len))) return pass(o, k, tok, len);
   if (!copy(o, k->p, close + 1, false)) return fail(o, tok, Reason::kForMargin);
   k->p = close + 1;
   return openAfterHead(o, k->p, tok, isIf ? Kind::kIf : Kind::kLoop, pending);
@@ -430,6 +456,9 @@ bool writeToken(Out* o, Walk* k, const char* tok, int len, Pending* pending) {
   if (tokenIs(tok, len, "{")) {
     Pending opens = *pending;
     *pending = {Kind::kBlock, nullptr, nullptr};
+    // A block never closed is the later passes' to refuse, at the construct they see first.
+    k->rest = !findClosing(tok, "{", "}", 0);
+    if (k->rest) return true;
     if (!push(o, opens.kind, nullptr)) return fail(o, tok, Reason::kForMargin);
     frameAt(o, o->count - 1).step = opens.step;
     frameAt(o, o->count - 1).stepEnd = opens.stepEnd;
@@ -460,15 +489,15 @@ int forPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
   st->errPos = const_cast<char*>(in);
   st->statementPos = nullptr;
   uintptr_t top = reinterpret_cast<uintptr_t>(outEnd) & ~static_cast<uintptr_t>(alignof(Frame) - 1);
-  Out o = {out, out, reinterpret_cast<Frame*>(top), 0, st};
+  Out o = {in, out, out, reinterpret_cast<Frame*>(top), 0, st};
   if (reinterpret_cast<char*>(o.frames) - out < kLineMargin) return st->reason = Reason::kForMargin, kErrMargin;
-  Walk k = {in, nullptr, 0, false};
+  Walk k = {in, nullptr, 0, false, false};
   Pending pending = {Kind::kBlock, nullptr, nullptr};
   for (;;) {
     if (!closeEnded(&o, &k, &pending)) break;
     int len;
     const char* tok = nextToken(k.p, &len);
-    if (len == 0) {
+    if (len == 0 || k.rest) {
       if (!copy(&o, k.p, k.p + strlen(k.p), false)) return st->reason = Reason::kForMargin, kErrMargin;
       st->errPos = out;
       return static_cast<int>(o.w - out);

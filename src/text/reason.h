@@ -23,7 +23,7 @@ enum class Reason : uint8_t {
   kDoWhileNoParen,    // the "while" after a do block not followed by "("
   kWhileNoParen,      // "while" not followed by "("
   kWhileCondNoClose,  // a while condition without its ")"
-  kWhileNoBlock,      // a while condition not followed by "{"
+  kWhileNoBlock,      // a while condition followed by no statement
   kWhileCondTooLong,  // a while condition past kCondBufferSize
   kWhileNoClose,      // a while block without its "}"
   kLoopMalformed,     // a do loop whose parts are all there but do not nest

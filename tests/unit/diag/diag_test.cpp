@@ -102,8 +102,8 @@ const std::vector<Case>& errorCases() {
       {"the value of no built-in", "z = $nul + 1\n", "prog.src:1:10: error: a built-in that gives no value is used in an expression"},
       // structure
       {"a while never closed", "x = 0\nwhile ( x < 3 ) {\n  x ++\n", "prog.src:2:1: error: this `while` has no closing `}`"},
-      {"a while without braces", "x = 0 while ( x < 3 ) x ++",
-       "prog.src:1:7: error: this `while` has no block: the braces are required, `while ( c ) { ... }`"},
+      {"a while without its body", "x = 0 while ( x < 3 )",
+       "prog.src:1:7: error: this `while` has no body: write a statement or a block `{ ... }` after its condition"},
       {"a while condition never closed", "x = 0\nwhile ( x < 3 {\n}\n", "prog.src:2:1: error: the condition of this `while` has no closing `)`"},
       {"a do block not followed by while", "x = 0\ndo { x ++ }\ny = 2\n",
        "prog.src:3:1: error: this `do` block is not followed by `while ( condition )`"},
@@ -253,9 +253,12 @@ const std::vector<Case>& warningCases() {
       {"a bit test of a bit other than 0", "m = 4\nif ( m & 4 ) { m = 0 }\n",
        "prog.src:2:6: warning: this condition is not a comparison: it holds when bit 0 of its value is set, so 2 and 4 count as false; "
        "write `( ( m & 4 ) != 0 )` to test for not zero"},
-      {"an if without a block", "x = 1\nif ( x > 2 ) x = 5\n",
-       "prog.src:2:1: warning: this `if` has neither a block nor a `goto`: what follows its condition always runs; write "
-       "`if ( c ) { ... }`"},
+      {"a condition that tests bit 0, of an if without braces", "x = 1\nif ( x ) x = 5\n",
+       "prog.src:2:6: warning: this condition is not a comparison: it holds when bit 0 of its value is set, so 2 and 4 count as false; "
+       "write `( x != 0 )` to test for not zero"},
+      {"a condition that tests bit 0, of a for loop", "n = 3\nfor ( ; n ; n -- ) { }\n",
+       "prog.src:2:9: warning: this condition is not a comparison: it holds when bit 0 of its value is set, so 2 and 4 count as false; "
+       "write `( n != 0 )` to test for not zero"},
       {"a block after an else that follows a loop", "x = 1\nwhile ( x < 9 ) { x = 2 * x } else { x = 3 }\n",
        "prog.src:2:31: warning: there is no `else`: `else` is read as a name, and the block after it always runs; write "
        "`if ! ( c ) { ... }`"},
@@ -312,6 +315,11 @@ const char* const kQuiet[] = {
     "prints ( \"a:b=-c \\\"q\\\" x+y\\n\" ) prints ( \"\\\\\" )",
     "prints ( \"} /* \\\"x\" ) asm \"n1align 16\" x = 1 /* } */ /**/ // /*\nopenWin ( 1024 , 768 )",
     "if ( 1 ) { x = 1 } else { x = 2 } do { x ++ } while ( x < 3 ) { }",
+    // bodies without braces, for loops and continue: break and else in them are no traps
+    "x = 1 if ( x > 0 ) x = 2 ; else { x = 3 } while ( x < 9 ) x ++ ; do x -- ; while ( x > 5 )",
+    "for ( i = 0 , j = 9 ; i < j ; i ++ , j -- ) { if ( i == 1 ) continue ; if ( i == 3 ) break ; }",
+    "x = 0 for ( ; ; ) if ( x > 3 ) break ; else x ++ while ( x < 9 ) if ( x == 7 ) break ; else x ++",
+    "continue = 1 x = continue + 1 continue ++ printi ( continue )",
 };
 
 std::string sourceFolder;

@@ -29,8 +29,8 @@ const Failure kFailures[] = {
     {"an if without the ) of its condition", "x = 1 ; if ( x > 0 { x = 2 ; }\n",
      "norik error : i=-999, p0: if ( x > 0 { x = 2 \n"},
     {"a do block not followed by while", "do { x ++ ; } x = 2 ;\n", "norik error : i=-999, p0: do { x ++ ; } x = 2\n"},
-    {"a do loop without braces", "do x ++ ; while ( c )\n", "norik error : i=-999, p0: do x ++ ; while ( c\n"},
-    {"a while loop without braces", "while ( c ) x ++ ;\n", "norik error : i=-999, p0: while ( c ) x ++ ;\n"},
+    {"a do loop without its while", "do x ++ ; x = 2 ;\n", "norik error : i=-999, p0: do x ++ ; x = 2 ;\n"},
+    {"a while loop without its body", "x = 1 ; while ( c )\n", "norik error : i=-999, p0: while ( c )\n"},
     {"a macro that uses itself", "M :== M + 1 x = M ;\n", "norik error : i=-999, p0: M ;\n\n"},
     // statement pass: -4 with 20 bytes from the statement
     {"asm without a quoted text", "x = 1 ; asm x\n", "norik error : i=-4, p0: asm x\n"},

@@ -53,8 +53,9 @@ struct FailureCase {
 };
 
 const FailureCase kFailures[] = {
-    {"x = 1 ; while ( c ) x ++ ;", kErrForm, " while ( c ) x ++ ;"},
-    {"do x ++ ; while ( c )", kErrForm, " do x ++ ; while ( c )"},
+    {"x = 1 ; while ( c )", kErrForm, " while ( c )"},
+    {"do x ++ ; x --", kErrForm, " do x ++ ; x --"},
+    {"x = 1 ; for ( ; x ) { }", kErrForm, " for ( ; x ) { }"},
     {"if ( a ) { b = 1 ;", kErrForm, " if ( a ) { b = 1 ;"},
 };
 
