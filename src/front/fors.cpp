@@ -301,7 +301,7 @@ struct Walk {
   const char* prev;
   int prevLen;
   bool doWhile;
-  bool rest;  // a malformed do or a block never closed met: the rest is copied as it is
+  bool rest;  // a malformed head or a block never closed met: the rest is copied as it is
 };
 
 // Records the refusal of the token at at, with errPos right before it.
@@ -442,7 +442,9 @@ bool writeHead(Out* o, Walk* k, const char* tok, int len, Pending* pending) {
   }
   const char* close = conditionClose(tok + len);
   bool isIf = tokenIs(tok, len, "if");
-  // A head without its condition is the while or if pass's to refuse; "if ( c ) goto L" stays.
+  // A head without its condition is the while or if pass's to refuse, and the rest of the text
+  // is left as it is, so that no later body is measured first; "if ( c ) goto L" stays.
+  k->rest = !close;
   if (!close || (isIf && isConditionalGoto(tok, len))) return pass(o, k, tok, len);
   if (!copy(o, k->p, close + 1, false)) return fail(o, tok, Reason::kForMargin);
   k->p = close + 1;

@@ -180,8 +180,132 @@ class Gen:
     # returns True, or returns False when it has nothing to offer at this place ----
 
     def for_stmt(self, depth, out, cout, ind):
-        """for loops, continue, bodies without braces."""
-        return False
+        """for loops, continue, bodies without braces. A continue stands only right in the body
+        of a loop made here, where it reaches the loop's counter update: a for loop's step, or
+        the update first in the body of a while or do loop; loop()'s loops, whose update comes
+        last, never get one."""
+        if depth <= 0 or self.loop_depth >= 2 or self.counters >= self.max_loops:
+            return False
+        pad = "  " * ind
+        n = "n%d" % self.counters
+        self.counters += 1
+        trips = self.r.randint(0, 6)
+        k = self.r.random()
+        if k < 0.55:
+            self.for_loop(depth, n, trips, out, cout, pad, ind)
+        elif k < 0.8:
+            self.counted_loop(depth, n, trips, out, cout, pad, ind)
+        else:
+            # one statement without braces after a loop's head
+            out.append("%s%s = 0 ;" % (pad, n))
+            cout.append("%s%s = 0;" % (pad, n))
+            s, sc = self.bare_stmt(n, True)
+            if self.r.random() < 0.5:
+                out.append("%swhile ( %s < %d ) %s ++ ;" % (pad, n, trips, n))
+                cout.append("%swhile (%s < %d) %s++;" % (pad, n, trips, n))
+            else:
+                out.append("%sdo %s ++ ; while ( %s < %d ) ;" % (pad, n, n, trips))
+                cout.append("%sdo %s++; while (%s < %d);" % (pad, n, n, trips))
+            out.append("%sfor ( %s = 0 ; %s < %d ; %s ++ ) %s" % (pad, n, n, trips, n, s))
+            cout.append("%sfor (%s = 0; %s < %d; %s++) %s" % (pad, n, n, trips, n, sc))
+        return True
+
+    def bare_stmt(self, n, loop_continues):
+        """One statement to stand without braces: an assignment, or an if (maybe with an else,
+        maybe holding another if) whose parts are assignments, break or continue."""
+        def simple():
+            k = self.r.random()
+            if k < 0.15:
+                return "break ;", "break;"
+            if k < 0.3 and loop_continues:
+                return "continue ;", "continue;"
+            v = self.r.choice(INT_VARS)
+            e, ec = self.small(lambda: self.int_expr(2), 4)
+            return "%s += %s ;" % (v, e), "%s += %s;" % (v, ec)
+        if self.r.random() < 0.4:
+            return simple()
+        c, cc = self.cond()
+        a, ac = simple()
+        if self.r.random() < 0.3:
+            # the else is the inner if's, as in C
+            d, dc = self.cond()
+            a, ac = "if ( %s ) %s" % (d, a), "if (%s) %s" % (dc, ac)
+        text, ctext = "if ( %s ) %s" % (c, a), "if (%s) %s" % (cc, ac)
+        if self.r.random() < 0.5:
+            b, bc = simple()
+            text, ctext = text + " else " + b, ctext + " else " + bc
+        return text, ctext
+
+    def loop_body(self, depth, loop_continues, body, cbody, ind):
+        """A loop body of one to four statements, ifs that continue or break among them."""
+        pad = "  " * ind
+        self.loop_depth += 1
+        for _ in range(self.r.randint(1, 4)):
+            if self.r.random() < 0.3:
+                s, sc = self.bare_stmt(None, loop_continues)
+                body.append(pad + s)
+                cbody.append(pad + sc)
+            else:
+                self.stmt(depth - 1, body, cbody, ind)
+        self.loop_depth -= 1
+
+    def for_loop(self, depth, n, trips, out, cout, pad, ind):
+        """for ( init ; condition ; step ) with a part empty now and then, comma lists in the
+        init and the step, a body in braces or one statement without them."""
+        init, cinit = "%s = 0" % n, "%s = 0" % n
+        step, cstep = "%s ++" % n, "%s++" % n
+        cond, ccond = "%s < %d" % (n, trips), "%s < %d" % (n, trips)
+        if self.r.random() < 0.3:
+            v = self.r.choice(INT_VARS)
+            init, cinit = init + " , %s = %s + 1" % (v, v), cinit + ", %s = %s + 1" % (v, v)
+            w = self.r.choice(INT_VARS)
+            step, cstep = step + " , %s -- " % w, cstep + ", %s--" % w
+        empty_init = self.r.random() < 0.15
+        if empty_init:
+            out.append("%s%s ;" % (pad, init.replace(" , ", " ; ")))
+            cout.append("%s%s;" % (pad, cinit))
+            init = cinit = ""
+        empty_cond = self.r.random() < 0.15
+        head = "for ( %s ; %s ; %s )" % (init, "" if empty_cond else cond, step)
+        chead = "for (%s; %s; %s)" % (cinit, "" if empty_cond else ccond, cstep)
+        if not empty_cond and self.r.random() < 0.25:
+            s, sc = self.bare_stmt(n, True)
+            out.append("%s%s %s" % (pad, head, s))
+            cout.append("%s%s %s" % (pad, chead, sc))
+            return
+        body, cbody = [], []
+        if empty_cond:
+            body.append("%s  if ( %s >= %d ) break ;" % (pad, n, trips))
+            cbody.append("%s  if (%s >= %d) break;" % (pad, n, trips))
+        self.loop_body(depth, True, body, cbody, ind + 1)
+        out.append(pad + head + " {")
+        out.extend(body)
+        out.append(pad + "}")
+        cout.append(pad + chead + " {")
+        cout.extend(cbody)
+        cout.append(pad + "}")
+
+    def counted_loop(self, depth, n, trips, out, cout, pad, ind):
+        """A while or do loop whose counter goes up first, so that a continue in its body
+        reaches the next test."""
+        body, cbody = ["%s  %s ++ ;" % (pad, n)], ["%s  %s++;" % (pad, n)]
+        self.loop_body(depth, True, body, cbody, ind + 1)
+        out.append("%s%s = 0 ;" % (pad, n))
+        cout.append("%s%s = 0;" % (pad, n))
+        if self.r.random() < 0.5:
+            out.append("%swhile ( %s < %d ) {" % (pad, n, trips))
+            cout.append("%swhile (%s < %d) {" % (pad, n, trips))
+            out.extend(body)
+            cout.extend(cbody)
+            out.append(pad + "}")
+            cout.append(pad + "}")
+        else:
+            out.append(pad + "do {")
+            cout.append(pad + "do {")
+            out.extend(body)
+            cout.extend(cbody)
+            out.append("%s} while ( %s < %d ) ;" % (pad, n, trips))
+            cout.append("%s} while (%s < %d);" % (pad, n, trips))
 
     def switch_stmt(self, depth, out, cout, ind):
         """switch with fall-through, default, break."""
