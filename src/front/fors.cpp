@@ -320,9 +320,10 @@ bool measureRoom(Out* o) {
   return true;
 }
 
-// Writes " {" and opens a frame for the body without braces that ends at end.
-bool openBody(Out* o, Kind kind, const char* end) {
-  if (!putWord(o, " {") || !push(o, kind, end)) return fail(o, o->st->errPos, Reason::kForMargin);
+// Writes " {" and opens a frame for the body without braces (of the keyword at kw) that ends
+// at end.
+bool openBody(Out* o, const char* kw, Kind kind, const char* end) {
+  if (!putWord(o, " {") || !push(o, kind, end)) return fail(o, kw, Reason::kForMargin);
   return true;
 }
 
@@ -341,7 +342,7 @@ bool openAfterHead(Out* o, const char* p, const char* kw, Kind kind, Pending* pe
   if (!measureRoom(o)) return fail(o, kw, Reason::kForMargin);
   const char* end = bodyEnd(p, kw, o->st, 0, &at, &why);
   if (!end) return fail(o, at, why);
-  return openBody(o, kind, end);
+  return openBody(o, kw, kind, end);
 }
 
 // Writes the for loop whose "for" is at tok, up to its body, in its while form.
@@ -360,7 +361,10 @@ bool writeFor(Out* o, Walk* k, const char* tok, Pending* pending) {
   k->p = h.close + 1;
   *pending = {Kind::kBlock, h.second + 1, h.close};
   if (!openAfterHead(o, k->p, tok, Kind::kFor, pending)) return false;
-  if (!braced) frameAt(o, o->count - 1).step = h.second + 1, frameAt(o, o->count - 1).stepEnd = h.close;
+  if (braced) return true;
+  *pending = {Kind::kBlock, nullptr, nullptr};
+  frameAt(o, o->count - 1).step = h.second + 1;
+  frameAt(o, o->count - 1).stepEnd = h.close;
   return true;
 }
 
@@ -402,9 +406,7 @@ bool closeFrame(Out* o, Walk* k, const char* close, Pending* pending) {
   if (!tokenIs(e, len, "else")) return true;
   const char* t = nextToken(e + len, &len);
   if (tokenIs(t, len, "{")) return true;
-  if (tokenIs(t, len, "if")) {
-    if (!isConditionalGoto(t, len)) return true;
-  }
+  if (tokenIs(t, len, "if") && !isConditionalGoto(t, len)) return true;
   fits = copy(o, k->p, e + 4, false);
   k->p = e + 4;
   return (fits || fail(o, e, Reason::kForMargin)) && openAfterHead(o, k->p, e, Kind::kBlock, pending);
