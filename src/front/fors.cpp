@@ -51,6 +51,7 @@ struct Pending {
 // buffer's end down, frames[0] the outermost.
 struct Out {
   const char* in;
+  const char* unclosed;  // the first "{" of the input that no "}" closes, or null
   char* start;
   char* w;
   Frame* frames;  // one past the outermost frame; frame i is frames[-1 - i]
@@ -304,6 +305,25 @@ struct Walk {
   bool rest;  // a malformed head or a block never closed met: the rest is copied as it is
 };
 
+// The first "{" of the text that no "}" after it closes, or null: a scan from the end, each
+// "{" and "}" a token of its own.
+const char* firstUnclosed(const char* text) {
+  const char* first = nullptr;
+  int closes = 0;
+  for (const char* p = text + strlen(text); p > text;) {
+    char c = *--p;
+    if (c == '}') closes++;
+    else if (c == '{' && closes == 0) first = p;
+    else if (c == '{') closes--;
+  }
+  return first;
+}
+
+// True when the "{" at brace has its "}": every one before the first unclosed has.
+bool closes(const Out* o, const char* brace) {
+  return !o->unclosed || brace < o->unclosed || (brace != o->unclosed && findClosing(brace, "{", "}", 0));
+}
+
 // Records the refusal of the token at at, with errPos right before it.
 bool fail(Out* o, const char* at, Reason why) {
   o->st->errPos = const_cast<char*>(at > o->in ? at - 1 : at);
@@ -353,7 +373,7 @@ bool writeFor(Out* o, Walk* k, const char* tok, Pending* pending) {
   int len;
   const char* brace = nextToken(h.close + 1, &len);
   bool braced = tokenIs(brace, len, "{");
-  if (braced && !findClosing(brace, "{", "}", 0)) return fail(o, tok, Reason::kForNoClose);
+  if (braced && !closes(o, brace)) return fail(o, tok, Reason::kForNoClose);
   bool empty = nextToken(h.first + 1, &len) == h.second;
   bool fits = copy(o, k->p, tok, false) && copy(o, h.open + 1, h.first, true) && putWord(o, " ; while (") &&
               (empty ? putWord(o, " 1") : copy(o, h.first + 1, h.second, false)) && putWord(o, " )");
@@ -461,7 +481,7 @@ bool writeToken(Out* o, Walk* k, const char* tok, int len, Pending* pending) {
     Pending opens = *pending;
     *pending = {Kind::kBlock, nullptr, nullptr};
     // A block never closed is the later passes' to refuse, at the construct they see first.
-    k->rest = !findClosing(tok, "{", "}", 0);
+    k->rest = !closes(o, tok);
     if (k->rest) return true;
     if (!push(o, opens.kind, nullptr)) return fail(o, tok, Reason::kForMargin);
     frameAt(o, o->count - 1).step = opens.step;
@@ -493,7 +513,7 @@ int forPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
   st->errPos = const_cast<char*>(in);
   st->statementPos = nullptr;
   uintptr_t top = reinterpret_cast<uintptr_t>(outEnd) & ~static_cast<uintptr_t>(alignof(Frame) - 1);
-  Out o = {in, out, out, reinterpret_cast<Frame*>(top), 0, st};
+  Out o = {in, firstUnclosed(in), out, out, reinterpret_cast<Frame*>(top), 0, st};
   if (reinterpret_cast<char*>(o.frames) - out < kLineMargin) return st->reason = Reason::kForMargin, kErrMargin;
   Walk k = {in, nullptr, 0, false, false};
   Pending pending = {Kind::kBlock, nullptr, nullptr};
