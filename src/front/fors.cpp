@@ -243,7 +243,11 @@ const char* doEnd(const char* tok, FrontEndState* st, int depth, const char** at
   const char* w = nextToken(end, &len);
   if (!tokenIs(w, len, "while")) return *at = tok, *why = Reason::kDoNoWhile, nullptr;
   const char* close = conditionClose(w + len);
-  if (!close) return *at = tok, *why = Reason::kDoCondNoClose, nullptr;
+  if (!close) {
+    const char* open = nextToken(w + len, &len);
+    if (tokenIs(open, len, "!")) open = nextToken(open + len, &len);
+    return *at = tok, *why = tokenIs(open, len, "(") ? Reason::kDoCondNoClose : Reason::kDoWhileNoParen, nullptr;
+  }
   return withSemicolon(close + 1);
 }
 

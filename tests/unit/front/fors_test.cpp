@@ -162,6 +162,8 @@ const ErrorCase kErrorCases[] = {
     {" if ( a ) while ( b ) { x", Reason::kBlockNoClose, " { x"},
     {" if ( a ) if x", Reason::kIfNoParen, " if x"},
     {" if ( a ) do x ++ ; y ++", Reason::kDoNoWhile, " do x ++ ; y ++"},
+    {" if ( a ) do x ++ ; while", Reason::kDoWhileNoParen, " do x ++ ; while"},
+    {" if ( a ) do x ++ ; while ( b", Reason::kDoCondNoClose, " do x ++ ; while ( b"},
 };
 
 TEST(Fors, MalformedFormsAreRefusedAtTheirToken) {
