@@ -117,6 +117,33 @@ void reportIfPass(const DiagRun* r) {
     diagReportReason(diagExpOffset(k), why);
 }
 
+// The located error of the switch pass that refused a switch, case or default for the run's
+// reason, in the words of the text as written, with a note at the earlier label that a
+// repeated one repeats.
+void reportSwitchPass(const DiagRun* r) {
+  Show a;
+  DiagTokens e = expandedTokens();
+  const char* at = nullptr;
+  const char* first = nullptr;
+  int32_t value = 0;
+  Reason why = e.count > 0 && r->reason != Reason::kSwitchMargin ? switchFault(e.at[0].p, &at, &first, &value) : Reason::kNone;
+  int k = at ? diagIndexAt(e, at) : -1;
+  if (why == Reason::kNone || why == Reason::kSwitchMargin || k < 0) {
+    diagReportReason(diagExpOffset(diagFind(e, 0, "switch")), Reason::kSwitchMargin, kOpTextSize * kWorkFactor);
+    return;
+  }
+  if (why == Reason::kCaseTwice)
+    diagReportReason(diagExpOffset(k), why, static_cast<int>(value));
+  else
+    diagReportReason(diagExpOffset(k), why, show(e.at[k], a));
+  int j = first ? diagIndexAt(e, first) : -1;
+  if (j < 0) return;
+  char earlier[kShowSize + 16];
+  if (why == Reason::kCaseTwice) snprintf(earlier, sizeof earlier, "`case %d`", static_cast<int>(value));
+  else snprintf(earlier, sizeof earlier, "`default`");
+  diagReport("note", diagExpOffset(j), reasonWords(Reason::kSwitchLabelFirst), earlier);
+}
+
 // ---- the expression compiler's refusals ----
 
 // Source offset of the token at index i of the list, 0 for none.
@@ -352,6 +379,7 @@ void reportTypingPass(const DiagRun* r) {
 void reportFailedPass(const DiagRun* r) {
   switch (r->failedPass) {
     case kPassMacro: reportMacroPass(r); return;
+    case kPassSwitch: reportSwitchPass(r); return;
     case kPassWhile:
     case kPassDo: reportLoopPass(r); return;
     case kPassIf: reportIfPass(r); return;
