@@ -70,7 +70,8 @@ int binaryLevel(const char* tok, int len) {
   return 0;
 }
 
-// a op b with the run time's 32-bit wrap; a division or remainder by 0 is no constant.
+// a op b with the run time's 32-bit wrap; a division or remainder by 0, or of -2147483648 by
+// -1, is no constant: the run time stops on both.
 uint32_t applyBinary(Fold* f, char op, uint32_t a, uint32_t b) {
   int32_t sa = static_cast<int32_t>(a), sb = static_cast<int32_t>(b);
   switch (op) {
@@ -84,8 +85,7 @@ uint32_t applyBinary(Fold* f, char op, uint32_t a, uint32_t b) {
     case '*': return a * b;
     default: break;
   }
-  if (b == 0) return f->ok = false, 0;
-  if (sb == -1) return op == '/' ? 0u - a : 0;  // -2147483648 / -1 wraps, as the multiply does
+  if (b == 0 || (sb == -1 && a == 0x80000000u)) return f->ok = false, 0;
   return static_cast<uint32_t>(op == '/' ? sa / sb : sa % sb);
 }
 
