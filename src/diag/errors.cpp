@@ -350,12 +350,23 @@ int filledBy(const char* il, const char* line) {
   return -1;
 }
 
+// The switch whose hidden value the IL line at line assigns a double, at its "switch".
+void reportSwitchOnDouble(const char* line) {
+  const char* tok[kMaxTokens];
+  int n = splitLine(line, tok);
+  DiagTokens e = expandedTokens();
+  const char* at = n >= 3 && e.count > 0 ? switchOfName(e.at[0].p, tok[2]) : nullptr;
+  diagReportReason(at ? diagExpOffset(diagIndexAt(e, at)) : 0, Reason::kSwitchOnDouble);
+}
+
 // The located error of the typing pass that refused the IL line at the run's error position
 // for the run's reason, at the first place of the token its words show.
 void reportTypingPass(const DiagRun* r) {
   Show s;
   const char* line = r->errPos ? r->errPos : "";
-  if (r->reason == Reason::kTypingConstantAssigned) {
+  if (r->reason == Reason::kSwitchOnDouble) {
+    reportSwitchOnDouble(line);
+  } else if (r->reason == Reason::kTypingConstantAssigned) {
     reportConstantAssigned(line);
   } else if (r->reason == Reason::kTypingTableFull && filledBy(r->text[kPassStatement], line) >= 0) {
     diagReportReason(diagExpOffset(filledBy(r->text[kPassStatement], line)), r->reason, "", "an intermediate result of this statement", "",

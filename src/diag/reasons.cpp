@@ -55,6 +55,7 @@ constexpr ReasonWords kReasonWords[] = {
     {Reason::kDefaultTwice, "this `switch` has a second `default`"},
     {Reason::kSwitchLabelFirst, "the earlier %s is here"},  // "`case 3`" or "`default`"
     {Reason::kSwitchMargin, "lowering this switch makes the program text larger than the compiler's work buffer of %d bytes"},  // work buffer
+    {Reason::kSwitchOnDouble, "the value of this `switch` is a double, and a switch takes an int: convert it with `int ( ... )`"},
     // ---- statement pass and expression compiler ----
     {Reason::kAsmNoQuote, "`asm` must be followed by its op line in double quotes: `asm \"n1align 16\"`"},
     {Reason::kStatementMargin, "the statements make the IL text larger than the compiler's work buffer of %d bytes"},  // work buffer

@@ -100,6 +100,9 @@ Reason loopFault(const char* keyword);
 // the token at fault, *first the earlier case or default that a repeated one repeats (else
 // null) and *value a repeated case's value; kNone when it lowers the text.
 Reason switchFault(const char* text, const char** at, const char** first, int32_t* value);
+// The "switch" token of text (as macroPass writes it) whose hidden value the switch pass names
+// name, or null.
+const char* switchOfName(const char* text, const char* name);
 // The ":" that ends the case or default label whose keyword is at keyword (in any text the
 // tokenizer reads), or null when that word is no label: a name.
 const char* caseLabelColon(const char* keyword);

@@ -499,6 +499,24 @@ const char* caseLabelColon(const char* keyword) {
   return labelColon(tok + len, isDefault);
 }
 
+const char* switchOfName(const char* text, const char* name) {
+  Walk w;
+  bool any;
+  bool ready = startWalk(text, &w, &any);
+  endWalk(&w);
+  unsigned int n;
+  if (!ready || tokenLength(name) != kNameWidth || sscanf(name + 2, "%8x", &n) != 1 || n < w.nextName) return nullptr;
+  n -= w.nextName;
+  int len;
+  for (const char* p = nextToken(text, &len); len > 0; p = nextToken(p + len, &len)) {
+    if (!tokenIs(p, len, "switch")) continue;
+    int openLen;
+    const char* open = nextToken(p + len, &openLen);
+    if (tokenIs(open, openLen, "(") && n-- == 0) return p;
+  }
+  return nullptr;
+}
+
 Reason switchFault(const char* text, const char** at, const char** first, int32_t* value) {
   Walk w;
   bool any;
@@ -519,11 +537,13 @@ Reason switchFault(const char* text, const char** at, const char** first, int32_
 // output, errPos at the token at fault and the reason beside it.
 int switchPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
   st->errPos = const_cast<char*>(in);
+  st->switchNameFirst = st->switchNameCount = 0;
   size_t n = strlen(in);
   if (static_cast<ptrdiff_t>(n) >= outEnd - out) return st->reason = Reason::kSwitchMargin, kErrMargin;
   Walk w;
   bool any;
   bool ready = startWalk(in, &w, &any);
+  st->switchNameFirst = w.nextName;
   if (!any || !ready) {
     endWalk(&w);
     if (!ready) return st->reason = Reason::kSwitchMargin, kErrMargin;
@@ -552,5 +572,6 @@ int switchPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
     return w.why == Reason::kSwitchMargin ? kErrMargin : kErrForm;
   }
   st->nextLabel = static_cast<int32_t>(w.nextLabel);
+  st->switchNameCount = w.nextName - st->switchNameFirst;
   return static_cast<int>(w.out - out);
 }

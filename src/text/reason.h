@@ -45,6 +45,7 @@ enum class Reason : uint8_t {
   kDefaultTwice,        // a second default in one switch
   kSwitchLabelFirst,    //   the note at the earlier case or default
   kSwitchMargin,        // the lowered text past its work buffer
+  kSwitchOnDouble,      // a switch's value is a double (the typing pass refuses it)
   // ---- statement pass and expression compiler ----
   // the statement pass's own refusals:
   kAsmNoQuote,        // "asm" not followed by its quoted op line

@@ -109,6 +109,7 @@ const ReasonCase kCases[] = {
     {Reason::kDefaultTwice, "x = 1 switch ( x ) { default : y = 2 default : y = 3 }\n", "this `switch` has a second `default`"},
     {Reason::kSwitchLabelFirst, "x = 1 switch ( x ) { default : y = 2 default : y = 3 }\n", "the earlier ", 0, Reason::kDefaultTwice},
     {Reason::kSwitchMargin, kThousand + repeat("y = C\n", 3420) + "switch ( x ) {" + caseLabels(2500) + " }\n", "lowering this switch makes the program text larger"},
+    {Reason::kSwitchOnDouble, "d = 1.5 switch ( d * 2.0 ) { case 3 : y = 2 }\n", "the value of this `switch` is a double"},
     {Reason::kAsmNoQuote, "x = 0 asm x\n", "`asm` must be followed by its op line in double quotes"},
     {Reason::kStatementMargin, kThousand + repeat("y = C\n", 700), "the statements make the IL text larger than the compiler's work buffer"},
     {Reason::kConditionTooLong, "if ( " + sum(1100) + " ) goto L\nL ::\n", "is too long: the compiler takes"},
@@ -381,6 +382,9 @@ TEST(Reasons, SwitchRefusalsAreLocatedWhereTheyAre) {
       {"x = 1\nswitch ( x ) { case x + 1 : y = 2 }\n", {"2:16: error: the value of this `case` is not an int constant"}},
       {"x = 1\nswitch ( x + ) { case 1 : y = 2 }\n", {"2:12: error: the operator `+` has no operand after it"}},
       {"switch ( q ) { case 1 : y = 2 }\n", {"1:10: error: `q` is never assigned a value"}},
+      // the inner switch of two is the double one; a name of the hidden values' form is the program's own
+      {"$S00000000 = 1.5\nd = 0.5\nx = 2\nswitch ( x ) { case 2 : switch ( d ) { default : y = 1 } }\n",
+       {"4:25: error: the value of this `switch` is a double, and a switch takes an int"}},
   };
   for (const SwitchCase& c : kCases) {
     SCOPED_TRACE(c.program);
@@ -398,6 +402,7 @@ TEST(Reasons, SwitchRefusalsAreLocatedWhereTheyAre) {
   const char* const kClean[] = {
       "x = 2 switch ( x ) { case ( 1 + 1 ) : printi ( 1 ) break ; default : break }\n",
       "x = 2 do { switch ( x ) { case 2 : if ( x > 1 ) { break } } x -- } while ( x > 0 )\n",
+      "$S00000000 = 1.5 x = 1 switch ( x ) { case 1 : printf ( $S00000000 ) }\n",
   };
   for (const char* program : kClean) {
     std::string path = writeTempFile("prog.src", program);

@@ -155,6 +155,17 @@ TEST(Switch, CaseLabelColon) {
   EXPECT_EQ(caseLabelColon(" x :: y"), nullptr);
 }
 
+// The hidden value's name leads back to its switch, numbered above the text's own names.
+TEST(Switch, SwitchOfName) {
+  const char* in = " $S00000002 = 1 switch ( x ) { case 1 : switch ( y ) { } } switch ( z ) { }";
+  Lowered r = lower(in);
+  EXPECT_NE(r.text.find("$S00000003 = ( x )"), std::string::npos) << r.text;
+  EXPECT_NE(r.text.find("$S00000005 = ( z )"), std::string::npos) << r.text;
+  EXPECT_STREQ(switchOfName(in, "$S00000004 "), "switch ( y ) { } } switch ( z ) { }");
+  EXPECT_STREQ(switchOfName(in, "$S00000005 "), "switch ( z ) { }");
+  EXPECT_EQ(switchOfName(in, "$S00000002 "), nullptr);
+}
+
 // A text that would grow past the output ends the pass with kErrMargin, never writes past it.
 TEST(Switch, OutputBound) {
   const char* in = " switch ( x ) { case 1 : break ; }";
