@@ -314,20 +314,27 @@ static const char* doubleSwitchLine_ph0(const char* il, const NameTable& names, 
   return nullptr;
 }
 
+// Types the names of the IL and refuses a switch on a double. Returns 0, or a negative code
+// with st's errPos and reason set.
+static int typeNames_ph0(const char* il, NameTable* names, FrontEndState* st) {
+  const char* failLine = il;
+  int r = inferTypes_ph0(il, names, &failLine);
+  if (r < 0) return fail_ph0(st, il, failLine, r);
+  const char* line = doubleSwitchLine_ph0(il, *names, st);
+  if (!line) return 0;
+  st->errPos = const_cast<char*>(line);
+  st->reason = Reason::kSwitchOnDouble;
+  return kErrForm;
+}
+
 int norik_ph0(const char* il, char* out, char* outEnd, FrontEndState* st) {
   static TypingTables* tables = static_cast<TypingTables*>(calloc(1, sizeof(TypingTables)));
   if (!tables) return fail_ph0(st, il, il, kErrMargin);  // refused like a work buffer of the front end
   NameTable& names = tables->names;
   LabelTable& labels = tables->labels;
   resetLabelTable_ph0(&labels, strlen(il));
-  const char* failLine = il;
-  int r = inferTypes_ph0(il, &names, &failLine);
-  if (r < 0) return fail_ph0(st, il, failLine, r);
-  if (const char* line = doubleSwitchLine_ph0(il, names, st)) {
-    st->errPos = const_cast<char*>(line);
-    st->reason = Reason::kSwitchOnDouble;
-    return kErrForm;
-  }
+  int r = typeNames_ph0(il, &names, st);
+  if (r < 0) return r;
 
   char* start = out;
   const char* p = il;
