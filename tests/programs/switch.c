@@ -93,7 +93,7 @@ int main(void) {
   printf("\n");
   int sum = 0;
   for (int q = 0; q < 12; q++) {
-    switch ((int)(q * 0.75)) {
+    switch (q * 3 / 4) {
       case 0: sum += 1; break; case 1: sum += 2; break; case 2: sum += 4; break;
       case 3: sum += 8; break; case 4: sum += 16; break; case 5: sum += 32; break;
       case 6: sum += 64; break; case 7: sum += 128; break; case 8: sum += 256; break;
