@@ -235,14 +235,15 @@ struct SwitchParts {
 };
 
 // Whether the tokens after a "switch" that no "(" follows (from p) are those of a switch
-// without its parentheses: a few tokens, then "{ case" or "{ default".
+// without its parentheses: a few tokens, then "{" and a case or default label with its ":".
 bool missesParen(const char* p) {
   int len;
   const char* tok = nextToken(p, &len);
   for (int i = 0; i < 8 && len > 0; i++, tok = nextToken(tok + len, &len)) {
     if (tokenIs(tok, len, "{")) {
       const char* after = nextToken(tok + len, &len);
-      return tokenIs(after, len, "case") || tokenIs(after, len, "default");
+      bool isDefault = tokenIs(after, len, "default");
+      return (isDefault || tokenIs(after, len, "case")) && labelColon(after + len, isDefault);
     }
     if (tokenIs(tok, len, ";") || tokenIs(tok, len, "}") || tokenIs(tok, len, "(")) return false;
   }

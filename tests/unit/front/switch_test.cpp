@@ -52,6 +52,7 @@ const Case kLowerings[] = {
      ") break ;"},
     // the words as names, outside every switch, and a text without a switch: copied
     {" switch = 1 ; case + default ; y = case ;", " switch = 1 ; case + default ; y = case ;"},
+    {" switch x { case = 2 ; }", " switch x { case = 2 ; }"},
     {" x = 1 ; while ( x ) { break ; }", " x = 1 ; while ( x ) { break ; }"},
     // the hidden name is numbered above the text's own
     {" $S00000004 = 1 ; switch ( x ) { }", " $S00000004 = 1 ; $S00000005 = ( x ) ; goto $L00000000 $L00000000::"},
