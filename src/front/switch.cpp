@@ -461,10 +461,13 @@ bool walkText(Walk* w, const char* p) {
 
 // A walk over text: its frames for every "{" of it, its hidden names above those of the text.
 // False when the frames cannot be had; true at once, with *any false, for a text without the
-// word "switch", "case" or "default", which the walk would leave as it is.
+// word "switch", "case" or "default", which the walk would leave as it is (most texts have
+// none of the three even inside a name, and are passed over without a walk over their tokens).
 bool startWalk(const char* text, Walk* w, bool* any) {
   *w = {};
   w->copied = text;
+  *any = strstr(text, "switch") || strstr(text, "case") || strstr(text, "default");
+  if (!*any) return true;
   int braces = 0;
   *any = false;
   int len;
