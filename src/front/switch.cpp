@@ -168,7 +168,6 @@ struct Label {
 struct Walk {
   const char* copied;  // the input is written out up to here
   char* out;
-  char* outStart;
   char* outEnd;
   Frame* frames;
   int depth;
@@ -187,6 +186,7 @@ struct Walk {
   int32_t value;
 };
 
+// Records the fault; false, for the caller to return.
 bool fail(Walk* w, Reason why, const char* at, const char* first = nullptr) {
   w->why = why;
   w->at = at;
@@ -488,6 +488,7 @@ bool startWalk(const char* text, Walk* w, bool* any) {
   return w->frames != nullptr;
 }
 
+// Frees what startWalk and the walk took.
 void endWalk(Walk* w) {
   free(w->frames);
   free(w->labels);
@@ -562,7 +563,7 @@ int switchPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
   free(check.labels);
   if (ok) {
     w.nextLabel = static_cast<uint32_t>(st->nextLabel);
-    w.out = w.outStart = out;
+    w.out = out;
     w.outEnd = outEnd;
     ok = walkText(&w, in);
   } else {
