@@ -48,14 +48,14 @@ bool reportLabels(bool twice) {
   return false;
 }
 
-// The first place where the labels of the source (3 a while loop, 2 a do loop, 1 an if block
-// or a label of its own) pass the count the code generator has room for.
+// The first place where the labels of the source (3 a while or for loop, 2 a do loop, 1 an if
+// block or a label of its own) pass the count the code generator has room for.
 void reportLabelCount() {
   DiagTokens e = expandedTokens();
   int used = 0;
   for (int i = 0; i < e.count; i++) {
     const DiagToken& t = e.at[i];
-    if (diagTokIs(t, "while") && diagIsLoopStart(e, i)) used += 3;
+    if ((diagTokIs(t, "while") || diagTokIs(t, "for")) && diagIsLoopStart(e, i)) used += 3;
     else if (diagTokIs(t, "do")) used += 2;
     else if (diagTokIs(t, "if")) {
       int close = diagClosing(e, diagFind(e, i, "("), "(", ")");

@@ -139,6 +139,33 @@ void reportForPass(const DiagRun* r) {
   }
 }
 
+// The located error of the switch pass that refused a switch, case or default for the run's
+// reason, in the words of the text as written, with a note at the earlier label that a
+// repeated one repeats.
+void reportSwitchPass(const DiagRun* r) {
+  Show a;
+  DiagTokens e = expandedTokens();
+  const char* at = nullptr;
+  const char* first = nullptr;
+  int32_t value = 0;
+  Reason why = e.count > 0 && r->reason != Reason::kSwitchMargin ? switchFault(e.at[0].p, &at, &first, &value) : Reason::kNone;
+  int k = at ? diagIndexAt(e, at) : -1;
+  if (why == Reason::kNone || why == Reason::kSwitchMargin || k < 0) {
+    diagReportReason(diagExpOffset(diagFind(e, 0, "switch")), Reason::kSwitchMargin, kOpTextSize * kWorkFactor);
+    return;
+  }
+  if (why == Reason::kCaseTwice)
+    diagReportReason(diagExpOffset(k), why, static_cast<int>(value));
+  else
+    diagReportReason(diagExpOffset(k), why, show(e.at[k], a));
+  int j = first ? diagIndexAt(e, first) : -1;
+  if (j < 0) return;
+  char earlier[kShowSize + 16];
+  if (why == Reason::kCaseTwice) snprintf(earlier, sizeof earlier, "`case %d`", static_cast<int>(value));
+  else snprintf(earlier, sizeof earlier, "`default`");
+  diagReport("note", diagExpOffset(j), reasonWords(Reason::kSwitchLabelFirst), earlier);
+}
+
 // ---- the expression compiler's refusals ----
 
 // Source offset of the token at index i of the list, 0 for none.
@@ -345,12 +372,23 @@ int filledBy(const char* il, const char* line) {
   return -1;
 }
 
+// The switch whose hidden value the IL line at line assigns a double, at its "switch".
+void reportSwitchOnDouble(const char* line) {
+  const char* tok[kMaxTokens];
+  int n = splitLine(line, tok);
+  DiagTokens e = expandedTokens();
+  const char* at = n >= 3 && e.count > 0 ? switchOfName(e.at[0].p, tok[2]) : nullptr;
+  diagReportReason(at ? diagExpOffset(diagIndexAt(e, at)) : 0, Reason::kSwitchOnDouble);
+}
+
 // The located error of the typing pass that refused the IL line at the run's error position
 // for the run's reason, at the first place of the token its words show.
 void reportTypingPass(const DiagRun* r) {
   Show s;
   const char* line = r->errPos ? r->errPos : "";
-  if (r->reason == Reason::kTypingConstantAssigned) {
+  if (r->reason == Reason::kSwitchOnDouble) {
+    reportSwitchOnDouble(line);
+  } else if (r->reason == Reason::kTypingConstantAssigned) {
     reportConstantAssigned(line);
   } else if (r->reason == Reason::kTypingTableFull && filledBy(r->text[kPassStatement], line) >= 0) {
     diagReportReason(diagExpOffset(filledBy(r->text[kPassStatement], line)), r->reason, "", "an intermediate result of this statement", "",
@@ -375,6 +413,7 @@ void reportFailedPass(const DiagRun* r) {
   switch (r->failedPass) {
     case kPassMacro: reportMacroPass(r); return;
     case kPassFor: reportForPass(r); return;
+    case kPassSwitch: reportSwitchPass(r); return;
     case kPassWhile:
     case kPassDo: reportLoopPass(r); return;
     case kPassIf: reportIfPass(r); return;

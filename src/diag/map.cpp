@@ -174,7 +174,8 @@ int runPass(int pass, char* out, char* outEnd, FrontEndState* st) {
   switch (pass) {
     case kPassMacro: return macroPass(diagProgram.source, out, outEnd, st);
     case kPassFor: return forPass(diagProgram.run.text[kPassMacro], out, outEnd, st);
-    case kPassWhile: return whilePass(diagProgram.run.text[kPassFor], out, outEnd, st);
+    case kPassSwitch: return switchPass(diagProgram.run.text[kPassFor], out, outEnd, st);
+    case kPassWhile: return whilePass(diagProgram.run.text[kPassSwitch], out, outEnd, st);
     case kPassDo: return doPass(diagProgram.run.text[kPassWhile], out, outEnd, st);
     case kPassIf: return ifPass(diagProgram.run.text[kPassDo], out, outEnd, st);
     case kPassStatement: return statementPass(diagProgram.run.text[kPassIf], out, outEnd, st);
@@ -319,6 +320,8 @@ void runPassesTo(int last, size_t size) {
     int r = guardedPass(pass, out, outEnd, st);
     macroHooks = nullptr;
     d.runUpTo = pass;
+    // The do pass numbers its loops from here, three labels a loop: the switches' come first.
+    if (pass == kPassSwitch) d.runFirstLabel = st->nextLabel;
     if (r < 0) {
       d.run.failedPass = pass;
       d.run.errPos = st->errPos;

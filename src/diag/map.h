@@ -30,7 +30,7 @@ struct DiagTokens {
 };
 
 // The front end's passes over the program again, in the diagnostics' own buffers.
-enum DiagPass { kPassMacro, kPassFor, kPassWhile, kPassDo, kPassIf, kPassStatement, kPassTyping, kPassFold, kPassCount };
+enum DiagPass { kPassMacro, kPassFor, kPassSwitch, kPassWhile, kPassDo, kPassIf, kPassStatement, kPassTyping, kPassFold, kPassCount };
 
 struct DiagRun {
   char* text[kPassCount];  // output of each pass that ran
@@ -105,7 +105,7 @@ struct DiagProgram {
   DiagRun run;
   int runUpTo;               // last pass run, -1 before the first run
   FrontEndState runState;
-  int runFirstLabel;         // runState's label number before the first pass
+  int runFirstLabel;         // runState's label number before the first loop pass
   char* runBuffers;          // the texts of the passes, kPassCount of them
   jmp_buf rerunEscape;       // where a fatal message inside a pass run again returns to
   DiagSegments segments;
@@ -153,7 +153,8 @@ void diagUseCompileMap();
 // the next call. A pass that ended with a fatal message in the real run must not be run again.
 const DiagRun* runPasses(int last);
 
-// The label numbers the run again has taken so far (the do pass takes 3 a loop).
+// The label numbers the run again has taken so far after the switch pass (the do pass takes 3
+// a loop).
 int runLabelsTaken();
 
 // The warnings that need no pass (the source's tokens and size), once.

@@ -51,6 +51,20 @@ constexpr ReasonWords kReasonWords[] = {
     {Reason::kIfNoParen, "`if` must be followed by its condition in parentheses: `if ( c ) { ... }`"},
     {Reason::kIfNoClose, "this `if` block has no closing `}`"},
     {Reason::kIfMargin, "lowering the if blocks makes the program text larger than the compiler's work buffer of %d bytes"},  // work buffer
+    // ---- switch pass ----
+    {Reason::kSwitchNoParen, "`switch` must be followed by its value in parentheses: `switch ( e ) { case 1 : ... }`"},
+    {Reason::kSwitchValueNoClose, "the value of this `switch` has no closing `)`"},
+    {Reason::kSwitchNoBlock, "this `switch` has no block: its cases stand in braces, `switch ( e ) { case 1 : ... }`"},
+    {Reason::kSwitchNoClose, "this `switch` has no closing `}`"},
+    {Reason::kCaseOutsideSwitch, "this `%s` is outside every `switch`: a case label stands inside the braces of a switch"},  // the keyword
+    {Reason::kCaseNoColon, "this `%s` has no `:` after it: a label of a switch is written `case 1 :` or `default :`"},  // the keyword
+    {Reason::kCaseNotConstant, "the value of this `case` is not an int constant: a case takes an int literal, a macro that stands for "
+                               "one, or an expression of them such as `- 1` or `2 * 3`"},
+    {Reason::kCaseTwice, "this `case` repeats the value %d of an earlier case of its `switch`"},  // the value
+    {Reason::kDefaultTwice, "this `switch` has a second `default`"},
+    {Reason::kSwitchLabelFirst, "the earlier %s is here"},  // "`case 3`" or "`default`"
+    {Reason::kSwitchMargin, "lowering this switch makes the program text larger than the compiler's work buffer of %d bytes"},  // work buffer
+    {Reason::kSwitchOnDouble, "the value of this `switch` is a double, and a switch takes an int: convert it with `int ( ... )`"},
     // ---- statement pass and expression compiler ----
     {Reason::kAsmNoQuote, "`asm` must be followed by its op line in double quotes: `asm \"n1align 16\"`"},
     {Reason::kStatementMargin, "the statements make the IL text larger than the compiler's work buffer of %d bytes"},  // work buffer

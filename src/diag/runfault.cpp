@@ -89,8 +89,8 @@ bool madeFromWhile(const char* label) {
   uint32_t k = taken / 3;
   DiagTokens e = expandedTokens();
   for (int i = 0; i < e.count; i++) {
-    bool start = diagTokIs(e.at[i], "do") || (diagTokIs(e.at[i], "while") && diagIsLoopStart(e, i));
-    if (start && k-- == 0) return diagTokIs(e.at[i], "while");
+    // A for loop is a while loop once the for pass has lowered it.
+    if (diagIsLoopStart(e, i) && k-- == 0) return !diagTokIs(e.at[i], "do");
   }
   return false;
 }

@@ -210,8 +210,9 @@ void warnNameUse(const DiagTokens& s, int i) {
   const DiagToken& t = s.at[i];
   if (i + 1 >= s.count) return;
   const DiagToken& next = s.at[i + 1];
-  if (diagTokIs(next, "(") && !diagIsOperator(t) && !isPunctChar(t.p[0]) && !diagTokIs(t, "int") && !diagIsKeyword(t) &&
-      !diagTokIs(t, "for") &&
+  // "switch (" starts a switch, "for (" a for loop, and "case (" may start a case label's value.
+  bool statement = diagTokIs(t, "switch") || (diagTokIs(t, "case") && caseLabelColon(t.p)) || diagTokIs(t, "for");
+  if (diagTokIs(next, "(") && !statement && !diagIsOperator(t) && !isPunctChar(t.p[0]) && !diagTokIs(t, "int") && !diagIsKeyword(t) &&
       !(t.p[0] == '#' && t.len > 1 && t.p[1] == '#') && t.p[0] != '"') {
     const char* like = likeBuiltin(t);
     diagReport("warning", t.src, "`%s` is not a built-in function: this is the variable `%s` followed by a parenthesis%s%s%s",
@@ -226,10 +227,13 @@ void warnNameUse(const DiagTokens& s, int i) {
 // The warnings of the source's own tokens, outside quoted texts.
 void checkTokens(const DiagTokens& s) {
   bool open = false;
+  const char* labelColon = nullptr;  // the ":" of the case or default label last met
   for (int i = 0; i < s.count; i++) {
     const DiagToken& t = s.at[i];
     if (inAsmText(s, i, &open)) continue;
     if (t.p[0] == '"') warnLoneText(s, i);
+    if ((diagTokIs(t, "case") || diagTokIs(t, "default")) && caseLabelColon(t.p)) labelColon = caseLabelColon(t.p);
+    if (t.p == labelColon) continue;
     if (diagIsOperator(t) && !knownOperator(t.p, t.len)) warnUnknownOperator(s, i);
     else if (isNumberToken(t)) warnNumber(s, i);
     else warnNameUse(s, i);
@@ -476,10 +480,20 @@ void scanBlockToken(const DiagTokens& e, int i, BlockScan* b) {
   }
 }
 
-// The first bytes of "if", "while", "for", "do", "else", "{", "}" and "break".
+// The switch at index i: its block, which a break leaves, counts as a loop's. Returns the
+// index of its value's ")", or i when it is no switch.
+int scanSwitch(const DiagTokens& e, int i, BlockScan* b) {
+  if (i + 1 >= e.count || !diagTokIs(e.at[i + 1], "(")) return i;
+  int close = diagClosing(e, i + 1, "(", ")");
+  if (close < 0 || close + 1 >= e.count || !diagTokIs(e.at[close + 1], "{")) return i;
+  b->nextIsLoop = true;
+  return close;
+}
+
+// The first bytes of "if", "while", "for", "do", "else", "{", "}", "break" and "switch".
 bool mayStartBlockWord(char c) {
   switch (c) {
-    case 'i': case 'w': case 'f': case 'd': case 'e': case '{': case '}': case 'b': return true;
+    case 'i': case 'w': case 'f': case 'd': case 'e': case '{': case '}': case 'b': case 's': return true;
     default: return false;
   }
 }
@@ -497,6 +511,7 @@ void checkBlocks(const DiagTokens& e) {
     if (diagTokIs(t, "if") || diagTokIs(t, "while") || diagTokIs(t, "for")) i = scanCondition(e, i, &b);
     else if (diagTokIs(t, "do") && i + 1 < e.count && diagTokIs(e.at[i + 1], "{")) b.nextIsLoop = true;
     else if (diagTokIs(t, "do") && i + 1 < e.count) noteBareBody(&b, false);
+    else if (diagTokIs(t, "switch")) i = scanSwitch(e, i, &b);
     else scanBlockToken(e, i, &b);
   }
 }

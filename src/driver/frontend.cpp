@@ -1,8 +1,8 @@
 // The front end's driver (driver/frontend.h): the label scan, then the chain of passes over the
 // two work buffers of the state.
 //
-//   source -macroPass-> A -forPass-> B -whilePass-> A -doPass-> B -ifPass-> A
-//          -statementPass-> B -norik_ph0-> A -foldConstJumps-> output
+//   source -macroPass-> A -forPass-> B -switchPass-> A -whilePass-> B -doPass-> A
+//          -ifPass-> B -statementPass-> A -norik_ph0-> B -foldConstJumps-> output
 //
 // Each work text may grow to four times the output's size, since the structural passes make
 // the text grow before the typing pass shrinks it again. The buffers are the state's, taken
@@ -44,14 +44,15 @@ int runFrontEnd(const char* source, char* out, char* outEnd, FrontEndState* st) 
   *b = 0;
   int r = macroPass(source, a, a + size, st);
   if (r >= 0) r = forPass(a, b, b + size, st);
-  if (r >= 0) r = whilePass(b, a, a + size, st);
-  if (r >= 0) r = doPass(a, b, b + size, st);
-  if (r >= 0) r = ifPass(b, a, a + size, st);
-  if (r >= 0) r = statementPass(a, b, b + size, st);
-  if (r >= 0) r = norik_ph0(b, a, a + size, st);
+  if (r >= 0) r = switchPass(b, a, a + size, st);
+  if (r >= 0) r = whilePass(a, b, b + size, st);
+  if (r >= 0) r = doPass(b, a, a + size, st);
+  if (r >= 0) r = ifPass(a, b, b + size, st);
+  if (r >= 0) r = statementPass(b, a, a + size, st);
+  if (r >= 0) r = norik_ph0(a, b, b + size, st);
   if (r >= 0) {
-    st->errPos = a;  // the final pass keeps no position or reason of its own
-    r = foldConstJumps(a, out, outEnd);
+    st->errPos = b;  // the final pass keeps no position or reason of its own
+    r = foldConstJumps(b, out, outEnd);
     if (r < 0) st->reason = Reason::kFoldMargin;
   }
   if (r >= 0) st->errPos = out;

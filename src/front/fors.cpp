@@ -150,11 +150,12 @@ bool forStarts(const char* tok, int len) {
 }
 
 // True for a token after which a "continue" starts a statement: none, a token that ends an
-// operand or a statement, or opens a block; not an operator ("x = continue"), "(" or ",".
+// operand or a statement, opens a block or ends a label (a case label's ":" too); not an
+// operator ("x = continue"), "(" or ",".
 bool endsStatement(const char* prev, int len) {
   if (len == 0) return true;
   if (tokenIs(prev, len, "goto")) return false;  // "goto continue" jumps to a label of that name
-  if (tokenIs(prev, len, "::")) return true;
+  if (tokenIs(prev, len, "::") || tokenIs(prev, len, ":")) return true;
   if (isOperatorChar(*prev)) return false;
   return !isPunctChar(*prev) || tokenIs(prev, len, ";") || tokenIs(prev, len, "{") || tokenIs(prev, len, "}") ||
          tokenIs(prev, len, ")") || tokenIs(prev, len, "]");

@@ -3,12 +3,13 @@
 //
 //   macroPass      source -> A   one line of normalised tokens, macros expanded
 //   forPass        A -> B        for loops become while loops, bodies get their braces
-//   whilePass      B -> A        while loops become an if block around a do loop
-//   doPass         A -> B        do loops become a label, the body and a jump back
-//   ifPass         B -> A        if blocks become a negated conditional jump and a label
-//   statementPass  A -> B        statements become IL lines (grammar in front/il.h)
-//   norik_ph0      B -> A        IL lines become typed op lines (typing/typing.h)
-//   foldConstJumps A -> output   conditional jumps on known constants are settled
+//   switchPass     B -> A        switches become a hidden value, conditional jumps and labels
+//   whilePass      A -> B        while loops become an if block around a do loop
+//   doPass         B -> A        do loops become a label, the body and a jump back
+//   ifPass         A -> B        if blocks become a negated conditional jump and a label
+//   statementPass  B -> A        statements become IL lines (grammar in front/il.h)
+//   norik_ph0      A -> B        IL lines become typed op lines (typing/typing.h)
+//   foldConstJumps B -> output   conditional jumps on known constants are settled
 #pragma once
 
 #include <cstdint>
@@ -86,6 +87,7 @@ extern const MacroHooks* macroHooks;
 // The chain's passes: (input text, output start, output end, state) -> length or code.
 int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st);
 int forPass(const char* in, char* out, char* outEnd, FrontEndState* st);
+int switchPass(const char* in, char* out, char* outEnd, FrontEndState* st);
 int whilePass(const char* in, char* out, char* outEnd, FrontEndState* st);
 int doPass(const char* in, char* out, char* outEnd, FrontEndState* st);
 int ifPass(const char* in, char* out, char* outEnd, FrontEndState* st);
@@ -96,6 +98,16 @@ int statementPass(const char* in, char* out, char* outEnd, FrontEndState* st);
 // in the order they come, that is missing ("(" right after "while" among them, the condition
 // measured by its tokens); kLoopMalformed when they are all there.
 Reason loopFault(const char* keyword);
+// Why the switch pass refuses a text as macroPass writes it: the first fault it finds, with *at
+// the token at fault, *first the earlier case or default that a repeated one repeats (else
+// null) and *value a repeated case's value; kNone when it lowers the text.
+Reason switchFault(const char* text, const char** at, const char** first, int32_t* value);
+// The "switch" token of text (as macroPass writes it) whose hidden value the switch pass names
+// name, or null.
+const char* switchOfName(const char* text, const char* name);
+// The ":" that ends the case or default label whose keyword is at keyword (in any text the
+// tokenizer reads), or null when that word is no label: a name.
+const char* caseLabelColon(const char* keyword);
 // Why the if pass refuses the if whose "if" token is at keyword, in a text as the passes before
 // it write it; kNone when it lowers it or leaves it as a conditional jump.
 Reason ifFault(const char* keyword);

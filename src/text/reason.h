@@ -42,6 +42,19 @@ enum class Reason : uint8_t {
   kIfNoParen,         // "if" not followed by "(" (or "! (")
   kIfNoClose,         // an if block without its "}"
   kIfMargin,          // the lowered text past its work buffer
+  // ---- switch pass ----
+  kSwitchNoParen,       // "switch" before "{ case" without its value in parentheses
+  kSwitchValueNoClose,  // a switch's value without its ")"
+  kSwitchNoBlock,       // a switch's value not followed by "{"
+  kSwitchNoClose,       // a switch block without its "}"
+  kCaseOutsideSwitch,   // a case or default label outside every switch
+  kCaseNoColon,         // a case or default inside a switch without its ":"
+  kCaseNotConstant,     // a case whose value is no int constant
+  kCaseTwice,           // a case value met before in the same switch
+  kDefaultTwice,        // a second default in one switch
+  kSwitchLabelFirst,    //   the note at the earlier case or default
+  kSwitchMargin,        // the lowered text past its work buffer
+  kSwitchOnDouble,      // a switch's value is a double (the typing pass refuses it)
   // ---- statement pass and expression compiler ----
   // the statement pass's own refusals:
   kAsmNoQuote,        // "asm" not followed by its quoted op line

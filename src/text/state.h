@@ -37,6 +37,8 @@ struct FrontEndState {
   uint32_t tempCounter;                 // bits 12-31 running number, bits 0-11 slot in statement
   int32_t pendingCount;                 // entries in pending
   int32_t nextLabel;                    // next free number for "$L%08x" labels
+  uint32_t switchNameFirst;             // the switches' hidden values: "$S%08x" from
+  uint32_t switchNameCount;             // switchNameFirst on (front/switch.cpp)
   int32_t nesting;                      // open levels of the expression compiler's recursion
   char* tempNames;                      // kTempNamesSize: 4096 temporary names of 10 bytes
   char* workA;                          // the chain's two work texts (driver/frontend.cpp),

@@ -299,15 +299,42 @@ static const Ph0Pattern* findRow_ph0(const char* p, NameTable* names) {
   fatalf("norik_ph0: error: %.40s\n", p);
 }
 
+// The IL line that first names a switch's hidden value (one of the "$S" names the switch pass
+// gave, st's range) when inference made that value a double, or null: a switch takes an int.
+static const char* doubleSwitchLine_ph0(const char* il, const NameTable& names, const FrontEndState* st) {
+  if (!st || st->switchNameCount == 0) return nullptr;
+  for (int i = 0; i < names.count; i++) {
+    const char* name = names.names[i];
+    if (name[0] != '$' || name[1] != 'S' || names.types[i] != kTypeF40 || tokenLength(name) != 10) continue;
+    uint32_t n = static_cast<uint32_t>(strtoul(name + 2, nullptr, 16));
+    if (n - st->switchNameFirst >= st->switchNameCount) continue;
+    while (name > il && name[-1] != '\n') name--;
+    return name;
+  }
+  return nullptr;
+}
+
+// Types the names of the IL and refuses a switch on a double. Returns 0, or a negative code
+// with st's errPos and reason set.
+static int typeNames_ph0(const char* il, NameTable* names, FrontEndState* st) {
+  const char* failLine = il;
+  int r = inferTypes_ph0(il, names, &failLine);
+  if (r < 0) return fail_ph0(st, il, failLine, r);
+  const char* line = doubleSwitchLine_ph0(il, *names, st);
+  if (!line) return 0;
+  st->errPos = const_cast<char*>(line);
+  st->reason = Reason::kSwitchOnDouble;
+  return kErrForm;
+}
+
 int norik_ph0(const char* il, char* out, char* outEnd, FrontEndState* st) {
   static TypingTables* tables = static_cast<TypingTables*>(calloc(1, sizeof(TypingTables)));
   if (!tables) return fail_ph0(st, il, il, kErrMargin);  // refused like a work buffer of the front end
   NameTable& names = tables->names;
   LabelTable& labels = tables->labels;
   resetLabelTable_ph0(&labels, strlen(il));
-  const char* failLine = il;
-  int r = inferTypes_ph0(il, &names, &failLine);
-  if (r < 0) return fail_ph0(st, il, failLine, r);
+  int r = typeNames_ph0(il, &names, st);
+  if (r < 0) return r;
 
   char* start = out;
   const char* p = il;

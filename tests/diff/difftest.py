@@ -307,9 +307,50 @@ class Gen:
             out.append("%s} while ( %s < %d ) ;" % (pad, n, trips))
             cout.append("%s} while (%s < %d);" % (pad, n, trips))
 
+    def case_value(self, v):
+        """A case constant of the value v, as a literal, a negated one or a folded expression."""
+        k = self.r.random()
+        if k < 0.2 and v % 2 == 0:
+            return "2 * %d" % (v // 2), "2 * %d" % (v // 2)
+        if k < 0.35:
+            return "( %d + 5 )" % (v - 5), "(%d + 5)" % (v - 5)
+        if k < 0.45 and v > 0:
+            return "( 1 << 4 ) - %d" % (16 - v), "(1 << 4) - %d" % (16 - v)
+        return (str(v), str(v)) if v >= 0 else ("- %d" % -v, "-%d" % -v)
+
     def switch_stmt(self, depth, out, cout, ind):
         """switch with fall-through, default, break."""
-        return False
+        if depth <= 0:
+            return False
+        pad = "  " * ind
+        e, ec = self.small(lambda: self.int_expr(2), 4)
+        mask = self.r.choice([3, 7, 15])
+        out.append("%sswitch ( ( %s ) & %d ) {" % (pad, e, mask))
+        cout.append("%sswitch ((%s) & %d) {" % (pad, ec, mask))
+        values = self.r.sample(range(-2, mask + 3), self.r.randint(1, 5))
+        labels = [("case %s :" % a, "case %s:" % c) for a, c in map(self.case_value, values)]
+        if self.r.random() < 0.6:
+            labels.insert(self.r.randint(0, len(labels)), ("default :", "default:"))
+        for text, ctext in labels:
+            out.append("%s  %s" % (pad, text))
+            cout.append("%s  %s" % (pad, ctext))
+            body, cbody = [], []
+            for _ in range(self.r.randint(0, 2)):
+                self.stmt(depth - 1, body, cbody, ind + 2)
+            k = self.r.random()
+            if k < 0.15:
+                c, cc = self.cond()
+                body.append("%s    if ( %s ) { break ; }" % (pad, c))
+                cbody.append("%s    if (%s) break;" % (pad, cc))
+            elif k < 0.65:
+                body.append("%s    break ;" % pad)
+                cbody.append("%s    break;" % pad)
+            # a label stands before a statement in C: an empty one at least
+            out.extend(body or [pad + "    ;"])
+            cout.extend(cbody or [pad + "    ;"])
+        out.append(pad + "}")
+        cout.append(pad + "}")
+        return True
 
     def logic_stmt(self, depth, out, cout, ind):
         """&& and || in conditions and as values, the conditional expression."""

@@ -49,6 +49,13 @@ const std::string kThousand =
     "A :== ( x + x + x + x + x + x + x + x + x + x )\nB :== ( A + A + A + A + A + A + A + A + A + A )\n"
     "C :== ( B + B + B + B + B + B + B + B + B + B )\n";
 
+// n case labels of the values 0 to n - 1, each with an empty statement.
+std::string caseLabels(int n) {
+  std::string out;
+  for (int i = 0; i < n; i++) out += " case " + std::to_string(i) + " : ;";
+  return out;
+}
+
 // A sum of n terms x.
 std::string sum(int n) {
   std::string out = "x";
@@ -100,6 +107,18 @@ const ReasonCase kCases[] = {
     {Reason::kIfNoParen, "x = 0 if x < 3 ) { x ++ }\n", "`if` must be followed by its condition in parentheses"},
     {Reason::kIfNoClose, "x = 0 if ( x < 3 ) { x ++\n", "this `if` block has no closing `}`"},
     {Reason::kIfMargin, kThousand + repeat("y = C\n", 3427) + repeat("if ( x ) { y = 1 } else { y = 2 }\n", 300), "lowering the if blocks makes the program text larger"},
+    {Reason::kSwitchNoParen, "x = 1 switch x { case 1 : y = 2 }\n", "`switch` must be followed by its value in parentheses"},
+    {Reason::kSwitchValueNoClose, "x = 1 switch ( x { case 1 : y = 2 }\n", "the value of this `switch` has no closing `)`"},
+    {Reason::kSwitchNoBlock, "x = 1 switch ( x ) case 1 : y = 2\n", "this `switch` has no block"},
+    {Reason::kSwitchNoClose, "x = 1 switch ( x ) { case 1 : y = 2\n", "this `switch` has no closing `}`"},
+    {Reason::kCaseOutsideSwitch, "x = 1 case 1 : y = 2\n", "is outside every `switch`"},
+    {Reason::kCaseNoColon, "x = 1 switch ( x ) { case 1 y = 2 }\n", "has no `:` after it"},
+    {Reason::kCaseNotConstant, "x = 1 switch ( x ) { case x : y = 2 }\n", "the value of this `case` is not an int constant"},
+    {Reason::kCaseTwice, "x = 1 switch ( x ) { case 3 : y = 2 case 1 + 2 : y = 3 }\n", "this `case` repeats the value "},
+    {Reason::kDefaultTwice, "x = 1 switch ( x ) { default : y = 2 default : y = 3 }\n", "this `switch` has a second `default`"},
+    {Reason::kSwitchLabelFirst, "x = 1 switch ( x ) { default : y = 2 default : y = 3 }\n", "the earlier ", 0, Reason::kDefaultTwice},
+    {Reason::kSwitchMargin, kThousand + repeat("y = C\n", 3420) + "switch ( x ) {" + caseLabels(2500) + " }\n", "lowering this switch makes the program text larger"},
+    {Reason::kSwitchOnDouble, "d = 1.5 switch ( d * 2.0 ) { case 3 : y = 2 }\n", "the value of this `switch` is a double"},
     {Reason::kAsmNoQuote, "x = 0 asm x\n", "`asm` must be followed by its op line in double quotes"},
     {Reason::kStatementMargin, kThousand + repeat("y = C\n", 700), "the statements make the IL text larger than the compiler's work buffer"},
     {Reason::kConditionTooLong, "if ( " + sum(1100) + " ) goto L\nL ::\n", "is too long: the compiler takes"},
@@ -349,6 +368,56 @@ TEST(Reasons, QuotedTextsConstantsAndFullTablesAreLocatedWhereTheyAre) {
     RunResult r = runCommand(std::string(LINEJIT_EXE) + " -q " + path + " va");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("prog.src:" + std::string(c.message)), std::string::npos) << r.err.substr(0, 300);
+  }
+}
+
+// The switch pass's refusals at the label or keyword at fault, a repeated label with a note at
+// the earlier one (a macro's use shown where it stands); and the warnings that a switch would
+// otherwise draw (a name before "(", a lone ":", a break outside every loop) left out.
+TEST(Reasons, SwitchRefusalsAreLocatedWhereTheyAre) {
+  struct SwitchCase {
+    const char* program;
+    std::vector<const char*> messages;  // each in the order printed
+  };
+  const SwitchCase kCases[] = {
+      {"x = 1\nswitch ( x ) {\n  case 3 : y = 1\n  case 1 + 2 : y = 2\n}\n",
+       {"4:3: error: this `case` repeats the value 3 of an earlier case of its `switch`", "3:3: note: the earlier `case 3` is here"}},
+      {"N :== 3\nx = 1\nswitch ( x ) { case N : y = 1 case 3 : y = 2 }\n",
+       {"3:31: error: this `case` repeats the value 3", "3:16: note: the earlier `case 3` is here"}},
+      {"x = 1\nswitch ( x ) {\n  default : y = 1\n  case 1 :\n  default : y = 2\n}\n",
+       {"5:3: error: this `switch` has a second `default`", "3:3: note: the earlier `default` is here"}},
+      {"x = 1\ny = 2 case 1 : y = 3\n", {"2:7: error: this `case` is outside every `switch`"}},
+      {"x = 1\nwhile ( x < 3 ) {\n  switch ( x ) {\n    case 1 y = 2\n  }\n}\n", {"4:5: error: this `case` has no `:` after it"}},
+      {"x = 1\nswitch ( x ) { case x + 1 : y = 2 }\n", {"2:16: error: the value of this `case` is not an int constant"}},
+      {"x = 1\nswitch ( x + ) { case 1 : y = 2 }\n", {"2:12: error: the operator `+` has no operand after it"}},
+      {"switch ( q ) { case 1 : y = 2 }\n", {"1:10: error: `q` is never assigned a value"}},
+      // the inner switch of two is the double one; a name of the hidden values' form is the program's own
+      {"$S00000000 = 1.5\nd = 0.5\nx = 2\nswitch ( x ) { case 2 : switch ( d ) { default : y = 1 } }\n",
+       {"4:25: error: the value of this `switch` is a double, and a switch takes an int"}},
+  };
+  for (const SwitchCase& c : kCases) {
+    SCOPED_TRACE(c.program);
+    std::string path = writeTempFile("prog.src", c.program);
+    RunResult r = runCommand(std::string(LINEJIT_EXE) + " -q " + path + " va");
+    EXPECT_EQ(r.status, 1);
+    size_t at = 0;
+    for (const char* m : c.messages) {
+      at = r.err.find("prog.src:" + std::string(m), at);
+      EXPECT_NE(at, std::string::npos) << m << "\n" << r.err;
+      if (at == std::string::npos) break;
+    }
+    EXPECT_EQ(r.err.find("warning"), std::string::npos) << r.err;
+  }
+  const char* const kClean[] = {
+      "x = 2 switch ( x ) { case ( 1 + 1 ) : printi ( 1 ) break ; default : break }\n",
+      "x = 2 do { switch ( x ) { case 2 : if ( x > 1 ) { break } } x -- } while ( x > 0 )\n",
+      "$S00000000 = 1.5 x = 1 switch ( x ) { case 1 : printf ( $S00000000 ) }\n",
+  };
+  for (const char* program : kClean) {
+    std::string path = writeTempFile("prog.src", program);
+    RunResult r = runCommand(std::string(LINEJIT_EXE) + " -q " + path);
+    EXPECT_EQ(r.status, 0) << program;
+    EXPECT_EQ(r.err, "") << program;
   }
 }
 
