@@ -7,6 +7,7 @@
 
 #include "front/front.h"
 #include "front/operators.h"
+#include "text/operand.h"
 
 namespace {
 
@@ -41,8 +42,11 @@ int numberLength(const char* p) {
   for (;;) {
     char c = p[n];
     if (c == 0 || isPunctChar(c) || isBlankChar(c)) return n;
-    if (c == 'e' && (p[n + 1] == '+' || p[n + 1] == '-')) {
-      n += 2;  // "1e-5" is one token
+    // "1e-5" is one token, and so is "1E+3" in a decimal number; "0x1E+3" stays three tokens,
+    // a hexadecimal number having no exponent.
+    bool exponent = c == 'e' || (c == 'E' && numberBase(p) == 10);
+    if (exponent && (p[n + 1] == '+' || p[n + 1] == '-')) {
+      n += 2;
     } else if (c == '.') {
       n++;  // "3.14" and "1..2" are one token each
     } else if (isOperatorChar(c)) {
