@@ -315,10 +315,19 @@ static const Ph0Pattern* findRow_ph0(const char* p, NameTable* names, const char
   return nullptr;
 }
 
-// A binary line "=3 op d a b" whose int result goes into a double variable d: the row that
-// computes it into kIntResultSlot, or null when the line is no such line (or no row takes it).
+// True for a compound assignment's operator word ("+=", "<<=", ...): every one ends in "=",
+// and no prefix operator does.
+static bool isCompoundWord(const char* op) {
+  int n = tokenLength(op);
+  return n >= 2 && op[n - 1] == '=';
+}
+
+// A binary line "=3 op d a b" or a prefix line "=2 op d a" whose int result goes into a double
+// variable d: the row that computes it into kIntResultSlot, or null when the line is no such
+// line (or no row takes it). A compound assignment reads its destination, so it has none.
 static const Ph0Pattern* intResultRow_ph0(const char* p, NameTable* names) {
-  if (!hasPrefix(p, "=3 ")) return nullptr;
+  bool prefixLine = hasPrefix(p, "=2 ") && !isCompoundWord(skipToken(p)) && !tokenEquals(skipToken(p), "=");
+  if (!hasPrefix(p, "=3 ") && !prefixLine) return nullptr;
   if (!isDoubleVariable_ph0(skipToken(skipToken(p)), names)) return nullptr;
   const Ph0Pattern* row = findRow_ph0(p, names, kIntResultSlot);
   return row && hasPrefix(row->signature, "@i") ? row : nullptr;

@@ -179,6 +179,12 @@ const TypeCase kTypeCases[] = {
      "s4cset_s20_f40 i252 g032 c##f40#3FF0000000000000$ 2\ns2cnv_f40_s20 g032 i252\n"
      "s2cnv_f40_s20 f252 g033\ns4cset_s20_f40 i252 f252 g032 0\ns2cnv_f40_s20 g032 i252\n"
      "s3add_s20 i252 g033 g033\ns2cnv_f40_s20 f000 i252\n"},
+    {"an int prefix result into a double variable goes through i252 too",
+     "\n=2 = d ##f40#3FE0000000000000$\n=2 = n ##s20#00000003$\n=2 ~ d n\n=2 - d n\n=2 int d d\n",
+     "s2cp_f40 g032 c##f40#3FE0000000000000$\ns2cp_s20 g033 c##s20#00000003$\n"
+     "s3xor_s20 i252 g033 c##s20#ffffffff$\ns2cnv_f40_s20 g032 i252\n"
+     "s3mul_s20 i252 g033 c##s20#ffffffff$\ns2cnv_f40_s20 g032 i252\n"
+     "s2cnv_s20_f40 i252 g032\ns2cnv_f40_s20 g032 i252\n"},
 };
 
 TEST(OpLines, PatternSelectionAndEmission) {
