@@ -153,6 +153,31 @@ static char* emitConverted(const char* r, char* out) {
   return formatLine(out, "%s ", kConvertedCell);
 }
 
+// Writes the operand r for the signature's item (one of "iIfFvsjklc") and the space after it;
+// returns the end written, or nullptr with *failCode set.
+static char* emitItem_ph0(char item, const char* r, char* out, NameTable* names, LabelTable* labels, int* failCode) {
+  if (item == 'i' || item == 'I' || item == 'f' || item == 'F' || item == 'v' || item == 's')
+    return emitOperand_ph0(r, out, names, failCode);
+  if (item == 'j' || item == 'k') return emitConverted(r, out);
+  if (item == 'l') {
+    int n = findOrAddLabel_ph0(r, labels);
+    if (n < 0) {
+      *failCode = kErrRange;
+      return nullptr;
+    }
+    out = writeLabel(out, static_cast<uint32_t>(n));
+    *out++ = ' ';
+    *out = 0;
+    return out;
+  }
+  if (item == 'c') {
+    *out++ = *r;
+    *out++ = ' ';
+    return out;
+  }
+  fatalf("norik_ph0: err: c == '%c'\n", item);
+}
+
 // Writes the op line of the IL line at line by row; returns the end of the line written (a NUL
 // there), or nullptr with *failCode set. With dest, the line's first operand is written as dest.
 static char* emitLine_ph0(const char* line, const Ph0Pattern& row, char* out, NameTable* names,
@@ -173,26 +198,8 @@ static char* emitLine_ph0(const char* line, const Ph0Pattern& row, char* out, Na
       continue;
     }
     char item = *++s;
-    if (item == 'i' || item == 'I' || item == 'f' || item == 'F' || item == 'v' || item == 's') {
-      out = emitOperand_ph0(dest && r == first ? dest : r, out, names, failCode);
-      if (!out) return nullptr;
-    } else if (item == 'j' || item == 'k') {
-      out = emitConverted(r, out);
-    } else if (item == 'l') {
-      int n = findOrAddLabel_ph0(r, labels);
-      if (n < 0) {
-        *failCode = kErrRange;
-        return nullptr;
-      }
-      out = writeLabel(out, static_cast<uint32_t>(n));
-      *out++ = ' ';
-      *out = 0;
-    } else if (item == 'c') {
-      *out++ = *r;
-      *out++ = ' ';
-    } else {
-      fatalf("norik_ph0: err: c == '%c'\n", item);
-    }
+    out = emitItem_ph0(item, dest && r == first ? dest : r, out, names, labels, failCode);
+    if (!out) return nullptr;
     if (item != 'I' && item != 'F') r = skipToken(r);
   }
   if (out[-1] == ' ')
