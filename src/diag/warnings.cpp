@@ -188,7 +188,7 @@ void warnNumber(const DiagTokens& s, int i) {
     diagReport("warning", t.src, "`%s` does not fit in a 32-bit int: it is read as a variable name", show(t, a));
   else
     diagReport("warning", t.src, "`%s` is not a number: it is read as a variable name%s", show(t, a),
-               memchr(t.p, 'E', t.len) || memchr(t.p, 'e', t.len) ? " (a double exponent is written `1.5e+3`)" : "");
+               memchr(t.p, 'E', t.len) || memchr(t.p, 'e', t.len) ? " (an exponent is written with its digits: `1e+3`, `2.5E-7`)" : "");
 }
 
 // The built-in that the name t was likely meant to be: the one it differs from in case only,

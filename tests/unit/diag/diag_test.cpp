@@ -255,6 +255,8 @@ const std::vector<Case>& warningCases() {
       {"a hexadecimal number before a sign", "d = 0x1E+3",
        "prog.src:1:5: warning: `0x1E+3` is read as `0x1E + 3`: a hexadecimal number has no exponent"},
       {"a misspelt number", "x = 12abc", "prog.src:1:5: warning: `12abc` is not a number: it is read as a variable name"},
+      {"an exponent without its digits", "x = 2.5 * 1e",
+       "prog.src:1:11: warning: `1e` is not a number: it is read as a variable name (an exponent is written with its digits: `1e+3`, `2.5E-7`)"},
       {"$i05 across a division", "$i05 = 7\nx = 10 / 3\nprinti ( $i05 )\n",
        "prog.src:2:8: warning: a division overwrites `$i05` (EDX), and it is read afterwards on line 3"},
       {"$i04 across a shift by a variable", "$i04 = 7 n = 2\nx = 1 << n\nprinti ( $i04 )\n",
