@@ -85,10 +85,11 @@ int findOrAddLabel_ph0(const char* tok, LabelTable* t) {
   return i;
 }
 
-// True for a double variable that an int may be assigned to, converted: a name typed double or
-// a register variable "$f00".."$f05"; a built-in's argument slot takes its own type only.
+// True for a double variable that an int may be assigned to, converted: a name typed double
+// (the compiler's own "$" names among them) or a register variable "$f00".."$f05"; a built-in's
+// argument slot takes its own type only.
 static bool isDoubleVariable_ph0(const char* tok, NameTable* names) {
-  if (tok[0] == '$') return tok[1] == 'f' && tok[2] == '0' && tok[3] >= '0' && tok[3] <= '5' && isTokenEnd(tok[4]);
+  if (tok[0] == '$' && tok[1] == 'f') return tok[2] == '0' && tok[3] >= '0' && tok[3] <= '5' && isTokenEnd(tok[4]);
   return doubleTest_ph0(tok, names);
 }
 

@@ -164,6 +164,10 @@ const TypeCase kTypeCases[] = {
      "=2 = $f02 ##s20#FFFFFFFF$\n=2 = $f02 $i01\n",
      "s2cp_f40 g032 c##f40#0000000000000000$\ns2cp_s20 g033 c##s20#00000003$\ns2cnv_f40_s20 g032 g033\n"
      "s2cp_f40 g032 c##f40#3FE0000000000000$\ns2cp_f40 f002 c##f40#BFF0000000000000$\ns2cnv_f40_s20 f002 i001\n"},
+    {"a name of the compiler's own that is assigned a double converts its int too",
+     "\n=2 = $C0 ##s20#00000001$\n=2 = $C0 ##f40#3FE0000000000000$\n=2 = n ##s20#00000003$\n=2 = $C0 n\n",
+     "s2cp_f40 g032 c##f40#3FF0000000000000$\ns2cp_f40 g032 c##f40#3FE0000000000000$\n"
+     "s2cp_s20 g033 c##s20#00000003$\ns2cnv_f40_s20 g032 g033\n"},
     {"compound assignments of ints to a double",
      "\n=2 = d ##f40#3FE0000000000000$\n=2 = n ##s20#00000003$\n=2 += d ##s20#00000001$\n=2 -= d n\n"
      "=2 *= d ##s20#FFFFFFFE$\n=2 /= d n\n",
