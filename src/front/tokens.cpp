@@ -42,15 +42,14 @@ int numberLength(const char* p) {
   for (;;) {
     char c = p[n];
     if (c == 0 || isPunctChar(c) || isBlankChar(c)) return n;
-    // "1e-5" is one token, and so is "1E+3" in a decimal number; "0x1E+3" stays three tokens,
-    // a hexadecimal number having no exponent.
-    bool exponent = c == 'e' || (c == 'E' && numberBase(p) == 10);
-    if (exponent && (p[n + 1] == '+' || p[n + 1] == '-')) {
-      n += 2;
+    if (c == 'e' && (p[n + 1] == '+' || p[n + 1] == '-')) {
+      n += 2;  // "1e-5" is one token
     } else if (c == '.') {
       n++;  // "3.14" and "1..2" are one token each
     } else if (isOperatorChar(c)) {
       return n;  // "5-3" is three tokens
+    } else if (c == 'E' && (p[n + 1] == '+' || p[n + 1] == '-') && numberBase(p) == 10) {
+      n += 2;  // "1E+3" is one token too; "0x1E+3" is three, a hexadecimal number has no exponent
     } else {
       n++;  // letters, "_", "x": "0x1F", "1_000", "12abc"
     }
