@@ -195,11 +195,10 @@ int locateOp(const char* const* ops, const char* const* operands, int n, int ord
   return best >= 0 ? best : firstOperand(e, operands, n);
 }
 
-// Type given to the destination by the IL assignment line, or -1 when the line assigns no name.
-// Narrower than the typing pass's rule (sweepLine_ph0 in typing/infer.cpp): the results of
-// `int` and of the math built-ins, and an int meeting a double, get no type here, so that
-// `x = 1 x = sqrt ( 2.0 )` is told as "assigned only values that have none". The messages of
-// reportNoType and reportArgument are worded on this rule; the typing pass's would move them.
+// Type given to the destination by the IL assignment line, or -1 when the line assigns no name:
+// the typing pass's rule (sweepLine_ph0 in typing/infer.cpp) for the lines that name a variable
+// as their destination (the results of `int` and of the math built-ins go to temporaries
+// first), so that a note finds the assignment that made a variable a double.
 int assignedType(const char* const* tok, int n) {
   if (n < 4) return -1;
   if (tokenEquals(tok[0], "=2")) {
@@ -212,10 +211,14 @@ int assignedType(const char* const* tok, int n) {
   if (tokenEquals(tok[0], "=3") && n >= 5) {
     if (isIntOnlyOp(tok[1]) || isCompareOp(tok[1])) return kTypeS20;
     int a = typeOf(tok[3]), b = typeOf(tok[4]);
-    return a == b ? a : kTypeNone;
+    if (a == b) return a;
+    // An int meeting a double is converted: the result is a double.
+    bool mixed = (a == kTypeS20 && b == kTypeF40) || (a == kTypeF40 && b == kTypeS20);
+    return mixed ? kTypeF40 : kTypeNone;
   }
   return -1;
 }
+
 
 // The expanded index of the k-th assignment to name (k from 0), in the order of the source.
 int nthAssignment(const char* name, int k) {
@@ -240,6 +243,15 @@ int whereAssigned(const char* name, int type) {
     p = *end ? end + 1 : end;
   }
   return -1;
+}
+
+// A note at the assignment that made the named operand a double, when it is a named double:
+// the second place of an error about a double where only an int can go.
+void noteWhereDouble(const char* tok) {
+  if (!isNamed(tok) || typeOf(tok) != kTypeF40) return;
+  int from = whereAssigned(tok, kTypeF40);
+  Show s;
+  if (from >= 0) diagReport("note", diagExpOffset(from), "`%s` becomes a double here", showTok(tok, s));
 }
 
 // Punctuation or an operator read as the operand name: the operator before it has none of
@@ -304,26 +316,15 @@ const char* nearAssignedName(const char* name, int* len) {
   return diagNearPick(near);
 }
 
-// A name with no type: assigned both kinds, or never.
+// A name with no type: assigned only values that have none, or never assigned. (A name
+// assigned both kinds is a double.)
 void reportNoType(const char* name) {
   Show s;
   bool symbol = !isNamed(name) || (name[0] == 0 || isPunctChar(name[0]) || isOperatorChar(name[0]));
   if (symbol && reportSymbolOperand(name)) return;
   const char* word = diagStatementWord(name, tokenLength(name));
   if (word && reportKeywordOperand(word)) return;
-  int asInt = whereAssigned(name, kTypeS20);
-  int asDouble = whereAssigned(name, kTypeF40);
   showTok(name, s);
-  if (asInt >= 0 && asDouble >= 0) {
-    int later = asInt > asDouble ? asInt : asDouble;
-    int earlier = asInt > asDouble ? asDouble : asInt;
-    int laterType = asInt > asDouble ? kTypeS20 : kTypeF40;
-    int earlierType = laterType == kTypeS20 ? kTypeF40 : kTypeS20;
-    diagReport("error", diagExpOffset(later), "`%s` is assigned %s here and %s on line %d: a variable has one type", s, typeWord(laterType),
-               typeWord(earlierType), diagLineOf(diagExpOffset(earlier)));
-    diagReport("note", diagExpOffset(earlier), "`%s` is assigned %s here", s, typeWord(earlierType));
-    return;
-  }
   int any = nthAssignment(name, 0);
   if (any >= 0) {
     diagReport("error", diagExpOffset(any), "`%s` gets no type: it is assigned only values that have none", s);
@@ -531,6 +532,7 @@ void reportUnary(const TypeLine& l) {
     diagReport("error", at, "`%s` takes a double, and %s is given: convert it with `double`", l.op, describe(l.tok[3], s1));
   else
     diagReport("error", at, "`%s` works on ints only, and %s is given", l.op, describe(l.tok[3], s1));
+  noteWhereDouble(l.tok[3]);
 }
 
 // A copy or compound assignment ("=2 OP dest source") that no row takes.
@@ -539,8 +541,13 @@ void reportAssignment(const TypeLine& l) {
   int at = diagExpOffset(locateLine(l));
   if (isIntOnlyOp(l.tok[1]))
     diagReport("error", at, "`%s` works on ints only: %s and %s", l.op, describe(l.tok[2], s1), describe(l.tok[3], s2));
+  else if (typeOf(l.tok[2]) == kTypeS20 && typeOf(l.tok[3]) == kTypeF40)
+    diagReport("error", at, "%s cannot take %s: a double becomes an int only by `int`, as in `int ( x )`", describe(l.tok[2], s1),
+               describe(l.tok[3], s2));
   else
     diagReport("error", at, "%s cannot take %s: there is no automatic conversion", describe(l.tok[2], s1), describe(l.tok[3], s2));
+  noteWhereDouble(l.tok[2]);
+  if (!tokenEquals(l.tok[2], l.tok[3])) noteWhereDouble(l.tok[3]);
 }
 
 // A binary operation ("=3 OP dest a b") that no row takes.
@@ -566,8 +573,11 @@ void reportBinary(const TypeLine& l) {
     else
       snprintf(words, sizeof words, "`%s` works on ints only", l.op);
     diagReport("error", at, "int and double mixed in `%s`: %s and %s; %s", l.op, describe(tok[3], s1), describe(tok[4], s2), words);
+    if (intOnly) noteWhereDouble(side);
   } else if (isIntOnlyOp(tok[1])) {
     diagReport("error", at, "`%s` works on ints only, and its operands are doubles", l.op);
+    noteWhereDouble(tok[3]);
+    if (!tokenEquals(tok[3], tok[4])) noteWhereDouble(tok[4]);
   } else {
     diagReport("error", at, "%s cannot take the result of `%s`, %s", describe(tok[2], s1), l.op, typeWord(a));
   }
@@ -619,7 +629,8 @@ void reportTypeLine(const char* line) {
     reportUnary(l);
     return;
   }
-  // A destination without a type, when the sources agree: its assignments disagree.
+  // A destination without a type, when the sources agree: it is assigned only values that have
+  // none.
   bool sourcesAgree = !(isKind(l, "=3", 5) && typeOf(l.tok[3]) != typeOf(l.tok[4]));
   if (l.n >= 3 && !isKind(l, "ifgoto", 1) && isNamed(l.tok[2]) && typeOf(l.tok[2]) == kTypeNone && sourcesAgree) {
     reportNoType(l.tok[2]);

@@ -135,8 +135,8 @@ void warnUnknownOperator(const DiagTokens& s, int i) {
   }
 }
 
-// A number with a capital "E" before its exponent's sign, which reads as three tokens. False
-// when the number at index i has none.
+// A hexadecimal number that ends in "E" before a sign, which reads as three tokens (a decimal
+// one takes the exponent). False when the number at index i is no such number.
 bool warnCapitalExponent(const DiagTokens& s, int i, const char* text, int n) {
   const DiagToken& t = s.at[i];
   bool exponent = (text[n - 1] == 'E' || text[n - 1] == 'e') && i + 1 < s.count &&
@@ -144,7 +144,7 @@ bool warnCapitalExponent(const DiagTokens& s, int i, const char* text, int n) {
   if (!exponent) return false;
   Show a, b, c = "";
   if (i + 2 < s.count && s.at[i + 2].src == s.at[i + 1].src + s.at[i + 1].len) show(s.at[i + 2], c);
-  diagReport("warning", t.src, "`%s%s%s` is read as `%s %s %s`: a double's exponent is written with a small `e` (`1.5e+3`)",
+  diagReport("warning", t.src, "`%s%s%s` is read as `%s %s %s`: a hexadecimal number has no exponent",
              show(t, a), show(s.at[i + 1], b), c, a, b, c);
   return true;
 }
@@ -188,7 +188,7 @@ void warnNumber(const DiagTokens& s, int i) {
     diagReport("warning", t.src, "`%s` does not fit in a 32-bit int: it is read as a variable name", show(t, a));
   else
     diagReport("warning", t.src, "`%s` is not a number: it is read as a variable name%s", show(t, a),
-               memchr(t.p, 'E', t.len) || memchr(t.p, 'e', t.len) ? " (a double exponent is written `1.5e+3`)" : "");
+               memchr(t.p, 'E', t.len) || memchr(t.p, 'e', t.len) ? " (an exponent is written with its digits: `1e+3`, `2.5E-7`)" : "");
 }
 
 // The built-in that the name t was likely meant to be: the one it differs from in case only,

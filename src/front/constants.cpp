@@ -126,6 +126,19 @@ bool parseIntLiteral(const char* text, int32_t* value) {
 
 namespace {
 
+// True when the len bytes at p are a double written without a "." in C's way: decimal digits,
+// an "e" or "E", an optional sign and decimal digits ("1e5", "2E-3").
+bool isExponentNumber(const char* p, int len) {
+  int i = 0;
+  while (i < len && p[i] >= '0' && p[i] <= '9') i++;
+  if (i == 0 || i == len || (p[i] != 'e' && p[i] != 'E')) return false;
+  i++;
+  if (i < len && (p[i] == '+' || p[i] == '-')) i++;
+  if (i == len) return false;
+  while (i < len && p[i] >= '0' && p[i] <= '9') i++;
+  return i == len;
+}
+
 // True when the NUL-terminated text holds only decimal digits and ".".
 bool onlyDigitsAndDots(const char* text) {
   for (; *text; text++)
@@ -133,8 +146,8 @@ bool onlyDigitsAndDots(const char* text) {
   return true;
 }
 
-// The value of the NUL-terminated literal text (a number that contains a '.'); false when it
-// does not start with one.
+// The value of the NUL-terminated literal text (a number that contains a '.', or an exponent
+// number); false when it does not start with one.
 bool convertLiteral(const char* literal, double* value) {
   // The common form ("3.14", also "1..2") has a number prefix that grows byte by byte, so
   // strtod reads and rounds exactly what sscanf does, without sscanf's stream set-up (about
@@ -162,7 +175,7 @@ bool parseDoubleLiteral(const char* text, double* value) {
   if (*p < '0' || *p > '9') return false;
   int len;
   nextToken(p, &len);
-  if (!memchr(p, '.', len)) return false;
+  if (!memchr(p, '.', len) && !isExponentNumber(p, len)) return false;
   // Convert the token alone: the bytes after it must not extend the number. A literal too long
   // for the local copy (a source can spell one of any length) gets a copy of its own.
   char local[kLiteralMax];

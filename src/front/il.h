@@ -23,7 +23,7 @@
 //   cc        := "0".."7"   ==  !=  <  >=  <=  >  (a&b)==0  (a&b)!=0; XOR 1 negates
 //                keep in step with kComparePrefixes in condjump.cpp and the codes in typing/ops.h
 //   operand   := var | temp | int-const | double-const | string-const | slot | "$nul"
-//   var       := a source token, as written ("x", "count", "1e5")
+//   var       := a source token, as written ("x", "count", "12abc")
 //   temp      := "$%08x"               "$" and a digit starts a temporary
 //   int-const := "##s20#%08X$"         32-bit two's complement
 //   double-const := "##f40#%08X%08X$"  the IEEE-754 bits, high word first

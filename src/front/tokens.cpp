@@ -7,6 +7,7 @@
 
 #include "front/front.h"
 #include "front/operators.h"
+#include "text/operand.h"
 
 namespace {
 
@@ -47,6 +48,8 @@ int numberLength(const char* p) {
       n++;  // "3.14" and "1..2" are one token each
     } else if (isOperatorChar(c)) {
       return n;  // "5-3" is three tokens
+    } else if (c == 'E' && (p[n + 1] == '+' || p[n + 1] == '-') && numberBase(p) == 10) {
+      n += 2;  // "1E+3" is one token too; "0x1E+3" is three, a hexadecimal number has no exponent
     } else {
       n++;  // letters, "_", "x": "0x1F", "1_000", "12abc"
     }

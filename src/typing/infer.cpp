@@ -129,19 +129,17 @@ int32_t operandType_ph0(const char* tok, NameTable* t) {
   return i < 0 ? kTypeNone : t->types[i];
 }
 
-// A name moves at most twice (unseen to a type, a type to none), so the sweeps end.
+// A variable assigned a double anywhere is a double, and the ints assigned to it are converted
+// (the typing rows write the conversion): a name moves at most twice, unseen to int to double,
+// so the sweeps end.
 bool setType_ph0(const char* tok, int32_t type, NameTable* t) {
   if (static_cast<unsigned char>(tok[0]) <= 0x20) return false;  // no token: the line ended
   if (tok[0] == '$' && static_cast<unsigned char>(tok[1]) > '`') return false;  // $if0, $nul
   int i = findOrAddName_ph0(tok, t);
   if (i < 0) return false;
   int32_t& code = t->types[i];
-  if (code == kTypeUnseen) {
-    code = type;
-    return true;
-  }
-  if (code == kTypeNone || code == type) return false;
-  code = kTypeNone;
+  if (code == type || code == kTypeF40) return false;
+  code = type;
   return true;
 }
 

@@ -85,10 +85,20 @@ int findOrAddLabel_ph0(const char* tok, LabelTable* t) {
   return i;
 }
 
-// True when the operand at cur passes the row's check item (one of "ifjsc"; others pass).
+// True for a double variable that an int may be assigned to, converted: a name typed double
+// (the compiler's own "$" names among them) or a register variable "$f00".."$f05"; a built-in's
+// argument slot takes its own type only.
+static bool isDoubleVariable_ph0(const char* tok, NameTable* names) {
+  if (tok[0] == '$' && tok[1] == 'f') return tok[2] == '0' && tok[3] >= '0' && tok[3] <= '5' && isTokenEnd(tok[4]);
+  return doubleTest_ph0(tok, names);
+}
+
+// True when the operand at cur passes the row's check item (one of "ifjkvsc"; others pass).
 static bool itemFits(char item, const char* cur, const Ph0Pattern& row, NameTable* names) {
   if (item == 'i' || item == 'j') return intTest_ph0(cur, names);
   if (item == 'f') return doubleTest_ph0(cur, names);
+  if (item == 'v') return isDoubleVariable_ph0(cur, names);
+  if (item == 'k') return hasPrefix(cur, kIntConstPrefix);
   if (item == 's') return hasPrefix(cur, kStringConstPrefix);
   // A double jump compares: the bit tests 6 and 7 of a truth test ("if ( d )") are no
   // condition for a double, and an int constant beside one must not make them one.
@@ -98,15 +108,17 @@ static bool itemFits(char item, const char* cur, const Ph0Pattern& row, NameTabl
 
 // True when the row's pattern begins the IL line at line and every checked operand passes.
 // An operand missing from the line fails its item, so no row can write a token that is absent.
-static bool rowFits_ph0(const char* line, const Ph0Pattern& row, NameTable* names) {
+// With dest, the line's first operand is read as dest (see destinationFor).
+static bool rowFits_ph0(const char* line, const Ph0Pattern& row, NameTable* names, const char* dest = nullptr) {
   if (!hasPrefix(line, row.pattern)) return false;
   const char* cur = skipToken(line);
   if (line[0] == '=' && line[1] >= '1' && line[1] <= '3') cur = skipToken(cur);
+  const char* first = cur;
   for (const char* s = row.signature; *s; s++) {
     if (s[0] != '@' || s[1] == 0) continue;
     char item = *++s;
     if (static_cast<unsigned char>(cur[0]) <= 0x20) return false;  // no token: the line ended
-    if (!itemFits(item, cur, row, names)) return false;
+    if (!itemFits(item, dest && cur == first ? dest : cur, row, names)) return false;
     if (item != 'I' && item != 'F') cur = skipToken(cur);
   }
   return true;
@@ -142,11 +154,37 @@ static char* emitConverted(const char* r, char* out) {
   return formatLine(out, "%s ", kConvertedCell);
 }
 
+// Writes the operand r for the signature's item (one of "iIfFvsjklc") and the space after it;
+// returns the end written, or nullptr with *failCode set.
+static char* emitItem_ph0(char item, const char* r, char* out, NameTable* names, LabelTable* labels, int* failCode) {
+  if (item == 'i' || item == 'I' || item == 'f' || item == 'F' || item == 'v' || item == 's')
+    return emitOperand_ph0(r, out, names, failCode);
+  if (item == 'j' || item == 'k') return emitConverted(r, out);
+  if (item == 'l') {
+    int n = findOrAddLabel_ph0(r, labels);
+    if (n < 0) {
+      *failCode = kErrRange;
+      return nullptr;
+    }
+    out = writeLabel(out, static_cast<uint32_t>(n));
+    *out++ = ' ';
+    *out = 0;
+    return out;
+  }
+  if (item == 'c') {
+    *out++ = *r;
+    *out++ = ' ';
+    return out;
+  }
+  fatalf("norik_ph0: err: c == '%c'\n", item);
+}
+
 // Writes the op line of the IL line at line by row; returns the end of the line written (a NUL
-// there), or nullptr with *failCode set.
+// there), or nullptr with *failCode set. With dest, the line's first operand is written as dest.
 static char* emitLine_ph0(const char* line, const Ph0Pattern& row, char* out, NameTable* names,
-                          LabelTable* labels, int* failCode) {
+                          LabelTable* labels, int* failCode, const char* dest = nullptr) {
   const char* r = skipBlanks(line + strlen(row.pattern));
+  const char* first = r;
   const char* converted = convertedOperand(r, row);
   if (converted && !hasPrefix(converted, kIntConstPrefix)) {
     out = formatLine(out, "s2cnv_f40_s20 %s ", kConvertedCell);
@@ -161,26 +199,8 @@ static char* emitLine_ph0(const char* line, const Ph0Pattern& row, char* out, Na
       continue;
     }
     char item = *++s;
-    if (item == 'i' || item == 'I' || item == 'f' || item == 'F' || item == 's') {
-      out = emitOperand_ph0(r, out, names, failCode);
-      if (!out) return nullptr;
-    } else if (item == 'j') {
-      out = emitConverted(r, out);
-    } else if (item == 'l') {
-      int n = findOrAddLabel_ph0(r, labels);
-      if (n < 0) {
-        *failCode = kErrRange;
-        return nullptr;
-      }
-      out = writeLabel(out, static_cast<uint32_t>(n));
-      *out++ = ' ';
-      *out = 0;
-    } else if (item == 'c') {
-      *out++ = *r;
-      *out++ = ' ';
-    } else {
-      fatalf("norik_ph0: err: c == '%c'\n", item);
-    }
+    out = emitItem_ph0(item, dest && r == first ? dest : r, out, names, labels, failCode);
+    if (!out) return nullptr;
     if (item != 'I' && item != 'F') r = skipToken(r);
   }
   if (out[-1] == ' ')
@@ -288,13 +308,67 @@ static bool assignsConstant(const char* p) {
   return normalizeConstant(dest, buf) != dest;
 }
 
-// The first pattern row that fits the IL line at p, or null when a name of the line found the
-// name table full. A line that no row fits is fatal.
-static const Ph0Pattern* findRow_ph0(const char* p, NameTable* names) {
+// The IL slot of the cell an int result passes through on its way into a double variable: the
+// conversion cell kConvertedCell read as an int, free again once the conversion has read it.
+static constexpr const char* kIntResultSlot = "$ifc";
+
+// The first pattern row that fits the IL line at p (its first operand read as dest, when
+// given), or null when none does or a name of the line found the name table full.
+static const Ph0Pattern* findRow_ph0(const char* p, NameTable* names, const char* dest = nullptr) {
   for (const Ph0Pattern* row = kPh0Patterns; row->pattern[0]; row++) {
-    bool fits = rowFits_ph0(p, *row, names);
+    bool fits = rowFits_ph0(p, *row, names, dest);
     if (names->full) return nullptr;
     if (fits) return row;
+  }
+  return nullptr;
+}
+
+// True for a compound assignment's operator word ("+=", "<<=", ...): every one ends in "=",
+// and no prefix operator does.
+static bool isCompoundWord(const char* op) {
+  int n = tokenLength(op);
+  return n >= 2 && op[n - 1] == '=';
+}
+
+// A binary line "=3 op d a b" or a prefix line "=2 op d a" whose int result goes into a double
+// variable d: the row that computes it into kIntResultSlot, or null when the line is no such
+// line (or no row takes it). A compound assignment reads its destination, so it has none.
+static const Ph0Pattern* intResultRow_ph0(const char* p, NameTable* names) {
+  bool prefixLine = hasPrefix(p, "=2 ") && !isCompoundWord(skipToken(p)) && !tokenEquals(skipToken(p), "=");
+  if (!hasPrefix(p, "=3 ") && !prefixLine) return nullptr;
+  if (!isDoubleVariable_ph0(skipToken(skipToken(p)), names)) return nullptr;
+  const Ph0Pattern* row = findRow_ph0(p, names, kIntResultSlot);
+  return row && hasPrefix(row->signature, "@i") ? row : nullptr;
+}
+
+// Writes the op lines of the IL line at p, which intResultRow_ph0 gave row: the int result into
+// kIntResultSlot, then its conversion into the destination. Returns as emitLine_ph0.
+static char* emitIntResult_ph0(const char* p, const Ph0Pattern& row, char* out, NameTable* names,
+                               LabelTable* labels, int* failCode) {
+  out = emitLine_ph0(p, row, out, names, labels, failCode, kIntResultSlot);
+  if (!out) return nullptr;
+  out = formatLine(out, "s2cnv_f40_s20 ");
+  out = emitOperand_ph0(skipToken(skipToken(p)), out, names, failCode);
+  if (!out) return nullptr;
+  out = emitOperand_ph0(kIntResultSlot, out, names, failCode);
+  out[-1] = '\n';
+  return out;
+}
+
+// The op lines of the IL line at p by the first row that fits, or, for an int result assigned
+// to a double variable, by the row of the int operation and a conversion. Returns as
+// emitLine_ph0, with *failCode kErrRange when a name found the table full.
+// The int-result path is tried only when no row takes the line, so that the lines every row
+// takes look their names up as they always have (the order gives the cells). A line that
+// neither takes is fatal.
+static char* emitTyped_ph0(const char* p, char* out, NameTable* names, LabelTable* labels, int* failCode) {
+  const Ph0Pattern* row = findRow_ph0(p, names);
+  if (row) return emitLine_ph0(p, *row, out, names, labels, failCode);
+  if (!names->full) row = intResultRow_ph0(p, names);
+  if (row) return emitIntResult_ph0(p, *row, out, names, labels, failCode);
+  if (names->full) {
+    *failCode = kErrRange;
+    return nullptr;
   }
   fatalf("norik_ph0: error: %.40s\n", p);
 }
@@ -356,9 +430,7 @@ int norik_ph0(const char* il, char* out, char* outEnd, FrontEndState* st) {
     size_t length = lineLength(p);
     if (!hasRoom(out, outEnd, kLineMargin + length)) return fail_ph0(st, il, p, kErrMargin);
     if (assignsConstant(p)) return fail_ph0(st, il, p, kErrForm);  // before a row, which may take it
-    const Ph0Pattern* row = findRow_ph0(p, &names);
-    if (!row) return fail_ph0(st, il, p, kErrRange);
-    out = emitLine_ph0(p, *row, out, &names, &labels, &code);
+    out = emitTyped_ph0(p, out, &names, &labels, &code);
     if (!out) return fail_ph0(st, il, p, code);
     p += length;
   }

@@ -26,6 +26,10 @@
 //   s2cnv_s20_f40 g036 g038                        d (int) = a (double), truncated toward zero
 //   s2cnv_f40_s20 f252 g035                        an int meeting a double: converted into f252,
 //   s3mul_f40 g038 g038 f252                       which the next line reads
+//   s2cnv_f40_s20 g038 g035                        d = n, d a double variable: the int converted
+//   s2cp_f40 g038 c##f40#3FF0000000000000$         d = 1: an int constant converted here
+//   s3div_s20 i252 g035 g036                       d = n / m: the int result computed into i252
+//   s2cnv_f40_s20 g038 i252                        and converted into d
 //   s2neg_f40 g038 g039                            d = - a             (doubles)
 //   s2sqrt_f40 g038 g039                           d = sqrt ( a )      (also sin cos fabs floor)
 //   s3atan2_f40 g038 g039 g040                     d = atan2 ( a , b )
@@ -77,7 +81,7 @@ constexpr int kOpNameCount = static_cast<int>(sizeof kOpNames / sizeof kOpNames[
 
 // Type codes of the name table.
 constexpr int32_t kTypeUnseen = -1;  // no assignment seen yet (only during inference)
-constexpr int32_t kTypeNone = 0;     // both kinds assigned, or none
+constexpr int32_t kTypeNone = 0;     // never assigned a value that has a type
 constexpr int32_t kTypeS20 = 1;      // signed 32-bit int
 constexpr int32_t kTypeF40 = 2;      // 64-bit double
 

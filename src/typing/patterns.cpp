@@ -9,6 +9,9 @@
 //           it again: a compound assignment names its destination twice
 //   @j  int operand met by a double: checked by the int test, written as a double (a constant
 //       converted here, anything else by an "s2cnv_f40_s20 f252" line written before the row's)
+//   @v  double variable (a name or a register variable, no argument slot): checked, written,
+//       consumed; the destination of an int value converted as it is assigned
+//   @k  int constant met by a double: checked to be one, written as the double of its value
 //   @s  string constant "##str#...$": written as it is
 //   @c  condition code: its first character is written
 //   @l  label: written as its number "L%09d"
@@ -130,7 +133,15 @@ const Ph0Pattern kPh0Patterns[] = {
     {"=3 atan2 ",  "s3atan2_f40",    "@f@f@f"},                 // 88
     // a string constant's address into a built-in's argument slot
     {"=2 = ",      "s2cp_s20",       "@i@s"},                   // 89
+    // an int assigned to a double variable: converted, as in C (an int result of a "=3 " line
+    // goes through i252, see norik_ph0)
+    {"=2 = ",      "s2cp_f40",       "@v@k"},                   // 90
+    {"=2 = ",      "s2cnv_f40_s20",  "@v@i"},                   // 91
+    {"=2 += ",     "s3add_f40",      "@F@v@j"},                 // 92
+    {"=2 -= ",     "s3sub_f40",      "@F@v@j"},                 // 93
+    {"=2 *= ",     "s3mul_f40",      "@F@v@j"},                 // 94
+    {"=2 /= ",     "s3div_f40",      "@F@v@j"},                 // 95
     {"",           "",               ""},
 };
 
-static_assert(sizeof(kPh0Patterns) / sizeof(kPh0Patterns[0]) == 91, "89 rows, goto, end row");
+static_assert(sizeof(kPh0Patterns) / sizeof(kPh0Patterns[0]) == 97, "95 rows, goto, end row");

@@ -13,7 +13,9 @@ generator keeps to the subset whose meaning the two languages share:
   - divisors are (e & 7) + 1, never 0 or -1 (the C twin computes them in a function: with
     -fwrapv gcc rewrites x / ((e & 7) + 1) into a division by ~(e & 7), which faults on
     INT_MIN); shift counts are constants 0..31;
-  - loops run a bounded number of times on counters that their bodies do not assign.
+  - loops run a bounded number of times on counters that their bodies do not assign;
+  - an int assigned to a double variable (--cflow) is an int expression of the kinds above,
+    so its value is defined and C converts it exactly as linejit does.
 Programs also use else and else-if chains, ints meeting doubles in arithmetic and comparisons,
 the prefix int (of a bounded value, so that the truncation is defined in C) and the math
 built-ins. The code generator computes sin and cos with the x87's own instructions, whose last
@@ -64,6 +66,7 @@ class Gen:
         self.max_loops = MAX_LOOPS if not size else 10 ** 6
         self.temp_limit = 6 if not size else 40
         self.depth = 3 if not size else 5
+        self.conv_doubles = []  # the doubles that convert_stmt first assigns an int (--cflow)
 
     def int_leaf(self):
         if self.r.random() < 0.6:
@@ -356,9 +359,40 @@ class Gen:
         """&& and || in conditions and as values, the conditional expression."""
         return False
 
+    EXPONENTS = ["1e-3", "2E2", "1.5e1", "2.5E-1", "1e0", "4e+1", "1E+2", "3e-2", "6.25e-4"]
+
     def convert_stmt(self, depth, out, cout, ind):
         """exponent literals, ints assigned to doubles."""
-        return False
+        pad = "  " * ind
+        k = self.r.random()
+        e, ec = self.small(lambda: self.int_expr(2), 5)
+        if k < 0.3:
+            # an int value into a double variable, alone or in a compound assignment
+            v = self.r.choice(DBL_VARS)
+            op = self.r.choice(["=", "=", "+=", "-="])
+            out.append("%s%s %s %s ;" % (pad, v, op, e))
+            cout.append("%s%s %s %s;" % (pad, v, op, ec))
+        elif k < 0.55:
+            # exponent literals in a double expression
+            v = self.r.choice(DBL_VARS)
+            a, ac = self.small(lambda: self.dbl_expr(1), 2)
+            p, q = self.r.choice(self.EXPONENTS), self.r.choice(self.EXPONENTS)
+            out.append("%s%s = %s * %s + %s ;" % (pad, v, a, p, q))
+            cout.append("%s%s = %s * %s + %s;" % (pad, v, ac, p, q))
+        else:
+            # a variable first assigned an int is a double, for a later double: C's
+            # `double s = 0; s = s + 0.5;`, and a copy of an int into it converts too
+            s_ = "s%d" % len(self.conv_doubles)
+            self.conv_doubles.append(s_)
+            a, ac = self.small(lambda: self.dbl_expr(1), 2)
+            b = self.r.choice(INT_VARS)
+            out.append("%s%s = %s ; %s = %s + %s ; %s += %s ; printf ( %s ) ; printc ( 10 ) ;" %
+                       (pad, s_, e, s_, s_, a, s_, b, s_))
+            cout.append('%s%s = %s; %s = %s + %s; %s += %s; printf("%%f\\n", %s);' % (pad, s_, ec, s_, s_, ac, s_, b, s_))
+            if self.r.random() < 0.5:
+                out.append("%s%s = %s ; printf ( %s ) ; printc ( 10 ) ;" % (pad, s_, b, s_))
+                cout.append('%s%s = %s; printf("%%f\\n", %s);' % (pad, s_, b, s_))
+        return True
 
     def cflow_stmt(self, depth, out, cout, ind):
         makers = [self.for_stmt, self.switch_stmt, self.logic_stmt, self.convert_stmt]
@@ -519,7 +553,7 @@ class Gen:
                  "static int lj_abs(int a) { return abs(a); }",
                  "int main(void) {",
                  "  int %s;" % ", ".join(INT_VARS + ["n%d" % i for i in range(max(MAX_LOOPS, self.counters))]),
-                 "  double %s;" % ", ".join(DBL_VARS)]
+                 "  double %s;" % ", ".join(DBL_VARS + self.conv_doubles)]
         c = "\n".join(decls + ["  " + l for l in cout] + ["  return 0;", "}"]) + "\n"
         return "\n".join(out) + "\n", c
 

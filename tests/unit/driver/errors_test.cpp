@@ -43,8 +43,8 @@ const Failure kFailures[] = {
     {"an expression that stops inside parentheses in a condition", "if ( ( a b ) ) goto L ;\n",
      "norik: syntax error : if ( ( a b ) ) goto L ;\n"},
     // typing pass: 40 bytes of IL from the line that no pattern fits
-    {"a double assigned to an int variable", "a = 1 ; b = 2.5 ; a = b ;\n",
-     "norik_ph0: error: =2 = a ##s20#00000001$\n=2 = b ##f40#4004\n"},
+    {"a double assigned to an int register variable", "b = 2.5 ; $i02 = b ;\n",
+     "norik_ph0: error: =2 = $i02 b\n\n"},
     {"a remainder of doubles", "d = 2.5 ; e = d % 2.0 ;\n", "norik_ph0: error: =3 % e d ##f40#4000000000000000$\n\n"},
     {"a variable that is only read", "printi ( y ) ;\n",
      "norik_ph0: error: =2 = $if0 y\nasm \"n1call_ext c0x########\"\n"},

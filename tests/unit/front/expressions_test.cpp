@@ -2,6 +2,7 @@
 // and its syntax errors.
 #include "il_harness.h"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -115,8 +116,13 @@ TEST(Expressions, DivisionsThatWouldFaultAreLeftUnfolded) {
 
 TEST(Expressions, LiteralsAndNames) {
   expectIl({
+      // exponent literals are doubles, with or without a "."
+      {"x = 1e5", lines({"=2 = x ##f40#40F86A0000000000$"})},
+      {"x = 1E+3 * 2.0", lines({"=2 = x ##f40#409F400000000000$"})},
+      {"x = - 1e-2", lines({"=2 = x ##f40#BF847AE147AE147B$"})},
       // not literals: variable names as written
-      {"x = 1e5", lines({"=2 = x 1e5"})},
+      {"x = 1e5x", lines({"=2 = x 1e5x"})},
+      {"x = 1e+", lines({"=2 = x 1e+"})},
       {"x = 12abc", lines({"=2 = x 12abc"})},
       {"x = 0b12", lines({"=2 = x 0b12"})},
       {"x = 1.5e3", lines({"=2 = x ##f40#4097700000000000$"})},
@@ -144,6 +150,7 @@ TEST(Expressions, ParseIntLiteral) {
       {"##s20#0000000A$", true, 10},
       {"1.5", false, 0},
       {"1e5", false, 0},
+      {"1E3", false, 0},
       {"0x1G", false, 0},
       {"0o8", false, 0},
       {"x1", false, 0},
@@ -174,7 +181,20 @@ TEST(Expressions, ParseDoubleLiteral) {
       {"2.5)", true, 2.5},
       {"##f40#4004000000000000$", true, 2.5},
       {"##f40#C004000000000000$ ", true, -2.5},
-      {"1e5", false, 0},
+      // an exponent without a ".": C's reading, digit for digit as strtod rounds it
+      {"1e5", true, 1e5},
+      {"2E10", true, 2e10},
+      {"1e-12", true, 1e-12},
+      {"-1E+3)", true, -1e3},
+      {"6.02e23", true, 6.02e23},
+      {"2E-308", true, 2e-308},
+      {"1e400", true, HUGE_VAL},
+      {"123456789012345678901e-3", true, 123456789012345678901e-3},
+      {"1e", false, 0},
+      {"1e+", false, 0},
+      {"1e5x", false, 0},
+      {"1_0e5", false, 0},
+      {"0x1e5", false, 0},
       {"15", false, 0},
       {"x.5", false, 0},
       {"##s20#00000001$", false, 0},

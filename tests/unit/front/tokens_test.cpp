@@ -46,6 +46,9 @@ const TokenCase kTokenCases[] = {
     // numbers
     {"1.5e-3", "1.5e-3"},
     {"1e5 1e+5", "1e5|1e+5"},
+    // a capital E takes its sign in a decimal number only: a hexadecimal one has no exponent
+    {"1E+3 2.5E-7 6E5", "1E+3|2.5E-7|6E5"},
+    {"0x1E+3 0X1E-3", "0x1E|+|3|0X1E|-|3"},
     {"0x1F 1_000 12abc", "0x1F|1_000|12abc"},
     {"3.14 1..2", "3.14|1..2"},
     {"5-3", "5|-|3"},

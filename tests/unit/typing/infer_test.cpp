@@ -32,12 +32,18 @@ const InferCase kInferCases[] = {
      "\n=2 = a b\n=2 = b ##s20#00000001$\n", "b:i a:i"},
     {"a reversed chain takes one sweep per link",
      "\n=2 = a b\n=2 = b c\n=2 = c d\n=2 = d ##f40#3FF0000000000000$\n", "b:f c:f d:f a:f"},
-    {"int in one statement, double in another: no type",
-     "\n=2 = x ##s20#00000001$\n=2 = x ##f40#3FF0000000000000$\n", "x:-"},
-    {"a copy made while the source was an int keeps the int after the source's conflict",
-     "\n=2 = x ##s20#00000001$\n=2 = y x\n=2 = x ##f40#3FF0000000000000$\n", "x:- y:i"},
-    {"a copy of a source that was never an int gets nothing",
-     "\n=2 = y x\n=2 = x ##s20#00000001$\n=2 = x ##f40#3FF0000000000000$\n", "x:-"},
+    {"int in one statement, double in another: a double, in either order",
+     "\n=2 = x ##s20#00000001$\n=2 = x ##f40#3FF0000000000000$\n=2 = y ##f40#3FF0000000000000$\n"
+     "=2 = y ##s20#00000001$\n",
+     "x:f y:f"},
+    {"a copy made while its source was an int becomes a double with the source",
+     "\n=2 = x ##s20#00000001$\n=2 = y x\n=2 = x ##f40#3FF0000000000000$\n", "x:f y:f"},
+    {"each variable by its own assignments: an int copied into a double stays an int",
+     "\n=2 = n ##s20#00000001$\n=2 = d n\n=2 = d ##f40#3FF0000000000000$\n=2 = k n\n", "n:i d:f k:i"},
+    {"an int sum that a later double makes a double, and the sums that read it",
+     "\n=2 = s ##s20#00000000$\n=3 + t s ##s20#00000001$\n=3 + s s ##f40#3FE0000000000000$\n", "s:f t:f"},
+    {"an int-only operator's destination assigned a double elsewhere is a double",
+     "\n=2 %= x ##s20#00000002$\n=3 << y a b\n=2 = x ##f40#3FF0000000000000$\n=2 = y x\n", "x:f y:f"},
     {"only read and only incremented: no type; the reader's destination never enters",
      "\n=1 ++ x\n=2 = y x\nifgoto x ##s20#00000001$ 2 L\n", "x:-"},
     {"a comparison of doubles is an int",
@@ -112,8 +118,10 @@ TEST(Infer, TypeSettingMovesAtMostTwice) {
   EXPECT_TRUE(setType_ph0("x", kTypeS20, &t));
   EXPECT_FALSE(setType_ph0("x", kTypeS20, &t));
   EXPECT_TRUE(setType_ph0("x", kTypeF40, &t));
-  EXPECT_EQ(t.types[0], kTypeNone);
+  EXPECT_EQ(t.types[0], kTypeF40);
   EXPECT_FALSE(setType_ph0("x", kTypeS20, &t));
+  EXPECT_FALSE(setType_ph0("x", kTypeF40, &t));
+  EXPECT_EQ(t.types[0], kTypeF40);
   EXPECT_FALSE(setType_ph0("$if0", kTypeF40, &t));
   EXPECT_FALSE(setType_ph0("$nul", kTypeS20, &t));
   EXPECT_EQ(t.names[1], nullptr);

@@ -158,6 +158,37 @@ const TypeCase kTypeCases[] = {
      "=2 = $if0 ##str#48690A$\n",
      "s2cp_f40 f240 c##f40#3FF0000000000000$\nn1call_ext c0x00001234\ns2cp_f40 g032 f240\n"
      "s2cp_s20 i240 c##str#48690A$\n"},
+    // an int assigned to a double variable is converted: a constant here, a value by a line
+    {"an int constant and an int variable copied into a double, a register variable too",
+     "\n=2 = d ##s20#00000000$\n=2 = n ##s20#00000003$\n=2 = d n\n=2 = d ##f40#3FE0000000000000$\n"
+     "=2 = $f02 ##s20#FFFFFFFF$\n=2 = $f02 $i01\n",
+     "s2cp_f40 g032 c##f40#0000000000000000$\ns2cp_s20 g033 c##s20#00000003$\ns2cnv_f40_s20 g032 g033\n"
+     "s2cp_f40 g032 c##f40#3FE0000000000000$\ns2cp_f40 f002 c##f40#BFF0000000000000$\ns2cnv_f40_s20 f002 i001\n"},
+    {"a name of the compiler's own that is assigned a double converts its int too",
+     "\n=2 = $C0 ##s20#00000001$\n=2 = $C0 ##f40#3FE0000000000000$\n=2 = n ##s20#00000003$\n=2 = $C0 n\n",
+     "s2cp_f40 g032 c##f40#3FF0000000000000$\ns2cp_f40 g032 c##f40#3FE0000000000000$\n"
+     "s2cp_s20 g033 c##s20#00000003$\ns2cnv_f40_s20 g032 g033\n"},
+    {"compound assignments of ints to a double",
+     "\n=2 = d ##f40#3FE0000000000000$\n=2 = n ##s20#00000003$\n=2 += d ##s20#00000001$\n=2 -= d n\n"
+     "=2 *= d ##s20#FFFFFFFE$\n=2 /= d n\n",
+     "s2cp_f40 g032 c##f40#3FE0000000000000$\ns2cp_s20 g033 c##s20#00000003$\n"
+     "s3add_f40 g032 g032 c##f40#3FF0000000000000$\ns2cnv_f40_s20 f252 g033\ns3sub_f40 g032 g032 f252\n"
+     "s3mul_f40 g032 g032 c##f40#C000000000000000$\ns2cnv_f40_s20 f252 g033\ns3div_f40 g032 g032 f252\n"},
+    {"an int result into a double variable goes through i252, as C divides ints first",
+     "\n=2 = d ##f40#3FE0000000000000$\n=2 = n ##s20#00000003$\n=3 / d n ##s20#00000002$\n"
+     "=3 % d n n\n=3 < d d ##f40#3FF0000000000000$\n=3 == d n d\n=3 + $f00 n n\n",
+     "s2cp_f40 g032 c##f40#3FE0000000000000$\ns2cp_s20 g033 c##s20#00000003$\n"
+     "s3div_s20 i252 g033 c##s20#00000002$\ns2cnv_f40_s20 g032 i252\n"
+     "s3mod_s20 i252 g033 g033\ns2cnv_f40_s20 g032 i252\n"
+     "s4cset_s20_f40 i252 g032 c##f40#3FF0000000000000$ 2\ns2cnv_f40_s20 g032 i252\n"
+     "s2cnv_f40_s20 f252 g033\ns4cset_s20_f40 i252 f252 g032 0\ns2cnv_f40_s20 g032 i252\n"
+     "s3add_s20 i252 g033 g033\ns2cnv_f40_s20 f000 i252\n"},
+    {"an int prefix result into a double variable goes through i252 too",
+     "\n=2 = d ##f40#3FE0000000000000$\n=2 = n ##s20#00000003$\n=2 ~ d n\n=2 - d n\n=2 int d d\n",
+     "s2cp_f40 g032 c##f40#3FE0000000000000$\ns2cp_s20 g033 c##s20#00000003$\n"
+     "s3xor_s20 i252 g033 c##s20#ffffffff$\ns2cnv_f40_s20 g032 i252\n"
+     "s3mul_s20 i252 g033 c##s20#ffffffff$\ns2cnv_f40_s20 g032 i252\n"
+     "s2cnv_s20_f40 i252 g032\ns2cnv_f40_s20 g032 i252\n"},
 };
 
 TEST(OpLines, PatternSelectionAndEmission) {
@@ -225,16 +256,23 @@ struct FatalCase {
 };
 
 const FatalCase kFatalCases[] = {
-    {"a name with both types", "\n=2 = x ##s20#00000001$\n=2 = x ##f40#3FF0000000000000$\n",
-     "norik_ph0: error: =2 = x ##s20#00000001$\n=2 = x ##f40#3FF0\n"},
     {"a double copied into an int slot", "\n=2 = b ##f40#3FF0000000000000$\n=2 = $if0 b\n",
      "norik_ph0: error: =2 = $if0 b\n\n"},
     {"an int copied into a double slot", "\n=2 = $ff0 ##s20#00000001$\n",
      "norik_ph0: error: =2 = $ff0 ##s20#00000001$\n\n"},
     {"double of a double", "\n=2 = d ##f40#3FF0000000000000$\n=2 double t d\n",
      "norik_ph0: error: =2 double t d\n\n"},
-    {"an int plus a double into an int", "\n=2 = i ##s20#00000001$\n=2 = z i\n=3 + z i ##f40#3FF0000000000000$\n",
-     "norik_ph0: error: =2 = z i\n=3 + z i ##f40#3FF0000000000000\n"},
+    {"an int plus a double into an int register", "\n=2 = i ##s20#00000001$\n=3 + $i00 i ##f40#3FF0000000000000$\n",
+     "norik_ph0: error: =3 + $i00 i ##f40#3FF0000000000000$\n\n"},
+    {"an int-only compound assignment on a variable assigned a double",
+     "\n=2 = d ##s20#00000001$\n=2 = d ##f40#3FF0000000000000$\n=2 <<= d ##s20#00000001$\n",
+     "norik_ph0: error: =2 <<= d ##s20#00000001$\n\n"},
+    {"an int-only result operator on a double variable, into a double variable",
+     "\n=2 = d ##f40#3FF0000000000000$\n=3 % d d ##s20#00000002$\n",
+     "norik_ph0: error: =3 % d d ##s20#00000002$\n\n"},
+    {"an int into a double argument slot of a built-in, as a variable",
+     "\n=2 = n ##s20#00000001$\n=2 = $ff1 n\n",
+     "norik_ph0: error: =2 = $ff1 n\n\n"},
     {"a read of a name that is never assigned", "\nifgoto never ##s20#00000001$ 2 L\n",
      "norik_ph0: error: ifgoto never ##s20#00000001$ 2 L\n\n"},
     {"no double rows for %, shifts, bit operations",

@@ -182,8 +182,8 @@ struct VaFailure {
 };
 
 const VaFailure kVaFailures[] = {
-    {"an int and a double assigned to one variable", "x = 1 ; x = 2.5 ;\n",
-     "norik_ph0: error: =2 = x ##s20#00000001$\n=2 = x ##f40#4004\n"},
+    {"a variable assigned an int and a double, under an int-only operator", "x = 1 ; x = 2.5 ; k = x >> 1 ;\n",
+     "norik_ph0: error: =3 >> k x ##s20#00000001$\n\n"},
     {"a double into an int argument", "printi ( 1.5 ) ;\n",
      "norik_ph0: error: =2 = $if0 ##f40#3FF8000000000000$\nasm \"n\n"},
 };
