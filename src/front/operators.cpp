@@ -141,9 +141,12 @@ void compileOperand(FrontEndState* st) {
     }
     const char* t = newTemporary(st);
     appendIL(st, "=2 %s %s %.*s\n", row->text, t, xl, x);
+    if (row->text[0] == '!') noteComplement(t, topOperand(st));
     topOperand(st) = t;
     return;
   }
+  // Operators that only join two operands, and a ":" that no "?" opened.
+  if (isLogicOperator(tok, len) || tokenIs(tok, len, ":")) syntaxError(st);
   // A name, a number, or any token no other rule takes (";", "}"): it is the operand. A name
   // of the temporaries' form would be taken for one of them, here and by the typing pass.
   if (isTemporary(tok)) syntaxError(st);
@@ -154,12 +157,20 @@ void compileOperand(FrontEndState* st) {
 void compileExpr(int minPrecedence, FrontEndState* st) {
   NestingLevel level(st);
   int before = st->operandCount;
+  // Where the left operand's lines and updates start, for the operators lowered into jumps.
+  char* first = st->out;
+  int pendingFrom = st->pendingCount;
   compileOperand(st);
   if (st->operandCount == before) return;  // the text ended: nothing to continue
   for (;;) {
     int len;
     const char* tok = nextToken(st->src, &len);
     st->src = const_cast<char*>(tok);
+    if (tokenIs(tok, len, "?") && questionIsOperator(tok + len)) {
+      if (kConditionalPrecedence < minPrecedence) return;
+      compileConditional(st, first, pendingFrom);
+      continue;
+    }
     const OperatorEntry* row = findOperator(tok, len, OperatorUse::kBinaryOrPostfix);
     if (!row) return;
     if (row->arity == 3) {
@@ -172,6 +183,10 @@ void compileExpr(int minPrecedence, FrontEndState* st) {
       continue;
     }
     if (row->precedence < minPrecedence) return;
+    if (isLogicOperator(tok, len)) {
+      compileLogicValue(st, first, pendingFrom);
+      continue;
+    }
     st->src = const_cast<char*>(tok + len);
     compileExpr(row->precedence + row->leftAssoc, st);
     if (st->operandCount < before + 2) syntaxError(st);  // the text ended after the operator

@@ -173,6 +173,49 @@ Refusal operandPlacesFault(const Look& l, int s, int end, int limit, bool inside
   return kFits;
 }
 
+// Whether the lone "?" at index i is the conditional operator, as the compiler takes it: after
+// an operand, and before one (questionIsOperator).
+bool questionAt(const Look& l, int s, int i, int end) {
+  if (!is(l.tok(i), "?") || i == s || !(isOperandEnd(l.tok(i - 1)) || isUpdate(l.tok(i - 1))) || i + 1 >= end) return false;
+  const RefusalToken& next = l.tok(i + 1);
+  return !is(next, "::") && !isAssignment(next) && !isUpdate(next);
+}
+
+// In the statement [s, end): "&&" or "||" with no operand before it, a "?" with no operand
+// after it or no ":" to close it (also where two operands meet before its ":"), a ":" that no
+// "?" opened.
+Refusal logicFault(const Look& l, int s, int end) {
+  constexpr int kOpenMax = 64;
+  int open[kOpenMax], openDepth[kOpenMax];
+  int n = 0, depth = 0;
+  for (int i = s; i < end; i++) {
+    const RefusalToken& t = l.tok(i);
+    bool afterOperand = i > s && (isOperandEnd(l.tok(i - 1)) || isUpdate(l.tok(i - 1))) && !is(l.tok(i - 1), "(");
+    if ((is(t, "&&") || is(t, "||")) && !afterOperand) return found(Reason::kLogicNoLeft, i);
+    if (n > 0 && open[n - 1] != i - 1 && operandsMeet(l, i)) {
+      // The ":" the compiler wanted here may come later, after an operator left out.
+      for (int j = i + 1; j < end; j++)
+        if (is(l.tok(j), ":")) return found(Reason::kOperatorMissing, i);
+      return found(Reason::kQuestionNoColon, open[n - 1]);
+    }
+    if (questionAt(l, s, i, end)) {
+      const RefusalToken& next = l.tok(i + 1);
+      if (is(next, ":") || is(next, ")") || is(next, ",")) return found(Reason::kNoOperandAfter, i);
+      if (n == kOpenMax) return kFits;
+      open[n] = i, openDepth[n++] = depth;
+    } else if (is(t, ":")) {
+      if (n == 0 || openDepth[n - 1] != depth) return found(Reason::kColonNoQuestion, i);
+      n--;
+    } else if (is(t, "(")) {
+      depth++;
+    } else if (is(t, ")")) {
+      if (n > 0 && openDepth[n - 1] == depth) return found(Reason::kQuestionNoColon, open[n - 1]);
+      depth--;
+    }
+  }
+  return n > 0 ? found(Reason::kQuestionNoColon, open[n - 1]) : kFits;
+}
+
 // A built-in at index i without its parentheses or with the wrong count of arguments.
 Refusal callFormFault(const Look& l, int i) {
   const BuiltinEntry* bi = findBuiltin(l.tok(i).p, l.tok(i).len);
@@ -288,6 +331,7 @@ Refusal statementFault(const Look& l, int s, int limit) {
   StatementSpan span = scanStatement(l, s, limit);
   if ((r = nestingFault(s, span)).reason != Reason::kNone) return r;
   if ((r = operandPlacesFault(l, s, span.end, limit, inside)).reason != Reason::kNone) return r;
+  if ((r = logicFault(l, s, span.end)).reason != Reason::kNone) return r;
   if ((r = namesAndCallsFault(l, s, span.end)).reason != Reason::kNone) return r;
   if ((r = missingOperandFault(l, s, span.end, inside)).reason != Reason::kNone) return r;
   return capacityFault(l, s, span.end);
