@@ -224,20 +224,21 @@ void stripParentheses(const Chain& c, int* a, int* b) {
   while (*b - *a >= 2 && is(c.at[*a], "(") && closingAt(c, *a, *b) == *b - 1) ++*a, --*b;
 }
 
-// The first "||", else the first "&&", outside parentheses in [a, b); -1 when there is none,
-// or when an operator looser than both (an assignment, "?", ":") stands there.
+// The last "||", else the last "&&", outside parentheses in [a, b), where the left-grouping
+// operator splits it; -1 when there is none, or when an operator looser than both (an
+// assignment, "?", ":") stands there.
 int loosestLogic(const Chain& c, int a, int b) {
-  int depth = 0, firstOr = -1, firstAnd = -1;
+  int depth = 0, lastOr = -1, lastAnd = -1;
   for (int i = a; i < b; i++) {
     const CondToken& t = c.at[i];
     if (is(t, "(")) depth++;
     else if (is(t, ")")) depth--;
     else if (depth != 0) continue;
     else if (is(t, "?") || is(t, ":") || isAssignOperator(t.p, t.len)) return -1;
-    else if (is(t, "||") && firstOr < 0) firstOr = i;
-    else if (is(t, "&&") && firstAnd < 0) firstAnd = i;
+    else if (is(t, "||")) lastOr = i;
+    else if (is(t, "&&")) lastAnd = i;
   }
-  return firstOr >= 0 ? firstOr : firstAnd;
+  return lastOr >= 0 ? lastOr : lastAnd;
 }
 
 // Whether [a, b) is "! ( x )" with "&&" or "||" the loosest operator of x.

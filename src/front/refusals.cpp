@@ -192,13 +192,14 @@ Refusal logicFault(const Look& l, int s, int end) {
     const RefusalToken& t = l.tok(i);
     bool afterOperand = i > s && (isOperandEnd(l.tok(i - 1)) || isUpdate(l.tok(i - 1))) && !is(l.tok(i - 1), "(");
     if ((is(t, "&&") || is(t, "||")) && !afterOperand) return found(Reason::kLogicNoLeft, i);
-    if (n > 0 && open[n - 1] != i - 1 && operandsMeet(l, i)) {
+    bool question = questionAt(l, s, i, end);
+    if (n > 0 && !question && open[n - 1] != i - 1 && operandsMeet(l, i)) {
       // The ":" the compiler wanted here may come later, after an operator left out.
       for (int j = i + 1; j < end; j++)
         if (is(l.tok(j), ":")) return found(Reason::kOperatorMissing, i);
       return found(Reason::kQuestionNoColon, open[n - 1]);
     }
-    if (questionAt(l, s, i, end)) {
+    if (question) {
       const RefusalToken& next = l.tok(i + 1);
       if (is(next, ":") || is(next, ")") || is(next, ",")) return found(Reason::kNoOperandAfter, i);
       if (n == kOpenMax) return kFits;
