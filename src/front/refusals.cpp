@@ -181,40 +181,58 @@ bool questionAt(const Look& l, int s, int i, int end) {
   return !is(next, "::") && !isAssignment(next) && !isUpdate(next);
 }
 
+// The "?" of a statement still waiting for their ":": index, and parenthesis depth.
+constexpr int kOpenQuestionsMax = 64;
+struct OpenQuestions {
+  int at[kOpenQuestionsMax];
+  int depth[kOpenQuestionsMax];
+  int n;
+};
+
+// Two operands meeting at index i while a "?" waits: an operator left out when a ":" comes
+// later, else the ":" the compiler wanted there.
+Refusal meetFault(const Look& l, int i, int end, const OpenQuestions& q) {
+  for (int j = i + 1; j < end; j++)
+    if (is(l.tok(j), ":")) return found(Reason::kOperatorMissing, i);
+  return found(Reason::kQuestionNoColon, q.at[q.n - 1]);
+}
+
+// The token at index i, at parenthesis depth depth, as it opens or closes a "?" (question: it
+// is the operator): kFits, or the fault.
+Refusal questionFault(const Look& l, int i, bool question, int depth, OpenQuestions* q) {
+  const RefusalToken& t = l.tok(i);
+  bool waits = q->n > 0 && q->depth[q->n - 1] == depth;
+  if (question) {
+    const RefusalToken& next = l.tok(i + 1);
+    if (is(next, ":") || is(next, ")") || is(next, ",")) return found(Reason::kNoOperandAfter, i);
+    if (q->n < kOpenQuestionsMax) q->at[q->n] = i, q->depth[q->n++] = depth;
+  } else if (is(t, ":")) {
+    if (!waits) return found(Reason::kColonNoQuestion, i);
+    q->n--;
+  } else if (is(t, ")") && waits) {
+    return found(Reason::kQuestionNoColon, q->at[q->n - 1]);
+  }
+  return kFits;
+}
+
 // In the statement [s, end): "&&" or "||" with no operand before it, a "?" with no operand
 // after it or no ":" to close it (also where two operands meet before its ":"), a ":" that no
 // "?" opened.
 Refusal logicFault(const Look& l, int s, int end) {
-  constexpr int kOpenMax = 64;
-  int open[kOpenMax], openDepth[kOpenMax];
-  int n = 0, depth = 0;
+  OpenQuestions q;
+  q.n = 0;
+  int depth = 0;
   for (int i = s; i < end; i++) {
     const RefusalToken& t = l.tok(i);
     bool afterOperand = i > s && (isOperandEnd(l.tok(i - 1)) || isUpdate(l.tok(i - 1))) && !is(l.tok(i - 1), "(");
     if ((is(t, "&&") || is(t, "||")) && !afterOperand) return found(Reason::kLogicNoLeft, i);
     bool question = questionAt(l, s, i, end);
-    if (n > 0 && !question && open[n - 1] != i - 1 && operandsMeet(l, i)) {
-      // The ":" the compiler wanted here may come later, after an operator left out.
-      for (int j = i + 1; j < end; j++)
-        if (is(l.tok(j), ":")) return found(Reason::kOperatorMissing, i);
-      return found(Reason::kQuestionNoColon, open[n - 1]);
-    }
-    if (question) {
-      const RefusalToken& next = l.tok(i + 1);
-      if (is(next, ":") || is(next, ")") || is(next, ",")) return found(Reason::kNoOperandAfter, i);
-      if (n == kOpenMax) return kFits;
-      open[n] = i, openDepth[n++] = depth;
-    } else if (is(t, ":")) {
-      if (n == 0 || openDepth[n - 1] != depth) return found(Reason::kColonNoQuestion, i);
-      n--;
-    } else if (is(t, "(")) {
-      depth++;
-    } else if (is(t, ")")) {
-      if (n > 0 && openDepth[n - 1] == depth) return found(Reason::kQuestionNoColon, open[n - 1]);
-      depth--;
-    }
+    if (q.n > 0 && !question && q.at[q.n - 1] != i - 1 && operandsMeet(l, i)) return meetFault(l, i, end, q);
+    Refusal r = questionFault(l, i, question, depth, &q);
+    if (r.reason != Reason::kNone) return r;
+    depth += is(t, "(") - is(t, ")");
   }
-  return n > 0 ? found(Reason::kQuestionNoColon, open[n - 1]) : kFits;
+  return q.n > 0 ? found(Reason::kQuestionNoColon, q.at[q.n - 1]) : kFits;
 }
 
 // A built-in at index i without its parentheses or with the wrong count of arguments.
