@@ -3,6 +3,8 @@
 // the "?" that stays a name.
 #include "il_harness.h"
 
+#include "../driver/run_util.h"
+
 namespace {
 
 TEST(Logic, ConditionsBecomeJumpChains) {
@@ -100,6 +102,28 @@ TEST(Logic, AQuestionMarkThatIsNoOperatorStaysAName) {
       {"x = c ? = 1", lines({"=2 = x c", "=2 = ? ##s20#00000001$"})},
       {"x = c ? ++", lines({"=2 = x c", "=1 ++ ?"})},
   });
+}
+
+// An int side meeting a double side: both are assigned to the one hidden variable, which is
+// then a double with the int converted, as any variable assigned both once ints can become
+// doubles; until then the typing pass refuses them, so this table waits, disabled.
+TEST(Logic, DISABLED_AnIntSideMeetingADoubleSideIsConverted) {
+  struct MixedCase {
+    const char* program;
+    const char* output;
+  };
+  const MixedCase cases[] = {
+      {"c = 1 y = c ? 2 : 0.5 printf ( y )", "2.000000"},
+      {"c = 0 y = c ? 2 : 0.5 printf ( y )", "0.500000"},
+      {"c = 1 n = 3 d = 0.25 printf ( c > 0 ? d : n )", "0.250000"},
+      {"c = 0 n = 3 d = 0.25 printf ( 1.5 + ( c > 0 ? d : n ) )", "4.500000"},
+      {"c = 2 n = 7 y = c == 1 ? 0.5 : c == 2 ? n : 1.5 printf ( y )", "7.000000"},
+  };
+  for (const MixedCase& c : cases) {
+    RunResult r = runLinejit("-q " + writeTempFile("mixed.src", c.program));
+    EXPECT_EQ(r.status, 0) << c.program << "\n" << r.err;
+    EXPECT_EQ(r.out, c.output) << c.program;
+  }
 }
 
 }  // namespace
