@@ -136,6 +136,7 @@ bool compileCondGoto(FrontEndState* st) {
   char buf[kCondBufferSize];
   if (condLen + 4 > kCondBufferSize) syntaxError(st);  // "$=", "\n" and the NUL
   if (compileJumpChain(st, g.cond, g.condEnd, g.label, g.labelLen, g.negate == 0)) {
+    forgetComplements();
     st->src = const_cast<char*>(g.label + g.labelLen);
     return true;
   }
@@ -146,6 +147,7 @@ bool compileCondGoto(FrontEndState* st) {
   char* first = st->out;  // this statement's lines start here
   st->src = buf;
   compileExpr(0, st);
+  forgetComplements();
   writePending(st);
   st->src = const_cast<char*>(g.label + g.labelLen);
   if (outputFull(st)) return true;  // statementPass reports the full output

@@ -121,10 +121,13 @@ bool compileCondGoto(FrontEndState* st);
 
 // ---- "&&", "||" and "c ? a : b" (front/logic.cpp) ----
 
-// Notes that the last line written is "=2 ! result operand"; complementOperand gives the
-// operand back while that holds, so that "!" before an operand of "&&" negates its test.
+// Notes that the line just written is "=2 ! result operand"; complementOperand gives the
+// operand back while line is still that line, for a result among the last few noted, so that
+// "!" before an operand of "&&" negates its test. A condition's own copy of its text is gone
+// after its statement: compileCondGoto forgets the operands noted in it.
 void noteComplement(const char* result, const char* operand);
-const char* complementOperand(const char* result);
+const char* complementOperand(const char* result, const char* line);
+void forgetComplements();
 // Whether a lone "?" whose token ends at after is the conditional operator: the caller found
 // it where a binary operator may stand, and an operand follows it (no assignment, update or
 // "::", after which "?" stays the name it always was).

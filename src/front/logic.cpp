@@ -50,12 +50,14 @@ constexpr CompareCode kCompareCodes[] = {
     {"==", 0}, {"!=", 1}, {"<", 2}, {">=", 3}, {"<=", 4}, {">", 5}, {"", 0},
 };
 
-// The operator a "!" was last applied to, and its result.
+// The operands the last few "!" were applied to, and their results: "! ! a" peels twice.
 struct Complement {
   const char* result;
   const char* operand;
 };
-Complement lastComplement = {nullptr, nullptr};
+constexpr int kComplementsKept = 16;
+Complement complements[kComplementsKept];
+int nextComplement = 0;
 
 struct LabelText {
   char text[kLabelTextSize];
@@ -137,8 +139,8 @@ void jumpOnValue(FrontEndState* st, char* first, int pendingFrom, bool when, con
   const char* v = topOperand(st);
   st->operandCount--;
   for (char* line = lastLine(st, first); line && isTemporary(v); line = lastLine(st, first)) {
-    const char* x = complementOperand(v);
-    if (!x || !lineDefines(line, "=2 ", "!", v)) break;
+    const char* x = complementOperand(v, line);
+    if (!x) break;
     st->out = line;
     *line = 0;
     v = x;
@@ -289,10 +291,28 @@ void jumpChain(Chain& c, int a, int b, bool when, const char* label) {
 
 }  // namespace
 
-void noteComplement(const char* result, const char* operand) { lastComplement = {result, operand}; }
+void noteComplement(const char* result, const char* operand) {
+  complements[nextComplement] = {result, operand};
+  nextComplement = (nextComplement + 1) % kComplementsKept;
+}
 
-const char* complementOperand(const char* result) {
-  return lastComplement.result == result ? lastComplement.operand : nullptr;
+const char* complementOperand(const char* result, const char* line) {
+  if (!lineDefines(line, "=2 ", "!", result)) return nullptr;
+  const char* written = line + 5 + kTempNameLength + 1;  // after "=2 ! " and the result
+  int len = operandLength(written);
+  // Newest first: a temporary's name is reused by the statements after it.
+  for (int k = 1; k <= kComplementsKept; k++) {
+    const Complement& c = complements[(nextComplement + kComplementsKept - k) % kComplementsKept];
+    if (c.result != result) continue;
+    char buf[kConstTextSize];
+    const char* x = normalizeConstant(c.operand, buf);
+    return operandLength(x) == len && strncmp(x, written, len) == 0 ? c.operand : nullptr;
+  }
+  return nullptr;
+}
+
+void forgetComplements() {
+  for (Complement& c : complements) c = {nullptr, nullptr};
 }
 
 bool questionIsOperator(const char* after) {

@@ -210,7 +210,8 @@ class Gen:
             return "! ( %s )" % c, "!(%s)" % cc
         if k < 0.7:
             v = self.r.choice(INT_VARS)
-            return "! %s" % v, "!%s" % v
+            bang = self.r.choice(["! ", "! ! "])
+            return bang + v, bang.replace(" ", "") + v
         if k < 0.8:
             v = self.r.choice(INT_VARS)
             op = self.r.choice(["++", "--"])

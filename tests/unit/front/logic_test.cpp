@@ -25,6 +25,8 @@ TEST(Logic, ConditionsBecomeJumpChains) {
               "ifgoto c ##s20#00000000$ 0 L", ":: $L00000000"})},
       {"if ( ! ( a && b ) ) goto L", lines({"ifgoto a ##s20#00000000$ 0 L", "ifgoto b ##s20#00000000$ 0 L"})},
       {"if ( ! ( a < b ) || ! n ) goto L", lines({"ifgoto a b 3 L", "ifgoto n ##s20#00000000$ 0 L"})},
+      {"if ( ! ! n && ( ! m ) ) goto L", lines({"ifgoto n ##s20#00000000$ 0 $L00000000", "ifgoto m ##s20#00000000$ 0 L",
+                                               ":: $L00000000"})},
       // each operand's own lines come before its jump
       {"if ( a + 1 < b && d == 1.5 ) goto L",
        lines({"=3 + $00000000 a ##s20#00000001$", "ifgoto $00000000 b 3 $L00000000", "ifgoto d ##f40#3FF8000000000000$ 0 L",
