@@ -129,8 +129,8 @@ void noteComplement(const char* result, const char* operand);
 const char* complementOperand(const char* result, const char* line);
 void forgetComplements();
 // Whether a lone "?" whose token ends at after is the conditional operator: the caller found
-// it where a binary operator may stand, and an operand follows it (no assignment, update or
-// "::", after which "?" stays the name it always was).
+// it where a binary operator may stand, and an operand follows it (no assignment, "::" or
+// nothing, nor an update that no operand follows, after which "?" stays the name it always was).
 bool questionIsOperator(const char* after);
 // "&&" or "||" at st->src as a value, its left operand on top of the stack, written from first
 // on with its postfix updates from pendingFrom on: pushes a hidden variable that holds 1 or 0.

@@ -318,8 +318,12 @@ void forgetComplements() {
 bool questionIsOperator(const char* after) {
   int len;
   const char* tok = nextToken(after, &len);
-  if (len == 0 || tokenIs(tok, len, "::")) return false;
-  return !isAssignOperator(tok, len) && !isUpdateOperator(tok, len);
+  if (len == 0 || tokenIs(tok, len, "::") || isAssignOperator(tok, len)) return false;
+  if (!isUpdateOperator(tok, len)) return true;
+  // "c ? ++ i : j" updates i; "? ++" alone updates the name "?".
+  int nextLen;
+  const char* next = nextToken(tok + len, &nextLen);
+  return nextLen > 0 && (tokenIs(next, nextLen, "(") || (!isPunctChar(*next) && !isOperatorChar(*next)));
 }
 
 void compileLogicValue(FrontEndState* st, char* first, int pendingFrom) {

@@ -174,11 +174,12 @@ Refusal operandPlacesFault(const Look& l, int s, int end, int limit, bool inside
 }
 
 // Whether the lone "?" at index i is the conditional operator, as the compiler takes it: after
-// an operand, and before one (questionIsOperator).
+// an operand, and before one, an update of one included (questionIsOperator).
 bool questionAt(const Look& l, int s, int i, int end) {
   if (!is(l.tok(i), "?") || i == s || !(isOperandEnd(l.tok(i - 1)) || isUpdate(l.tok(i - 1))) || i + 1 >= end) return false;
   const RefusalToken& next = l.tok(i + 1);
-  return !is(next, "::") && !isAssignment(next) && !isUpdate(next);
+  if (is(next, "::") || isAssignment(next)) return false;
+  return !isUpdate(next) || (i + 2 < end && (is(l.tok(i + 2), "(") || isOperandEnd(l.tok(i + 2))) && !is(l.tok(i + 2), ")"));
 }
 
 // The "?" of a statement still waiting for their ":": index, and parenthesis depth.

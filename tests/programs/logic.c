@@ -49,7 +49,7 @@ int main(void) {
   y = n > 1 ? (a > 2 ? 10 : 20) : 30; printf("%d\n", y);
   d = 2.5; e = 0.5;
   f = d > e ? d * 2.0 : e; printf("%f ", f);
-  f = d < e ? d : sqrt(d * 10.0); printf("%f ", f);
+  f = d < e ? d : d * 10.0 - 20.0; printf("%f ", f);
   if (d > 1.0 && e < 1.0) putchar(75);
   if (e && d > 3.0) putchar(76); else putchar(77);
   putchar(10);

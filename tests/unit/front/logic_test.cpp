@@ -82,6 +82,10 @@ TEST(Logic, TheConditionalComputesOnlyTheSideChosen) {
       {"y = c < 1 ? i ++ : 2.5",
        lines({"ifgoto c ##s20#00000001$ 3 $L00000000", "=2 = $C00000001 i", "=1 ++ i", "goto $L00000001", ":: $L00000000",
               "=2 = $C00000001 ##f40#4004000000000000$", ":: $L00000001", "=2 = y $C00000001"})},
+      // a prefix update after "?" makes it the operator
+      {"y = c ? ++ i : j",
+       lines({"ifgoto c ##s20#00000000$ 0 $L00000000", "=1 ++ i", "=2 = $C00000001 i", "goto $L00000001", ":: $L00000000",
+              "=2 = $C00000001 j", ":: $L00000001", "=2 = y $C00000001"})},
       // groups to the right
       {"y = a ? b : c ? d : e",
        lines({"ifgoto a ##s20#00000000$ 0 $L00000000", "=2 = $C00000001 b", "goto $L00000001", ":: $L00000000",
@@ -103,6 +107,7 @@ TEST(Logic, AQuestionMarkThatIsNoOperatorStaysAName) {
       {"x = c ?", lines({"=2 = x c"})},  // nothing follows it
       {"x = c ? = 1", lines({"=2 = x c", "=2 = ? ##s20#00000001$"})},
       {"x = c ? ++", lines({"=2 = x c", "=1 ++ ?"})},
+      {"x = c ? ++ ; y = 1", lines({"=2 = x c", "=1 ++ ?", "=2 = y ##s20#00000001$"})},
   });
 }
 

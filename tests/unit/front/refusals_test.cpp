@@ -58,7 +58,8 @@ const LookCase kLookCases[] = {
     {"|| a", Reason::kLogicNoLeft, 0},
     {"if ( a && ) goto L", Reason::kNoOperandAfter, 3},
     {"if ( || a ) goto L", Reason::kNoOperandBefore, 2},
-    {"? = 1 ; x = c ? ++", Reason::kOperandMissing, 0},     // a "?" before an update is a name
+    {"? = 1 ; x = c ? ++", Reason::kOperandMissing, 0},     // a "?" before an update alone is a name
+    {"x = c ? ++ i", Reason::kQuestionNoColon, 3},
 };
 
 TEST(Refusals, TheLookFindsTheFirstFaultOfTheStatement) {
