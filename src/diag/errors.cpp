@@ -179,7 +179,8 @@ void reportRefusal(const DiagTokens& e, const Refusal& r) {
     case Reason::kNoOperandBefore:
     case Reason::kNoOperandAfter:
     case Reason::kWordForOperand:
-    case Reason::kCompilerName: diagReport("error", off, words, tok); return;
+    case Reason::kCompilerName:
+    case Reason::kQuestionInName: diagReport("error", off, words, tok); return;
     case Reason::kBuiltinWithoutParens: diagReport("error", off, words, bi ? bi->name : tok); return;
     case Reason::kArgumentCount:
       diagReport("error", off, words, bi ? bi->name : tok, want, want == 1 ? "" : "s", r.given, r.given == 1 ? "is" : "are");

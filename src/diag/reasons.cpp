@@ -65,6 +65,8 @@ constexpr ReasonWords kReasonWords[] = {
     // ---- "&&", "||" and "?:" ----
     {Reason::kQuestionNoColon, "this `?` has no `:` after it: the conditional expression is written `c ? a : b`"},
     {Reason::kColonNoQuestion, "this `:` follows no `?`: a `:` is the middle of `c ? a : b` (a label is written `name ::`)"},
+    // the name
+    {Reason::kQuestionInName, "`%s` is one name: the conditional operator `?` needs a blank on each side, as in `c ? a : b`"},
     {Reason::kLogicNoLeft, "`%s` has no operand before it: it joins two conditions, as in `a < b %s b < c`"},  // the token twice
     // ---- typing pass ----
     // The name in backquotes, or "a name" without them; kNameCapacity - 1.

@@ -132,6 +132,10 @@ void forgetComplements();
 // it where a binary operator may stand, and an operand follows it (no assignment, "::" or
 // nothing, nor an update that no operand follows, after which "?" stays the name it always was).
 bool questionIsOperator(const char* after);
+// Whether the middle of a "c ? a : b" is being compiled, which a ":" ends; the count of open
+// ones starts again with each statement's expression.
+bool questionOpen();
+void forgetOpenQuestions();
 // "&&" or "||" at st->src as a value, its left operand on top of the stack, written from first
 // on with its postfix updates from pendingFrom on: pushes a hidden variable that holds 1 or 0.
 void compileLogicValue(FrontEndState* st, char* first, int pendingFrom);

@@ -59,6 +59,8 @@ constexpr int kComplementsKept = 16;
 Complement complements[kComplementsKept];
 int nextComplement = 0;
 
+int openQuestions = 0;  // middles of "c ? a : b" being compiled
+
 struct LabelText {
   char text[kLabelTextSize];
 };
@@ -311,6 +313,10 @@ const char* complementOperand(const char* result, const char* line) {
   return nullptr;
 }
 
+bool questionOpen() { return openQuestions > 0; }
+
+void forgetOpenQuestions() { openQuestions = 0; }
+
 void forgetComplements() {
   for (Complement& c : complements) c = {nullptr, nullptr};
 }
@@ -359,7 +365,9 @@ void compileConditional(FrontEndState* st, char* first, int pendingFrom) {
   LabelText end = newLabel(st);
   const char* r = hiddenVariable(st, labelNumber(end));
   int pending = st->pendingCount;
+  openQuestions++;
   compileSide(st, 0);
+  openQuestions--;
   int len;
   const char* colon = nextToken(st->src, &len);
   if (!tokenIs(colon, len, ":")) syntaxError(st);

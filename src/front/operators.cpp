@@ -160,6 +160,7 @@ void compileExpr(int minPrecedence, FrontEndState* st) {
   // Where the left operand's lines and updates start, for the operators lowered into jumps.
   char* first = st->out;
   int pendingFrom = st->pendingCount;
+  if (st->nesting == 1) forgetOpenQuestions();  // a statement's own expression starts
   compileOperand(st);
   if (st->operandCount == before) return;  // the text ended: nothing to continue
   for (;;) {
@@ -171,6 +172,9 @@ void compileExpr(int minPrecedence, FrontEndState* st) {
       compileConditional(st, first, pendingFrom);
       continue;
     }
+    // A ":" ends the middle of "c ? a : b"; anywhere else the statement is refused here, so
+    // that its message sees what stands before the ":".
+    if (tokenIs(tok, len, ":") && !questionOpen()) syntaxError(st);
     const OperatorEntry* row = findOperator(tok, len, OperatorUse::kBinaryOrPostfix);
     if (!row) return;
     if (row->arity == 3) {

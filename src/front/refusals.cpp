@@ -198,9 +198,19 @@ Refusal meetFault(const Look& l, int i, int end, const OpenQuestions& q) {
   return found(Reason::kQuestionNoColon, q.at[q.n - 1]);
 }
 
-// The token at index i, at parenthesis depth depth, as it opens or closes a "?" (question: it
-// is the operator): kFits, or the fault.
-Refusal questionFault(const Look& l, int i, bool question, int depth, OpenQuestions* q) {
+// A ":" at index i that no "?" opened: after a name that holds a "?" ("c?a : b") in the
+// statement from index s, that name.
+Refusal colonFault(const Look& l, int s, int i) {
+  for (int j = i - 1; j >= s; j--) {
+    const RefusalToken& t = l.tok(j);
+    if (t.len > 1 && memchr(t.p, '?', t.len) && isOperandEnd(t)) return found(Reason::kQuestionInName, j);
+  }
+  return found(Reason::kColonNoQuestion, i);
+}
+
+// The token at index i of the statement from s, at parenthesis depth depth, as it opens or
+// closes a "?" (question: it is the operator): kFits, or the fault.
+Refusal questionFault(const Look& l, int s, int i, bool question, int depth, OpenQuestions* q) {
   const RefusalToken& t = l.tok(i);
   bool waits = q->n > 0 && q->depth[q->n - 1] == depth;
   if (question) {
@@ -208,7 +218,7 @@ Refusal questionFault(const Look& l, int i, bool question, int depth, OpenQuesti
     if (is(next, ":") || is(next, ")") || is(next, ",")) return found(Reason::kNoOperandAfter, i);
     if (q->n < kOpenQuestionsMax) q->at[q->n] = i, q->depth[q->n++] = depth;
   } else if (is(t, ":")) {
-    if (!waits) return found(Reason::kColonNoQuestion, i);
+    if (!waits) return colonFault(l, s, i);
     q->n--;
   } else if (is(t, ")") && waits) {
     return found(Reason::kQuestionNoColon, q->at[q->n - 1]);
@@ -229,7 +239,7 @@ Refusal logicFault(const Look& l, int s, int end) {
     if ((is(t, "&&") || is(t, "||")) && !afterOperand) return found(Reason::kLogicNoLeft, i);
     bool question = questionAt(l, s, i, end);
     if (q.n > 0 && !question && q.at[q.n - 1] != i - 1 && operandsMeet(l, i)) return meetFault(l, i, end, q);
-    Refusal r = questionFault(l, i, question, depth, &q);
+    Refusal r = questionFault(l, s, i, question, depth, &q);
     if (r.reason != Reason::kNone) return r;
     depth += is(t, "(") - is(t, ")");
   }

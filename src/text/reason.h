@@ -57,6 +57,7 @@ enum class Reason : uint8_t {
   // ---- "&&", "||" and "?:" (the expression compiler's look, front/refusals.cpp) ----
   kQuestionNoColon,       // a "?" whose ":" never comes
   kColonNoQuestion,       // a ":" that no "?" opened
+  kQuestionInName,        //   ... after a name that holds a "?": "c?a : b"
   kLogicNoLeft,           // "&&" or "||" with no operand before it
   // ---- typing pass ----
   kTypingTableFull,   // a name or label past the tables' capacity

@@ -54,6 +54,8 @@ const LookCase kLookCases[] = {
     {"x = c ? : d", Reason::kNoOperandAfter, 3},
     {"x = c ? a : d : e", Reason::kColonNoQuestion, 7},
     {"x = 1 : 2", Reason::kColonNoQuestion, 3},
+    {"x = c?a : b", Reason::kQuestionInName, 2},
+    {"x = c ?a : b", Reason::kQuestionInName, 3},
     {"x = && a", Reason::kLogicNoLeft, 2},
     {"|| a", Reason::kLogicNoLeft, 0},
     {"if ( a && ) goto L", Reason::kNoOperandAfter, 3},
