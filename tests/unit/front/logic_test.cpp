@@ -111,6 +111,26 @@ TEST(Logic, AQuestionMarkThatIsNoOperatorStaysAName) {
   });
 }
 
+// The mistakes a C programmer makes with these operators: the place and the words.
+TEST(Logic, MistakesAreLocated) {
+  struct MistakeCase {
+    const char* program;
+    const char* message;  // the start of the located error
+  };
+  const MistakeCase cases[] = {
+      {"c = 1 a = 2 b = 3\nx = c?a:b\n", ":2:5: error: `c?a` is one name: the conditional operator `?` needs a blank"},
+      {"c = 1 a = 2\nx = c ? a\nprinti ( x )\n", ":2:7: error: this `?` has no `:` after it"},
+      {"a = 1\nif ( a && ) { a = 2 }\n", ":2:8: error: the operator `&&` has no operand after it"},
+      {"a = 1\nx = || a\n", ":2:5: error: `||` has no operand before it"},
+      {"c = 1 d = 0.5\nprinti ( c ? d : 1.5 )\n", ":2:1: error: argument 1 of `printi` must be an int, but a double value is given"},
+  };
+  for (const MistakeCase& c : cases) {
+    RunResult r = runLinejit("-q " + writeTempFile("mistake.src", c.program));
+    EXPECT_EQ(r.status, 1) << c.program;
+    EXPECT_NE(r.err.find(std::string("mistake.src") + c.message), std::string::npos) << c.program << "\n" << r.err;
+  }
+}
+
 // An int side meeting a double side: both are assigned to the one hidden variable, which is
 // then a double with the int converted, as any variable assigned both once ints can become
 // doubles; until then the typing pass refuses them, so this table waits, disabled.
