@@ -473,12 +473,14 @@ bool reportUntypedSource(const TypeLine& l) {
 // none.
 bool reportNoValue(const TypeLine& l) {
   bool noValue = false;
-  for (int i = 2; i < l.n && !noValue; i++) noValue = typeOf(l.tok[i]) == kTypeNoValue;
+  for (int i = isKind(l, "ifgoto", 1) ? 1 : 2; i < l.n && !noValue; i++) noValue = typeOf(l.tok[i]) == kTypeNoValue;
   if (!noValue) return false;
   DiagTokens e = expandedTokens();
   for (int k = 1; k + 1 < e.count; k++) {
     const BuiltinEntry* b = findBuiltin(e.at[k].p, e.at[k].len);
-    if (b && b->resultKind[0] == 'n' && diagTokIs(e.at[k + 1], "(") && (diagIsOperator(e.at[k - 1]) || diagTokIs(e.at[k - 1], "("))) {
+    const DiagToken& before = e.at[k - 1];
+    bool operand = diagIsOperator(before) || diagTokIs(before, "(") || diagTokIs(before, "?");
+    if (b && b->resultKind[0] == 'n' && diagTokIs(e.at[k + 1], "(") && operand) {
       diagReport("error", diagExpOffset(k), "`%s` gives no value: it cannot be used in an expression", b->name);
       return true;
     }

@@ -123,6 +123,8 @@ TEST(Logic, MistakesAreLocated) {
       {"a = 1\nif ( a && ) { a = 2 }\n", ":2:8: error: the operator `&&` has no operand after it"},
       {"a = 1\nx = || a\n", ":2:5: error: `||` has no operand before it"},
       {"c = 1 d = 0.5\nprinti ( c ? d : 1.5 )\n", ":2:1: error: argument 1 of `printi` must be an int, but a double value is given"},
+      {"a = 1\nx = a && printi ( 1 )\n", ":2:10: error: `printi` gives no value"},
+      {"c = 1\nx = c ? printi ( 1 ) : 2\n", ":2:9: error: `printi` gives no value"},
   };
   for (const MistakeCase& c : cases) {
     RunResult r = runLinejit("-q " + writeTempFile("mistake.src", c.program));
