@@ -473,7 +473,7 @@ bool reportUntypedSource(const TypeLine& l) {
 // none.
 bool reportNoValue(const TypeLine& l) {
   bool noValue = false;
-  for (int i = isKind(l, "ifgoto", 1) ? 1 : 2; i < l.n && !noValue; i++) noValue = typeOf(l.tok[i]) == kTypeNoValue;
+  for (int i = 2; i < l.n && !noValue; i++) noValue = typeOf(l.tok[i]) == kTypeNoValue;
   if (!noValue) return false;
   DiagTokens e = expandedTokens();
   for (int k = 1; k + 1 < e.count; k++) {

@@ -154,8 +154,9 @@ void jumpOnValue(FrontEndState* st, char* first, int pendingFrom, bool when, con
   } else if (jumpOnComparison(st, lastLine(st, first), v, when, label)) {
     return;
   } else {
+    // A constant, or "$nul" (a built-in without a value, which the typing pass then names).
     char buf[kConstTextSize];
-    if (normalizeConstant(v, buf) == buf || v[0] == '#') v = inTemporary(st, v);
+    if (normalizeConstant(v, buf) == buf || v[0] == '#' || tokenEquals(v, "$nul")) v = inTemporary(st, v);
   }
   appendIL(st, "ifgoto %.*s %s %d %s\n", operandLength(v), v, kZero, when ? 1 : 0, label);
 }

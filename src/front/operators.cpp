@@ -87,6 +87,27 @@ bool startsOperand(const char* text) {
   return !isPunctChar(*tok) && !isOperatorChar(*tok);
 }
 
+// What compileJumpOperator did with a token.
+enum class JumpStep { kNone, kCompiled, kEnds };
+
+// The operators lowered into jumps at tok: the "?" of "c ? a : b", "&&" and "||", compiled
+// with their left operand on top of the stack (its lines from first, its updates from
+// pendingFrom), or the end of the expression when they bind looser than minPrecedence; kNone
+// for any other token. A ":" that ends no middle of "c ? a : b" is refused here, inside its
+// statement, so that the message sees what stands before it.
+JumpStep compileJumpOperator(const char* tok, int len, int minPrecedence, FrontEndState* st, char* first, int pendingFrom) {
+  if (tokenIs(tok, len, "?") && questionIsOperator(tok + len)) {
+    if (kConditionalPrecedence < minPrecedence) return JumpStep::kEnds;
+    compileConditional(st, first, pendingFrom);
+    return JumpStep::kCompiled;
+  }
+  if (tokenIs(tok, len, ":") && !questionOpen()) syntaxError(st);
+  if (!isLogicOperator(tok, len)) return JumpStep::kNone;
+  if (binaryPrecedence(tok, len) < minPrecedence) return JumpStep::kEnds;
+  compileLogicValue(st, first, pendingFrom);
+  return JumpStep::kCompiled;
+}
+
 }  // namespace
 
 void syntaxError(FrontEndState* st) {
@@ -167,14 +188,9 @@ void compileExpr(int minPrecedence, FrontEndState* st) {
     int len;
     const char* tok = nextToken(st->src, &len);
     st->src = const_cast<char*>(tok);
-    if (tokenIs(tok, len, "?") && questionIsOperator(tok + len)) {
-      if (kConditionalPrecedence < minPrecedence) return;
-      compileConditional(st, first, pendingFrom);
-      continue;
-    }
-    // A ":" ends the middle of "c ? a : b"; anywhere else the statement is refused here, so
-    // that its message sees what stands before the ":".
-    if (tokenIs(tok, len, ":") && !questionOpen()) syntaxError(st);
+    JumpStep step = compileJumpOperator(tok, len, minPrecedence, st, first, pendingFrom);
+    if (step == JumpStep::kEnds) return;
+    if (step == JumpStep::kCompiled) continue;
     const OperatorEntry* row = findOperator(tok, len, OperatorUse::kBinaryOrPostfix);
     if (!row) return;
     if (row->arity == 3) {
@@ -187,10 +203,6 @@ void compileExpr(int minPrecedence, FrontEndState* st) {
       continue;
     }
     if (row->precedence < minPrecedence) return;
-    if (isLogicOperator(tok, len)) {
-      compileLogicValue(st, first, pendingFrom);
-      continue;
-    }
     st->src = const_cast<char*>(tok + len);
     compileExpr(row->precedence + row->leftAssoc, st);
     if (st->operandCount < before + 2) syntaxError(st);  // the text ended after the operator
