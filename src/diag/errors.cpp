@@ -228,12 +228,14 @@ void reportRefusal(const DiagTokens& e, const Refusal& r) {
     case Reason::kNoOperandBefore:
     case Reason::kNoOperandAfter:
     case Reason::kWordForOperand:
-    case Reason::kCompilerName: diagReport("error", off, words, tok); return;
+    case Reason::kCompilerName:
+    case Reason::kQuestionInName: diagReport("error", off, words, tok); return;
     case Reason::kBuiltinWithoutParens: diagReport("error", off, words, bi ? bi->name : tok); return;
     case Reason::kArgumentCount:
       diagReport("error", off, words, bi ? bi->name : tok, want, want == 1 ? "" : "s", r.given, r.given == 1 ? "is" : "are");
       return;
     case Reason::kOperatorMissing: diagReport("error", off, words, r.at > 0 ? show(e.at[r.at - 1], b) : "", tok); return;
+    case Reason::kLogicNoLeft: diagReport("error", off, words, tok, tok); return;
     case Reason::kScratchFull: diagReport("error", off, words, kScratchSize); return;
     case Reason::kTooManyTemporaries: diagReport("error", off, words, kTempSlots - 1); return;
     case Reason::kTooManyUpdates: diagReport("error", off, words, kPendingSize); return;

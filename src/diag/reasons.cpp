@@ -85,6 +85,12 @@ constexpr ReasonWords kReasonWords[] = {
     {Reason::kTooManyUpdates, "this statement has more `++`/`--` updates than the compiler can hold (%d)"},
     {Reason::kOperandStackFull, "this expression is too large for the compiler's tables: at most %d operands may wait"},
     {Reason::kOperandMissing, "this statement cannot be compiled: an operand is missing"},
+    // ---- "&&", "||" and "?:" ----
+    {Reason::kQuestionNoColon, "this `?` has no `:` after it: the conditional expression is written `c ? a : b`"},
+    {Reason::kColonNoQuestion, "this `:` follows no `?`: a `:` is the middle of `c ? a : b` (a label is written `name ::`)"},
+    // the name
+    {Reason::kQuestionInName, "`%s` is one name: the conditional operator `?` needs a blank on each side, as in `c ? a : b`"},
+    {Reason::kLogicNoLeft, "`%s` has no operand before it: it joins two conditions, as in `a < b %s b < c`"},  // the token twice
     // ---- typing pass ----
     // The name in backquotes, or "a name" without them; kNameCapacity - 1.
     {Reason::kTypingTableFull, "too many names or labels for the typing tables: %s%s%s finds no room among the %d of each"},

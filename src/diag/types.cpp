@@ -101,6 +101,11 @@ int typeOf(const char* tok) {
 
 const char* typeWord(int type) { return type == kTypeS20 ? "an int" : type == kTypeF40 ? "a double" : "no type"; }
 
+// "$C" and 8 digits: the variable that holds the value of "?:" or "&&" (front/logic.cpp).
+bool isHiddenVariable(const char* tok) {
+  return tok[0] == '$' && tok[1] == 'C' && tokenLength(tok) == 10 && strspn(tok + 2, "0123456789abcdef") >= 8;
+}
+
 // The words for an IL operand: a name, a constant with its value, or a computed value.
 const char* describe(const char* tok, char* buf) {
   Show s;
@@ -125,7 +130,7 @@ const char* describe(const char* tok, char* buf) {
     }
     if (!strpbrk(number, ".eEni")) strcat(number, ".0");
     snprintf(buf, kShowSize, "the double `%s`", number);
-  } else if (isTemporary(tok) || tokenEquals(tok, "$nul")) {
+  } else if (isTemporary(tok) || tokenEquals(tok, "$nul") || isHiddenVariable(tok)) {
     snprintf(buf, kShowSize, "%s value", typeWord(typeOf(tok)));
   } else {
     snprintf(buf, kShowSize, "`%s` (%s)", showTok(tok, s), typeWord(typeOf(tok)));
@@ -474,7 +479,9 @@ bool reportNoValue(const TypeLine& l) {
   DiagTokens e = expandedTokens();
   for (int k = 1; k + 1 < e.count; k++) {
     const BuiltinEntry* b = findBuiltin(e.at[k].p, e.at[k].len);
-    if (b && b->resultKind[0] == 'n' && diagTokIs(e.at[k + 1], "(") && (diagIsOperator(e.at[k - 1]) || diagTokIs(e.at[k - 1], "("))) {
+    const DiagToken& before = e.at[k - 1];
+    bool operand = diagIsOperator(before) || diagTokIs(before, "(") || diagTokIs(before, "?");
+    if (b && b->resultKind[0] == 'n' && diagTokIs(e.at[k + 1], "(") && operand) {
       diagReport("error", diagExpOffset(k), "`%s` gives no value: it cannot be used in an expression", b->name);
       return true;
     }

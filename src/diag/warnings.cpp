@@ -32,9 +32,10 @@ constexpr ByteSet makeSingleOperators() {
 constexpr ByteSet kSingleOperators = makeSingleOperators();
 
 // The operators a source may write: the expression compiler's in operator characters (but
-// the "." that a number lost its leading digit to), a label's "::" and a macro's ":==".
+// the "." that a number lost its leading digit to), the ":" of "c ? a : b", a label's "::" and
+// a macro's ":==".
 bool knownOperator(const char* p, int len) {
-  if (len == 1) return p[0] != '.' && kSingleOperators.has[static_cast<unsigned char>(p[0])];
+  if (len == 1) return p[0] == ':' || (p[0] != '.' && kSingleOperators.has[static_cast<unsigned char>(p[0])]);
   if (len > 3) return false;  // none is longer
   if (tokenIs(p, len, "::") || tokenIs(p, len, ":==")) return true;
   const OperatorEntry* row = findOperator(p, len, OperatorUse::kBinaryOrPostfix);
@@ -210,9 +211,11 @@ void warnNameUse(const DiagTokens& s, int i) {
   const DiagToken& t = s.at[i];
   if (i + 1 >= s.count) return;
   const DiagToken& next = s.at[i + 1];
-  // "switch (" starts a switch, "for (" a for loop, and "case (" may start a case label's value.
+  // "switch (" starts a switch, "for (" a for loop, "case (" may start a case label's value, and
+  // a lone "?" before "(" is the conditional operator: "c ? ( a ) : b".
   bool statement = diagTokIs(t, "switch") || (diagTokIs(t, "case") && caseLabelColon(t.p)) || diagTokIs(t, "for");
-  if (diagTokIs(next, "(") && !statement && !diagIsOperator(t) && !isPunctChar(t.p[0]) && !diagTokIs(t, "int") && !diagIsKeyword(t) &&
+  if (diagTokIs(next, "(") && !statement && !diagIsOperator(t) && !isPunctChar(t.p[0]) && !diagTokIs(t, "int") &&
+      !diagTokIs(t, "?") && !diagIsKeyword(t) &&
       !(t.p[0] == '#' && t.len > 1 && t.p[1] == '#') && t.p[0] != '"') {
     const char* like = likeBuiltin(t);
     diagReport("warning", t.src, "`%s` is not a built-in function: this is the variable `%s` followed by a parenthesis%s%s%s",
@@ -341,7 +344,7 @@ bool isOne(const DiagTokens& e, int a, int b) { return b - a == 1 && diagTokIs(e
 
 // Whether the tokens [a, b) form a condition whose bit 0 means what it says: a comparison
 // outermost, "!" before one, "&", "|", "^" between such parts, a bit test "x & 1", or a
-// constant.
+// constant; or whose loosest operator is "&&" or "||".
 bool isTest(const DiagTokens& e, int a, int b) {
   while (b - a >= 2 && diagTokIs(e.at[a], "(") && diagClosing(e, a, "(", ")") == b - 1) a++, b--;
   if (b <= a) return true;
@@ -356,7 +359,9 @@ bool isTest(const DiagTokens& e, int a, int b) {
     }
   }
   if (at < 0) return b - a == 1 && isNumberToken(e.at[a]);
-  if (loosest == kCompareLevel) return true;
+  // Each operand of "&&" and "||" is a test of its own: one that is no comparison holds when
+  // it is not zero, as it reads.
+  if (loosest == kCompareLevel || loosest == kOrPrecedence || loosest == kAndPrecedence) return true;
   if (loosest == 7 && (isOne(e, a, at) || isOne(e, at + 1, b))) return true;
   if (loosest <= 7) return isTest(e, a, at) && isTest(e, at + 1, b);
   return false;

@@ -24,12 +24,14 @@
 #include <cstring>
 
 #include "front/il.h"
+#include "front/operators.h"
 #include "text/text.h"
 
 namespace {
 
 // True when a token from text up to the closer that ends the call (at depth 1) names a
-// built-in: then a later argument contains a call.
+// built-in, or jumps ("&&", "||", "?"): then a later argument contains a call, or labels
+// that no argument already in its slot may live across.
 bool laterArgumentCalls(const char* text, const char* opener, const char* closer) {
   int depth = 1;
   for (;;) {
@@ -38,6 +40,7 @@ bool laterArgumentCalls(const char* text, const char* opener, const char* closer
     if (len == 0) return false;
     if (tokenIs(tok, len, opener)) depth++;
     else if (tokenIs(tok, len, closer) && --depth == 0) return false;
+    else if (isLogicOperator(tok, len) || (tokenIs(tok, len, "?") && questionIsOperator(tok + len))) return true;
     else if (const BuiltinEntry* b = findBuiltin(tok, len);
              b && b->resultKind[0] != 'F' && builtinCallAt(b, tok + len))
       return true;

@@ -6,7 +6,8 @@
 //   a comparison on top    =3 < $ a b                  ->  ifgoto a b 2 L      (code ^ negate)
 //   anything else          =2 = $ x                    ->  =2 = $00000000 x
 //                                                          ifgoto $00000000 ##s20#00000001$ 7 L
-// (bit 0 of the value decides; negated, code 6 jumps when it is clear).
+// (bit 0 of the value decides; negated, code 6 jumps when it is clear). A condition whose
+// loosest operator is "&&" or "||" becomes a chain of such jumps instead (front/logic.cpp).
 #include <cstring>
 
 #include "front/il.h"
@@ -134,6 +135,11 @@ bool compileCondGoto(FrontEndState* st) {
   int condLen = static_cast<int>(g.condEnd - g.cond);
   char buf[kCondBufferSize];
   if (condLen + 4 > kCondBufferSize) syntaxError(st);  // "$=", "\n" and the NUL
+  if (compileJumpChain(st, g.cond, g.condEnd, g.label, g.labelLen, g.negate == 0)) {
+    forgetComplements();
+    st->src = const_cast<char*>(g.label + g.labelLen);
+    return true;
+  }
   memcpy(buf, "$=", 2);
   memcpy(buf + 2, g.cond, condLen);
   memcpy(buf + 2 + condLen, "\n", 2);
@@ -141,6 +147,7 @@ bool compileCondGoto(FrontEndState* st) {
   char* first = st->out;  // this statement's lines start here
   st->src = buf;
   compileExpr(0, st);
+  forgetComplements();
   writePending(st);
   st->src = const_cast<char*>(g.label + g.labelLen);
   if (outputFull(st)) return true;  // statementPass reports the full output

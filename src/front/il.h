@@ -94,6 +94,8 @@ void pushOperand(FrontEndState* st, const char* text);
 const char* newTemporary(FrontEndState* st);
 // Appends "=1 op x" for every pending postfix update and empties the list.
 void writePending(FrontEndState* st);
+// The same for the updates from entry from on, which then leave the list.
+void writePendingFrom(FrontEndState* st, int from);
 
 // The canonical constant text of an int or double literal, written into buf, or text itself.
 // Only its first token is meant.
@@ -116,3 +118,32 @@ bool builtinCallAt(const BuiltinEntry* b, const char* after);
 // Compiles "if ( c ) goto L" or "if ! ( c ) goto L" at st->src into IL and moves st->src past
 // the label; false, with nothing written and st->src unchanged, for any other statement.
 bool compileCondGoto(FrontEndState* st);
+
+// ---- "&&", "||" and "c ? a : b" (front/logic.cpp) ----
+
+// Notes that the line just written is "=2 ! result operand"; complementOperand gives the
+// operand back while line is still that line, for a result among the last few noted, so that
+// "!" before an operand of "&&" negates its test. A condition's own copy of its text is gone
+// after its statement: compileCondGoto forgets the operands noted in it.
+void noteComplement(const char* result, const char* operand);
+const char* complementOperand(const char* result, const char* line);
+void forgetComplements();
+// Whether a lone "?" whose token ends at after is the conditional operator: the caller found
+// it where a binary operator may stand, and an operand follows it (no assignment, "::" or
+// nothing, nor an update that no operand follows, after which "?" stays the name it always was).
+bool questionIsOperator(const char* after);
+// Whether the middle of a "c ? a : b" is being compiled, which a ":" ends; the count of open
+// ones starts again with each statement's expression.
+bool questionOpen();
+void forgetOpenQuestions();
+// "&&" or "||" at st->src as a value, its left operand on top of the stack, written from first
+// on with its postfix updates from pendingFrom on: pushes a hidden variable that holds 1 or 0.
+void compileLogicValue(FrontEndState* st, char* first, int pendingFrom);
+// "? a : b" at st->src, the condition on top of the stack (first, pendingFrom as above):
+// pushes a hidden variable that holds the side chosen, the only one computed.
+void compileConditional(FrontEndState* st, char* first, int pendingFrom);
+// The condition c of "if [!] ( c ) goto L", the text from cond to condEnd, when "&&" or "||" is
+// its loosest operator: written as a chain of jumps to L (label, labelLen bytes), taken when c
+// holds (when) or fails; false, with nothing written, for any other condition.
+bool compileJumpChain(FrontEndState* st, const char* cond, const char* condEnd, const char* label, int labelLen,
+                      bool when);

@@ -130,6 +130,14 @@ const char* newTemporary(FrontEndState* st) {
   return name;
 }
 
+void writePendingFrom(FrontEndState* st, int from) {
+  for (int i = from; i < st->pendingCount; i++) {
+    const char* x = st->pending[i].operand;
+    appendIL(st, "=1 %s %.*s\n", st->pending[i].op, operandLength(x), x);
+  }
+  if (from < st->pendingCount) st->pendingCount = from;
+}
+
 void writePending(FrontEndState* st) {
   for (int i = 0; i < st->pendingCount; i++) {
     const char* x = st->pending[i].operand;

@@ -87,6 +87,27 @@ bool startsOperand(const char* text) {
   return !isPunctChar(*tok) && !isOperatorChar(*tok);
 }
 
+// What compileJumpOperator did with a token.
+enum class JumpStep { kNone, kCompiled, kEnds };
+
+// The operators lowered into jumps at tok: the "?" of "c ? a : b", "&&" and "||", compiled
+// with their left operand on top of the stack (its lines from first, its updates from
+// pendingFrom), or the end of the expression when they bind looser than minPrecedence; kNone
+// for any other token. A ":" that ends no middle of "c ? a : b" is refused here, inside its
+// statement, so that the message sees what stands before it.
+JumpStep compileJumpOperator(const char* tok, int len, int minPrecedence, FrontEndState* st, char* first, int pendingFrom) {
+  if (tokenIs(tok, len, "?") && questionIsOperator(tok + len)) {
+    if (kConditionalPrecedence < minPrecedence) return JumpStep::kEnds;
+    compileConditional(st, first, pendingFrom);
+    return JumpStep::kCompiled;
+  }
+  if (tokenIs(tok, len, ":") && !questionOpen()) syntaxError(st);
+  if (!isLogicOperator(tok, len)) return JumpStep::kNone;
+  if (binaryPrecedence(tok, len) < minPrecedence) return JumpStep::kEnds;
+  compileLogicValue(st, first, pendingFrom);
+  return JumpStep::kCompiled;
+}
+
 }  // namespace
 
 void syntaxError(FrontEndState* st) {
@@ -141,9 +162,12 @@ void compileOperand(FrontEndState* st) {
     }
     const char* t = newTemporary(st);
     appendIL(st, "=2 %s %s %.*s\n", row->text, t, xl, x);
+    if (row->text[0] == '!') noteComplement(t, topOperand(st));
     topOperand(st) = t;
     return;
   }
+  // Operators that only join two operands, and a ":" that no "?" opened.
+  if (isLogicOperator(tok, len) || tokenIs(tok, len, ":")) syntaxError(st);
   // A name, a number, or any token no other rule takes (";", "}"): it is the operand. A name
   // of the temporaries' form would be taken for one of them, here and by the typing pass.
   if (isTemporary(tok)) syntaxError(st);
@@ -154,12 +178,19 @@ void compileOperand(FrontEndState* st) {
 void compileExpr(int minPrecedence, FrontEndState* st) {
   NestingLevel level(st);
   int before = st->operandCount;
+  // Where the left operand's lines and updates start, for the operators lowered into jumps.
+  char* first = st->out;
+  int pendingFrom = st->pendingCount;
+  if (st->nesting == 1) forgetOpenQuestions();  // a statement's own expression starts
   compileOperand(st);
   if (st->operandCount == before) return;  // the text ended: nothing to continue
   for (;;) {
     int len;
     const char* tok = nextToken(st->src, &len);
     st->src = const_cast<char*>(tok);
+    JumpStep step = compileJumpOperator(tok, len, minPrecedence, st, first, pendingFrom);
+    if (step == JumpStep::kEnds) return;
+    if (step == JumpStep::kCompiled) continue;
     const OperatorEntry* row = findOperator(tok, len, OperatorUse::kBinaryOrPostfix);
     if (!row) return;
     if (row->arity == 3) {

@@ -49,6 +49,9 @@ struct OperatorEntry {
 };
 
 constexpr int kAssignPrecedence = 1;
+constexpr int kConditionalPrecedence = 2;  // "c ? a : b": "?" is no row, since it is a name character too
+constexpr int kOrPrecedence = 3;
+constexpr int kAndPrecedence = 4;
 constexpr int kEqualityPrecedence = 8;
 constexpr int kRelationPrecedence = 9;
 
@@ -68,7 +71,9 @@ inline constexpr OperatorEntry kOperatorTable[] = {
     {"|=",      1, 0, 2, true},
     {"<<=",     1, 0, 2, true},
     {">>=",     1, 0, 2, true},
-    // binary operators bind to the left
+    // binary operators bind to the left; "||" and "&&" are lowered into jumps (front/logic.cpp)
+    {"||",      3, 1, 2, false},
+    {"&&",      4, 1, 2, false},
     {"|",       5, 1, 2, true},
     {"^",       6, 1, 2, true},
     {"&",       7, 1, 2, true},
@@ -96,7 +101,7 @@ inline constexpr OperatorEntry kOperatorTable[] = {
     {"double", 14, 0, 1, false},
     {"",        0, 0, 0, false},
 };
-static_assert(sizeof kOperatorTable / sizeof kOperatorTable[0] == 36, "35 operators and the end row");
+static_assert(sizeof kOperatorTable / sizeof kOperatorTable[0] == 38, "37 operators and the end row");
 
 enum class OperatorUse { kBinaryOrPostfix, kPrefix };
 
@@ -152,6 +157,11 @@ inline bool isCompareOperator(const char* tok, int len) {
 inline bool isUpdateOperator(const char* tok, int len) {
   const OperatorEntry* row = findOperator(tok, len, OperatorUse::kPrefix);
   return row && row->arity == 3;
+}
+// "&&" and "||", which compute no value of their own but jump.
+inline bool isLogicOperator(const char* tok, int len) {
+  int p = binaryPrecedence(tok, len);
+  return p == kOrPrecedence || p == kAndPrecedence;
 }
 // An operator of the table whose operands the typing pass takes as ints only.
 inline bool isIntOnlyOperator(const char* tok, int len) {

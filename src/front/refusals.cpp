@@ -173,6 +173,79 @@ Refusal operandPlacesFault(const Look& l, int s, int end, int limit, bool inside
   return kFits;
 }
 
+// Whether the lone "?" at index i is the conditional operator, as the compiler takes it: after
+// an operand, and before one, an update of one included (questionIsOperator).
+bool questionAt(const Look& l, int s, int i, int end) {
+  if (!is(l.tok(i), "?") || i == s || !(isOperandEnd(l.tok(i - 1)) || isUpdate(l.tok(i - 1))) || i + 1 >= end) return false;
+  const RefusalToken& next = l.tok(i + 1);
+  if (is(next, "::") || isAssignment(next)) return false;
+  return !isUpdate(next) || (i + 2 < end && (is(l.tok(i + 2), "(") || isOperandEnd(l.tok(i + 2))) && !is(l.tok(i + 2), ")"));
+}
+
+// The "?" of a statement still waiting for their ":": index, and parenthesis depth.
+constexpr int kOpenQuestionsMax = 64;
+struct OpenQuestions {
+  int at[kOpenQuestionsMax];
+  int depth[kOpenQuestionsMax];
+  int n;
+};
+
+// Two operands meeting at index i while a "?" waits: an operator left out when a ":" comes
+// later, else the ":" the compiler wanted there.
+Refusal meetFault(const Look& l, int i, int end, const OpenQuestions& q) {
+  for (int j = i + 1; j < end; j++)
+    if (is(l.tok(j), ":")) return found(Reason::kOperatorMissing, i);
+  return found(Reason::kQuestionNoColon, q.at[q.n - 1]);
+}
+
+// A ":" at index i that no "?" opened: after a name that holds a "?" ("c?a : b") in the
+// statement from index s, that name.
+Refusal colonFault(const Look& l, int s, int i) {
+  for (int j = i - 1; j >= s; j--) {
+    const RefusalToken& t = l.tok(j);
+    if (t.len > 1 && memchr(t.p, '?', t.len) && isOperandEnd(t)) return found(Reason::kQuestionInName, j);
+  }
+  return found(Reason::kColonNoQuestion, i);
+}
+
+// The token at index i of the statement from s, at parenthesis depth depth, as it opens or
+// closes a "?" (question: it is the operator): kFits, or the fault.
+Refusal questionFault(const Look& l, int s, int i, bool question, int depth, OpenQuestions* q) {
+  const RefusalToken& t = l.tok(i);
+  bool waits = q->n > 0 && q->depth[q->n - 1] == depth;
+  if (question) {
+    const RefusalToken& next = l.tok(i + 1);
+    if (is(next, ":") || is(next, ")") || is(next, ",")) return found(Reason::kNoOperandAfter, i);
+    if (q->n < kOpenQuestionsMax) q->at[q->n] = i, q->depth[q->n++] = depth;
+  } else if (is(t, ":")) {
+    if (!waits) return colonFault(l, s, i);
+    q->n--;
+  } else if (is(t, ")") && waits) {
+    return found(Reason::kQuestionNoColon, q->at[q->n - 1]);
+  }
+  return kFits;
+}
+
+// In the statement [s, end): "&&" or "||" with no operand before it, a "?" with no operand
+// after it or no ":" to close it (also where two operands meet before its ":"), a ":" that no
+// "?" opened.
+Refusal logicFault(const Look& l, int s, int end) {
+  OpenQuestions q;
+  q.n = 0;
+  int depth = 0;
+  for (int i = s; i < end; i++) {
+    const RefusalToken& t = l.tok(i);
+    bool afterOperand = i > s && (isOperandEnd(l.tok(i - 1)) || isUpdate(l.tok(i - 1))) && !is(l.tok(i - 1), "(");
+    if ((is(t, "&&") || is(t, "||")) && !afterOperand) return found(Reason::kLogicNoLeft, i);
+    bool question = questionAt(l, s, i, end);
+    if (q.n > 0 && !question && q.at[q.n - 1] != i - 1 && operandsMeet(l, i)) return meetFault(l, i, end, q);
+    Refusal r = questionFault(l, s, i, question, depth, &q);
+    if (r.reason != Reason::kNone) return r;
+    depth += is(t, "(") - is(t, ")");
+  }
+  return q.n > 0 ? found(Reason::kQuestionNoColon, q.at[q.n - 1]) : kFits;
+}
+
 // A built-in at index i without its parentheses or with the wrong count of arguments.
 Refusal callFormFault(const Look& l, int i) {
   const BuiltinEntry* bi = findBuiltin(l.tok(i).p, l.tok(i).len);
@@ -288,6 +361,7 @@ Refusal statementFault(const Look& l, int s, int limit) {
   StatementSpan span = scanStatement(l, s, limit);
   if ((r = nestingFault(s, span)).reason != Reason::kNone) return r;
   if ((r = operandPlacesFault(l, s, span.end, limit, inside)).reason != Reason::kNone) return r;
+  if ((r = logicFault(l, s, span.end)).reason != Reason::kNone) return r;
   if ((r = namesAndCallsFault(l, s, span.end)).reason != Reason::kNone) return r;
   if ((r = missingOperandFault(l, s, span.end, inside)).reason != Reason::kNone) return r;
   return capacityFault(l, s, span.end);

@@ -76,6 +76,11 @@ enum class Reason : uint8_t {
   kTooManyUpdates,        // more postfix updates than the pending list holds
   kOperandStackFull,      // more waiting operands than the operand stack holds
   kOperandMissing,        // none of those: an operand is missing somewhere
+  // ---- "&&", "||" and "?:" (the expression compiler's look, front/refusals.cpp) ----
+  kQuestionNoColon,       // a "?" whose ":" never comes
+  kColonNoQuestion,       // a ":" that no "?" opened
+  kQuestionInName,        //   ... after a name that holds a "?": "c?a : b"
+  kLogicNoLeft,           // "&&" or "||" with no operand before it
   // ---- typing pass ----
   kTypingTableFull,   // a name or label past the tables' capacity
   kTypingRegister,    // a "$i" or "$f" operand that is no register variable

@@ -355,9 +355,112 @@ class Gen:
         cout.append(pad + "}")
         return True
 
+    def int_operand(self):
+        """An int value whose outermost operation is no "!": a "!" there negates the operand's
+        test (C's !), where the generator's "!" is C's ~."""
+        while True:
+            e, ec = self.small(lambda: self.int_expr(1), 3)
+            if not e.startswith("( ! "):
+                return e, ec
+
+    def logic_operand(self, depth):
+        """An operand of && or ||, tested alike in both languages: a comparison, ! before a
+        comparison or a variable, an int value (it holds when not zero), a comparison with a
+        postfix update (which takes effect only when the operand is computed), a group."""
+        k = self.r.random()
+        if depth > 0 and k < 0.15:
+            e, ec = self.logic_expr(depth - 1)
+            return "( %s )" % e, "(%s)" % ec
+        if k < 0.5:
+            return self.cond()
+        if k < 0.62:
+            c, cc = self.cond()
+            return "! ( %s )" % c, "!(%s)" % cc
+        if k < 0.7:
+            v = self.r.choice(INT_VARS)
+            bang = self.r.choice(["! ", "! ! "])
+            return bang + v, bang.replace(" ", "") + v
+        if k < 0.8:
+            v = self.r.choice(INT_VARS)
+            op = self.r.choice(["++", "--"])
+            n = self.r.randint(-20, 20)
+            cmp = self.r.choice(CMP)
+            return "%s %s %s %d" % (v, op, cmp, n), "%s%s %s %d" % (v, op, cmp, n)
+        return self.int_operand()
+
+    def logic_expr(self, depth):
+        e, ec = self.logic_operand(depth)
+        for _ in range(self.r.randint(1, 2)):
+            op = self.r.choice(["&&", "||"])
+            b, bc = self.logic_operand(depth)
+            e, ec = "%s %s %s" % (e, op, b), "%s %s %s" % (ec, op, bc)
+        return e, ec
+
+    def choice_expr(self, make, depth):
+        """c ? a : b on values that make gives, nested on the right now and then."""
+        c, cc = self.logic_operand(0) if self.r.random() < 0.6 else self.logic_expr(0)
+        a, ac = make()
+        if depth > 0 and self.r.random() < 0.3:
+            b, bc = self.choice_expr(make, depth - 1)
+        else:
+            b, bc = make()
+        return "%s ? %s : %s" % (c, a, b), "%s ? %s : %s" % (cc, ac, bc)
+
     def logic_stmt(self, depth, out, cout, ind):
         """&& and || in conditions and as values, the conditional expression."""
-        return False
+        pad = "  " * ind
+        k = self.r.random()
+        if k < 0.3 and depth > 0:
+            c, cc = self.logic_expr(1)
+            neg = self.r.random() < 0.25
+            out.append("%sif %s( %s ) {" % (pad, "! " if neg else "", c))
+            cout.append("%sif (%s(%s)) {" % (pad, "!" if neg else "", cc))
+            self.stmt(depth - 1, out, cout, ind + 1)
+            if self.r.random() < 0.4:
+                out.append(pad + "} else {")
+                cout.append(pad + "} else {")
+                self.stmt(depth - 1, out, cout, ind + 1)
+            out.append(pad + "}")
+            cout.append(pad + "}")
+        elif k < 0.42 and depth > 0 and self.loop_depth < 2 and self.counters < self.max_loops:
+            n = "n%d" % self.counters
+            self.counters += 1
+            c, cc = self.logic_expr(0)
+            trips = self.r.randint(0, 5)
+            out.append("%s%s = 0 ;" % (pad, n))
+            out.append("%swhile ( %s < %d && ( %s ) ) {" % (pad, n, trips, c))
+            cout.append("%s%s = 0;" % (pad, n))
+            cout.append("%swhile (%s < %d && (%s)) {" % (pad, n, trips, cc))
+            self.loop_depth += 1
+            self.stmt(depth - 1, out, cout, ind + 1)
+            self.loop_depth -= 1
+            out.append("%s  %s ++ ;" % (pad, n))
+            out.append(pad + "}")
+            cout.append("%s  %s++;" % (pad, n))
+            cout.append(pad + "}")
+        elif k < 0.6:
+            v = self.r.choice(INT_VARS)
+            e, ec = self.logic_expr(1)
+            out.append("%s%s = %s ;" % (pad, v, e))
+            cout.append("%s%s = %s;" % (pad, v, ec))
+        elif k < 0.75:
+            v = self.r.choice(INT_VARS)
+            e, ec = self.choice_expr(self.int_operand, 2)
+            if self.r.random() < 0.5:
+                a, ac = self.int_leaf()
+                e, ec = "%s + ( %s ) * 2" % (a, e), "%s + (%s) * 2" % (ac, ec)
+            out.append("%s%s = %s ;" % (pad, v, e))
+            cout.append("%s%s = %s;" % (pad, v, ec))
+        elif k < 0.88:
+            v = self.r.choice(DBL_VARS)
+            e, ec = self.choice_expr(lambda: self.small(lambda: self.dbl_expr(1), 3), 1)
+            out.append("%s%s = %s ;" % (pad, v, e))
+            cout.append("%s%s = %s;" % (pad, v, ec))
+        else:
+            e, ec = self.logic_expr(1) if self.r.random() < 0.5 else self.choice_expr(self.int_operand, 1)
+            out.append("%sprinti ( %s ) ; printc ( 32 ) ;" % (pad, e))
+            cout.append('%sprintf("%%d ", %s);' % (pad, ec))
+        return True
 
     EXPONENTS = ["1e-3", "2E2", "1.5e1", "2.5E-1", "1e0", "4e+1", "1E+2", "3e-2", "6.25e-4"]
 

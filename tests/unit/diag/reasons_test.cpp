@@ -138,6 +138,11 @@ const ReasonCase kCases[] = {
     {Reason::kTooManyUpdates, "x = x ++" + repeat(" + x ++", 100) + "\n", "more `++`/`--` updates than the compiler can hold"},
     {Reason::kOperandStackFull, repeat("v = ", 101) + "1\n", "operands may wait"},
     {Reason::kOperandMissing, "prints ( 1 )\n", "this statement cannot be compiled: an operand is missing"},
+    // ---- "&&", "||" and "?:" ----
+    {Reason::kQuestionNoColon, "c = 1\nx = c ? 2\nprinti ( x )\n", "this `?` has no `:` after it"},
+    {Reason::kColonNoQuestion, "x = 1 : 2\n", "this `:` follows no `?`"},
+    {Reason::kQuestionInName, "c = 1 a = 2 b = 3\nx = c?a:b\n", "is one name: the conditional operator `?` needs a blank"},
+    {Reason::kLogicNoLeft, "a = 1\nx = && a\n", "has no operand before it: it joins two conditions"},
     {Reason::kTypingTableFull, kThousand + "x = 1\n" + repeat("y = C\n", 100), "finds no room among the"},
     {Reason::kTypingRegister, "printi ( $ix )\n", "is not a register variable: there are `$i00` to `$i05`"},
     {Reason::kTypingConstantAssigned, "x = 1\n7 = x\n", "is a constant, and a constant cannot be assigned"},

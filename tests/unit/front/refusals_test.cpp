@@ -45,6 +45,23 @@ const LookCase kLookCases[] = {
     {"prints ( 1 ) ; x = ( 1", Reason::kOperandMissing, 0},  // the statement ends at ";"
     {"if ( a + ) goto L", Reason::kNoOperandAfter, 3},
     {"if ! ( * a ) goto L", Reason::kNoOperandBefore, 3},
+    // "&&", "||" and "?:"
+    {"x = c ? a", Reason::kQuestionNoColon, 3},
+    {"x = c ? a y = 2", Reason::kQuestionNoColon, 3},       // the next statement does not close it
+    {"x = ( c ? a ) : b", Reason::kQuestionNoColon, 4},     // nor a ":" outside its parentheses
+    {"x = c ? a ? b : d", Reason::kQuestionNoColon, 3},     // the inner "?" takes the ":"
+    {"x = c ? a b : d", Reason::kOperatorMissing, 5},
+    {"x = c ? : d", Reason::kNoOperandAfter, 3},
+    {"x = c ? a : d : e", Reason::kColonNoQuestion, 7},
+    {"x = 1 : 2", Reason::kColonNoQuestion, 3},
+    {"x = c?a : b", Reason::kQuestionInName, 2},
+    {"x = c ?a : b", Reason::kQuestionInName, 3},
+    {"x = && a", Reason::kLogicNoLeft, 2},
+    {"|| a", Reason::kLogicNoLeft, 0},
+    {"if ( a && ) goto L", Reason::kNoOperandAfter, 3},
+    {"if ( || a ) goto L", Reason::kNoOperandBefore, 2},
+    {"? = 1 ; x = c ? ++", Reason::kOperandMissing, 0},     // a "?" before an update alone is a name
+    {"x = c ? ++ i", Reason::kQuestionNoColon, 3},
 };
 
 TEST(Refusals, TheLookFindsTheFirstFaultOfTheStatement) {
