@@ -102,7 +102,9 @@ int countArguments(const Look& l, int open, int close) {
       n++;
       continue;
     }
-    if (depth == 0 && i > open + 1 && !is(l.tok(i - 1), ",") && operandsMeet(l, i)) n++;
+    // The "?" of "c ? a : b" joins its operands; a lone "?" is no operand of its own there.
+    bool question = is(t, "?") || is(l.tok(i - 1), "?");
+    if (depth == 0 && i > open + 1 && !is(l.tok(i - 1), ",") && !question && operandsMeet(l, i)) n++;
     if (is(t, "(")) depth++;
     else if (is(t, ")")) depth--;
   }

@@ -125,6 +125,8 @@ TEST(Logic, MistakesAreLocated) {
       {"c = 1 d = 0.5\nprinti ( c ? d : 1.5 )\n", ":2:1: error: argument 1 of `printi` must be an int, but a double value is given"},
       {"a = 1\nx = a && printi ( 1 )\n", ":2:10: error: `printi` gives no value"},
       {"c = 1\nx = c ? printi ( 1 ) : 2\n", ":2:9: error: `printi` gives no value"},
+      // The operands of a ?: are one argument of a call, not three.
+      {"i = 1 a = 2\nrgb ( i > 5 ? 0 : 1 , a )\n", ":2:1: error: `rgb` takes 3 arguments, but 2 are given"},
   };
   for (const MistakeCase& c : cases) {
     RunResult r = runLinejit("-q " + writeTempFile("mistake.src", c.program));
