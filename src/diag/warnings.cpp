@@ -192,15 +192,22 @@ void warnNumber(const DiagTokens& s, int i) {
                memchr(t.p, 'E', t.len) || memchr(t.p, 'e', t.len) ? " (an exponent is written with its digits: `1e+3`, `2.5E-7`)" : "");
 }
 
-// The built-in that the name t was likely meant to be: the one it differs from in case only,
-// else the one nearest to it, or null.
+// The keywords that a parenthesis follows, which a misspelt one before "(" was likely meant
+// to be as much as a built-in.
+constexpr const char* kParenKeywords[] = {"if", "while", "for", "switch"};
+
+// The built-in or keyword that the name t was likely meant to be: the one it differs from in
+// case only, else the one nearest to it, or null.
 const char* likeBuiltin(const DiagToken& t) {
   const char* like = nullptr;
   for (const BuiltinEntry* e = kBuiltinTable; e->name; e++)
     if (static_cast<int>(strlen(e->name)) == t.len && strncasecmp(e->name, t.p, t.len) == 0) like = e->name;
+  for (const char* k : kParenKeywords)
+    if (static_cast<int>(strlen(k)) == t.len && strncasecmp(k, t.p, t.len) == 0) like = k;
   if (like) return like;
   DiagNearName near = diagNearStart(t.p, t.len);
   for (const BuiltinEntry* e = kBuiltinTable; e->name; e++) diagNearOffer(&near, e->name, static_cast<int>(strlen(e->name)));
+  for (const char* k : kParenKeywords) diagNearOffer(&near, k, static_cast<int>(strlen(k)));
   return diagNearPick(near);
 }
 

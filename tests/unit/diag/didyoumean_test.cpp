@@ -96,6 +96,16 @@ TEST(DidYouMean, Messages) {
       {"x = 1\nprintI ( x )\n",
        "prog.src:2:1: warning: `printI` is not a built-in function: this is the variable `printI` followed by a parenthesis (did you "
        "mean `printi`?)"},
+      // a misspelt keyword that a parenthesis follows, before a built-in as near
+      {"x = 0\nwaile ( x < 3 ) { x ++ }\n",
+       "prog.src:2:1: warning: `waile` is not a built-in function: this is the variable `waile` followed by a parenthesis (did you "
+       "mean `while`?)"},
+      {"x = 0\nswtich ( x ) { }\n",
+       "prog.src:2:1: warning: `swtich` is not a built-in function: this is the variable `swtich` followed by a parenthesis (did you "
+       "mean `switch`?)"},
+      {"x = 1\nIF ( x ) { }\n",
+       "prog.src:2:1: warning: `IF` is not a built-in function: this is the variable `IF` followed by a parenthesis (did you mean "
+       "`if`?)"},
       {"x = 1\nprintd ( x )\n",
        "prog.src:2:1: warning: `printd` is not a built-in function: this is the variable `printd` followed by a parenthesis"},
       {"count = 3\nprinti ( cuont )\n", "prog.src:2:10: error: `cuont` is never assigned a value, so it has no type (did you mean `count`?)"},
