@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "codegen/ph2.h"
+#include "text/arrays.h"
 
 // Row language: op name (its digit is the operand count), handler, flag ("s": the two sources
 // may be exchanged). Searched by exact name (through the index below); the empty name ends
@@ -54,6 +55,14 @@ constexpr Ph2Op kPh2OpTable[kPh2OpCount + 1] = {
   { "s2floor_f40",    genFloor_ph2,      ""  },
   { "s3atan2_f40",    genAtan2_ph2,      ""  },
   { "s2cnv_s20_f40",  genTruncate_ph2,   ""  },
+  // arrays (arrays.cpp)
+  { "n3array",        genArrayDecl_ph2,  ""  },
+  { "n4array",        genArrayDecl_ph2,  ""  },
+  { "s3chk_s20",      genCheck_ph2,      ""  },
+  { "s3ld_s20",       genLoad_ph2,       ""  },
+  { "s3ld_f40",       genLoad_ph2,       ""  },
+  { "s3st_s20",       genStore_ph2,      ""  },
+  { "s3st_f40",       genStore_ph2,      ""  },
   { "",               nullptr,           ""  },
 };
 // clang-format on
@@ -174,6 +183,7 @@ int genCode_ph2(const char* opText, char* out, char* outEnd, BackEndState* st) {
   st->asmEnd = outEnd;
   if (outEnd - out < 2) return refuse_ph2(kErrMargin, st);
   beginLineHooks();
+  if (st->arrays) clearArrays(st->arrays);
   clearStores_ph2(st);
   clearEax_ph2(st);
   clearFp0_ph2(st);
@@ -202,7 +212,8 @@ int genCode_ph2(const char* opText, char* out, char* outEnd, BackEndState* st) {
       st->errorCode = 0;
       noteLineHook(p, pos - out);
       pos = op->handler(op->flag, tokens, pos, st);
-      if (st->errorCode < 0) return refuse_ph2(st->errorCode, st);
+      // A handler that gave its own reason keeps it.
+      if (st->errorCode < 0) return st->reason != Reason::kNone ? st->errorCode : refuse_ph2(st->errorCode, st);
     }
     if (*end == 0) break;
     p = end + 1;

@@ -55,6 +55,14 @@ constexpr OpRow kOptOpTable[kOptOpCount] = {
   { "s2floor_f40",    OpKind::kDeclined, 0,   "",     0 },
   { "s3atan2_f40",    OpKind::kDeclined, 0,   "",     0 },
   { "s2cnv_s20_f40",  OpKind::kDeclined, 0,   "",     0 },
+  // arrays
+  { "n3array",        OpKind::kDeclined, 0,   "",     0 },
+  { "n4array",        OpKind::kDeclined, 0,   "",     0 },
+  { "s3chk_s20",      OpKind::kDeclined, 0,   "",     0 },
+  { "s3ld_s20",       OpKind::kDeclined, 0,   "",     0 },
+  { "s3ld_f40",       OpKind::kDeclined, 0,   "",     0 },
+  { "s3st_s20",       OpKind::kDeclined, 0,   "",     0 },
+  { "s3st_f40",       OpKind::kDeclined, 0,   "",     0 },
 };
 // clang-format on
 
