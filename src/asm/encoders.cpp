@@ -223,9 +223,9 @@ static char* qOperand(int reg, const char* op, char* out, BackEndState* st) {
   // Byte 6 must be the "+" behind a four-byte register name, and the displacement a number.
   if (len < 8 || op[6] != '+') return fail(st, kErrQ, out);
   int base = x86_regNum0(op + 2, st);
-  // rm 100 would announce a SIB byte instead of naming ESP; with a SIB byte, base 101 and
-  // mod 10 name EBP with its displacement, as wanted.
-  if (op[7] == '$') return base == kRegEsp ? fail(st, kErrQ, out) : indexedOperand(reg, base, op + 7, end, out, st);
+  // rm 100 would announce a SIB byte instead of naming ESP; with a SIB byte, base 100 names
+  // ESP, and base 101 with mod 10 EBP and its displacement, as wanted.
+  if (op[7] == '$') return indexedOperand(reg, base, op + 7, end, out, st);
   if (base == kRegEsp) return fail(st, kErrQ, out);
   if (!readDisplacement(op + 7, end, &v, st) || op[7] == 'A') return fail(st, kErrQ, out);
   out = put8(out, kModDisp32 | reg << 3 | base);
