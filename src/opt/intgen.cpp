@@ -429,7 +429,7 @@ const char* elementText(const ArrayInfo* a, char* buf) {
 // s3chk_s20 d index cN.
 void genCheck(Gen* g, const Line& l) {
   int32_t n;
-  if (!parseNumber(l.tok[3] + 1, &n) || n <= 0) return decline(g);
+  if (!isConst(l.tok[3]) || !parseNumber(l.tok[3] + 1, &n) || n <= 0) return decline(g);
   checkedIndexInEax(g, l.tok[2], n);
   resultInEax(g, l.tok[1]);
 }
