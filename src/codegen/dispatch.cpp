@@ -168,9 +168,9 @@ void refuseLine_ph2(int code, bool fatal, BackEndState* st) {
   st->errorToken = at;
 }
 
-// The code of a refused op line, its reason recorded.
+// The code of a refused op line, its reason recorded, unless its handler gave its own.
 static int refuse_ph2(int code, BackEndState* st) {
-  refuseLine_ph2(code, false, st);
+  if (st->reason == Reason::kNone) refuseLine_ph2(code, false, st);
   return code;
 }
 
@@ -183,7 +183,7 @@ int genCode_ph2(const char* opText, char* out, char* outEnd, BackEndState* st) {
   st->asmEnd = outEnd;
   if (outEnd - out < 2) return refuse_ph2(kErrMargin, st);
   beginLineHooks();
-  if (st->arrays) clearArrays(st->arrays);
+  clearArrays(st->arrays);
   clearStores_ph2(st);
   clearEax_ph2(st);
   clearFp0_ph2(st);
@@ -212,8 +212,7 @@ int genCode_ph2(const char* opText, char* out, char* outEnd, BackEndState* st) {
       st->errorCode = 0;
       noteLineHook(p, pos - out);
       pos = op->handler(op->flag, tokens, pos, st);
-      // A handler that gave its own reason keeps it.
-      if (st->errorCode < 0) return st->reason != Reason::kNone ? st->errorCode : refuse_ph2(st->errorCode, st);
+      if (st->errorCode < 0) return refuse_ph2(st->errorCode, st);
     }
     if (*end == 0) break;
     p = end + 1;

@@ -278,7 +278,7 @@ int genCodeOpt(const char* opText, char* out, char* outEnd, BackEndState* st) {
   beginLineHooks();
   static Plan plan;
   if (!makePlan(opText, st, &plan)) return kOptDeclined;
-  if (st->arrays) clearArrays(st->arrays);
+  clearArrays(st->arrays);
   if (outEnd - out < kLineRoom) return kOptDeclined;
   Gen g{};
   g.plan = &plan;

@@ -8,7 +8,7 @@
 
 void clearArrays(ArrayTable* t) {
   // Only a program that declared arrays pays for clearing the table.
-  if (t->used == 0) return;
+  if (!t || t->used == 0) return;
   memset(t->arrays, 0, sizeof t->arrays);
   t->used = 0;
 }

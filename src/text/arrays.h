@@ -11,7 +11,7 @@
 #include "text/reason.h"
 #include "text/state.h"
 
-// Forgets the arrays of the previous op text.
+// Forgets the arrays of the previous op text; a null table has none.
 void clearArrays(ArrayTable* t);
 
 // Reads the declaration line tok[0..count-1] into the table. Returns 0, or a negative code
