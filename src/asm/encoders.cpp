@@ -170,13 +170,16 @@ static bool readDouble(const char* text, uint64_t* bits) {
 // The displacement of a memory operand from p to its "]" at end: a decimal number, or "A"
 // and a decimal offset in the array area, which becomes its address; false when malformed.
 static bool readDisplacement(const char* p, const char* end, uint32_t* v, BackEndState* st) {
-  bool area = *p == 'A';
-  if (area) p++;
-  int64_t n;
   const char* after;
+  uint64_t offset;
+  if (readArrayOffset(p, &offset, &after)) {
+    if (after + 1 != end || *after != ']' || offset >= static_cast<uint64_t>(kArrayAreaSize) || !st->arrayArea) return false;
+    *v = addressOf(st->arrayArea) + static_cast<uint32_t>(offset);
+    return true;
+  }
+  int64_t n;
   if (!readDecimal(p, &n, &after) || after + 1 != end || *after != ']') return false;
-  if (area && (n < 0 || n >= kArrayAreaSize || !st->arrayArea)) return false;
-  *v = static_cast<uint32_t>(n) + (area ? addressOf(st->arrayArea) : 0);
+  *v = static_cast<uint32_t>(n);
   return true;
 }
 

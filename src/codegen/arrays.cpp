@@ -74,13 +74,9 @@ static const ArrayInfo* lineArray_ph2(const char* const* tokens, const char* tok
   return a;
 }
 
-// The element operand "M[$EAX*4+A<offset>]" (or "Q[$EAX*8+...]" of a double), in buf.
+// The element operand of array a indexed by EAX, in buf (text/operand.h).
 static const char* elementText(const ArrayInfo* a, char* buf) {
-  char* p = buf;
-  memcpy(p, a->isDouble ? "Q[$EAX*8+" : "M[$EAX*4+", 9);
-  p = writeArrayOffset(p + 9, static_cast<uint32_t>(a->offset));
-  *p++ = ']';
-  *p = 0;
+  writeElement(buf, a->isDouble, static_cast<uint32_t>(a->offset));
   return buf;
 }
 

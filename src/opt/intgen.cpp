@@ -418,11 +418,7 @@ void checkedIndexInEax(Gen* g, const char* index, int32_t n) {
 }
 
 const char* elementText(const ArrayInfo* a, char* buf) {
-  char* p = buf;
-  memcpy(p, a->isDouble ? "Q[$EAX*8+" : "M[$EAX*4+", 9);
-  p = writeArrayOffset(p + 9, static_cast<uint32_t>(a->offset));
-  *p++ = ']';
-  *p = 0;
+  writeElement(buf, a->isDouble, static_cast<uint32_t>(a->offset));
   return buf;
 }
 
