@@ -47,6 +47,7 @@
 //   FNSTSW                                 $AX
 //   label                                  L
 //   align                                  bare number
+//   BOUND                                  r c, c a positive count: a fault unless 0 <= r < c
 //
 // keep in step with the row count kAsmOpRows in asm/format.h
 const AsmOpEntry kAsmOpTable[kAsmOpRows + 1] = {
@@ -141,6 +142,8 @@ const AsmOpEntry kAsmOpTable[kAsmOpRows + 1] = {
     {"FXCH",   encX87Reg,    "D9 C8"},
     {"FCOMIP", encX87Reg,    "DF F0"},
     {"FCOMPP", encBytes,     "DE D9"},
+    // the index check of arrays
+    {"BOUND",  encBound,     ""},
     {"",       nullptr,      ""},
 };
 static_assert(std::size(kAsmOpTable) == kAsmOpRows + 1);

@@ -43,6 +43,7 @@ static constexpr uint8_t kOpTestEaxImm = 0xA9, kOpTestRm = 0x85;
 static constexpr uint8_t kOpShiftCl = 0xD3, kOpShiftOne = 0xD1, kOpShiftImm8 = 0xC1;
 static constexpr uint8_t kOpFnstswAx1 = 0xDF, kOpFnstswAx2 = 0xE0;
 static constexpr uint8_t kOpNop = 0x90;
+static constexpr uint8_t kOpBound = 0x62;
 static constexpr uint8_t kOpX87Double = 0xDD, kOpX87Int = 0xDB, kOpX87Control = 0xD9;
 static constexpr int kExtFst = 2, kExtFstp = 3, kExtFnstcw = 7;
 static constexpr int kExtIdiv = 7, kExtTestImm = 0;
@@ -166,30 +167,72 @@ static bool readDouble(const char* text, uint64_t* bits) {
   return true;
 }
 
-// The "Q[" operands of the x87 instructions: "Q[" decimal "]" (absolute) and "Q[" register
-// "+" decimal "]" (register plus 32-bit displacement).
+// The displacement of a memory operand from p to its "]" at end: a decimal number, or "A"
+// and a decimal offset in the array area, which becomes its address; false when malformed.
+static bool readDisplacement(const char* p, const char* end, uint32_t* v, BackEndState* st) {
+  const char* after;
+  uint64_t offset;
+  if (readArrayOffset(p, &offset, &after)) {
+    if (after + 1 != end || *after != ']' || offset >= static_cast<uint64_t>(kArrayAreaSize) || !st->arrayArea) return false;
+    *v = addressOf(st->arrayArea) + static_cast<uint32_t>(offset);
+    return true;
+  }
+  int64_t n;
+  if (!readDecimal(p, &n, &after) || after + 1 != end || *after != ']') return false;
+  *v = static_cast<uint32_t>(n);
+  return true;
+}
+
+// The scale digit of "*s" at p as the two bits of a SIB byte, or -1 for no scale 1 2 4 8.
+static int scaleBits(char c) {
+  switch (c) {
+    case '1': return 0;
+    case '2': return 1;
+    case '4': return 2;
+    case '8': return 3;
+  }
+  return -1;
+}
+
+static constexpr int kModRmSib = 0x04;   // rm 100: a SIB byte follows
+
+// "$Ixx*s+disp]" at p (index times scale plus 32-bit displacement, no base) or, with base,
+// "$Bxx+$Ixx*s+disp]": ModRM and SIB for reg; the index is never ESP.
+static char* indexedOperand(int reg, int base, const char* p, const char* end, char* out, BackEndState* st) {
+  if (end - p < 8 || p[0] != '$' || p[4] != '*' || p[6] != '+') return fail(st, kErrQ, out);
+  int index = x86_regNum0(p, st);
+  int scale = scaleBits(p[5]);
+  uint32_t disp;
+  if (index == kRegEsp || scale < 0 || !readDisplacement(p + 7, end, &disp, st)) return fail(st, kErrQ, out);
+  // Without a base, mod 00 and base 101 mean a 32-bit displacement alone.
+  out = put8(out, (base < 0 ? 0 : kModDisp32) | reg << 3 | kModRmSib);
+  out = put8(out, scale << 6 | index << 3 | (base < 0 ? kModAbs : base));
+  return put32(out, disp);
+}
+
+// The "Q[" operands of the x87 instructions and the "M[" ones of the others: "Q[" disp "]"
+// (absolute), "Q[" register "+" disp "]" (register plus 32-bit displacement), and the indexed
+// forms "Q[" index "*" scale "+" disp "]" and "Q[" register "+" index "*" scale "+" disp "]".
 static char* qOperand(int reg, const char* op, char* out, BackEndState* st) {
   int len = tokenLength(op);
   const char* end = op + len;
-  int64_t v;
-  const char* after;
+  uint32_t v;
   if (op[2] != '$') {
-    if (!readDecimal(op + 2, &v, &after) || after + 1 != end || *after != ']') {
-      return fail(st, kErrQ, out);
-    }
+    if (!readDisplacement(op + 2, end, &v, st)) return fail(st, kErrQ, out);
     out = put8(out, reg << 3 | kModAbs);
-    return put32(out, static_cast<uint32_t>(v));
+    return put32(out, v);
   }
+  if (len >= 8 && op[6] == '*') return indexedOperand(reg, -1, op + 2, end, out, st);
   // Byte 6 must be the "+" behind a four-byte register name, and the displacement a number.
-  if (len < 8 || op[6] != '+' || op[7] == '$') return fail(st, kErrQ, out);
+  if (len < 8 || op[6] != '+') return fail(st, kErrQ, out);
   int base = x86_regNum0(op + 2, st);
-  // rm 100 would announce a SIB byte instead of naming ESP.
+  // rm 100 would announce a SIB byte instead of naming ESP; with a SIB byte, base 100 names
+  // ESP, and base 101 with mod 10 EBP and its displacement, as wanted.
+  if (op[7] == '$') return indexedOperand(reg, base, op + 7, end, out, st);
   if (base == kRegEsp) return fail(st, kErrQ, out);
-  if (!readDecimal(op + 7, &v, &after) || after + 1 != end || *after != ']') {
-    return fail(st, kErrQ, out);
-  }
+  if (!readDisplacement(op + 7, end, &v, st) || op[7] == 'A') return fail(st, kErrQ, out);
   out = put8(out, kModDisp32 | reg << 3 | base);
-  return put32(out, static_cast<uint32_t>(v));
+  return put32(out, v);
 }
 
 // The condition or extension digit at enc[i].
@@ -262,6 +305,9 @@ int x86_regNum(const char* token, BackEndState* st) {
 // Q[addr]      00 reg 101          addr                         x87 only
 // Q[$r+disp]   10 reg r            disp                         x87 only, r not ESP (-888)
 // M[$r+disp]   10 reg r            disp                         as Q[$r+disp], 32-bit operands
+// Q[$i*s+d]    00 reg 100, SIB s i 101, d    index times 1 2 4 8, i not ESP (-888); also M[
+// Q[$b+$i*s+d] 10 reg 100, SIB s i b, d      base plus index times scale; also M[
+//              d a decimal, or "A" and an offset in the array area (its address + offset)
 // M[addr]      00 reg 101          addr
 // $Exx         11 reg r            none                         r by its first four bytes
 char* encodeOperand(int reg, const char* op, char* out, BackEndState* st, bool x87) {
@@ -385,6 +431,21 @@ char* encMov(const char*, const char* const tokens[], char* out, BackEndState* s
     return r == kRegEax && !isBased(dst) ? eaxShortForm(out, end, kOpMovEaxStore) : end;
   }
   return fail(st, kErrForm, out);
+}
+
+// BOUND r cN   62 /r with a new 8-byte pool entry holding the pair 0, N - 1: a run fault
+// (#BR) unless 0 <= r < N, signed, which for N > 0 is the unsigned r < N.
+char* encBound(const char*, const char* const tokens[], char* out, BackEndState* st) {
+  int r = targetRegister(tokens, st);
+  if (r < 0) return out;
+  const char* c = tokens[2];
+  int32_t n;
+  if (!isConstant(c)) return fail(st, kErrForm, out);
+  if (!constantValue(c, &n) || n <= 0) return fail(st, kErrOperand, out);
+  uint32_t at = newPoolEntry(st, kPoolDoubleSize, static_cast<uint64_t>(static_cast<uint32_t>(n - 1)) << 32);
+  out = put8(out, kOpBound);
+  out = put8(out, r << 3 | kModAbs);
+  return put32(out, at);
 }
 
 // JMP ("-") and Jcc (cc digit) L: short form EB / 70+cc with an 8-bit displacement when the

@@ -16,6 +16,12 @@
 //             | ( "i" | "f" ) decimal                               argument cell n - 224 (n >= 240)
 //             | "Q[" decimal "]" | "Q[" reg32 "+" decimal "]"       64-bit memory (x87 only)
 //             | "M[" decimal "]" | "M[" reg32 "+" decimal "]"       32-bit memory
+//             | ( "Q[" | "M[" ) [ reg32 "+" ] reg32 "*" scale "+" disp "]"    indexed memory:
+//                                                                   base + index * scale + disp
+//   scale    := "1" | "2" | "4" | "8"                               the index is never $ESP
+//   disp     := decimal | "A" decimal                               "A": an offset in the array
+//                                                                   area, which the assembler
+//                                                                   makes the address
 //             | "L" number                                          label 0..99
 //   number   := "##s20#" hex* [ "$" ] | [ "-" ] digits               digits: decimal, 0x.., 0o.., 0b..,
 //                                                                   "_" skipped, ends at ":" or blank
@@ -55,6 +61,9 @@
 //   FNSTSW $AX
 //   SAHF
 //   JA L000000003
+//   BOUND $EAX c100                       a run fault unless 0 <= EAX < 100
+//   MOV $EAX M[$EAX*4+A0]                 element EAX of the int array at offset 0
+//   FSTP Q[$EAX*8+A400]
 //   PUSH c0x01000000
 //   CALL c0x08049a10
 //   POPAD
@@ -81,7 +90,7 @@ struct AsmOpEntry {
 };
 
 // keep in step with kAsmOpTable in assembler.cpp (a static_assert there checks it)
-constexpr int kAsmOpRows = 83;   // rows of kAsmOpTable before the end row
+constexpr int kAsmOpRows = 84;   // rows of kAsmOpTable before the end row
 extern const AsmOpEntry kAsmOpTable[kAsmOpRows + 1];
 
 // Bytes of one pool entry and the worst extra padding the second pass may need against the
@@ -108,6 +117,7 @@ char* encX87(const char* enc, const char* const tokens[], char* out, BackEndStat
 char* encX87Reg(const char* enc, const char* const tokens[], char* out, BackEndState* st);
 char* encFnstsw(const char* enc, const char* const tokens[], char* out, BackEndState* st);
 char* encAlign(const char* enc, const char* const tokens[], char* out, BackEndState* st);
+char* encBound(const char* enc, const char* const tokens[], char* out, BackEndState* st);
 
 // Writes the ModRM byte for operand with reg in bits 3..5, then a 32-bit displacement where
 // the form has one; returns the position after them. Writes nothing and returns out when

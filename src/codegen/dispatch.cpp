@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "codegen/ph2.h"
+#include "text/arrays.h"
 
 // Row language: op name (its digit is the operand count), handler, flag ("s": the two sources
 // may be exchanged). Searched by exact name (through the index below); the empty name ends
@@ -54,6 +55,14 @@ constexpr Ph2Op kPh2OpTable[kPh2OpCount + 1] = {
   { "s2floor_f40",    genFloor_ph2,      ""  },
   { "s3atan2_f40",    genAtan2_ph2,      ""  },
   { "s2cnv_s20_f40",  genTruncate_ph2,   ""  },
+  // arrays (arrays.cpp)
+  { "n3array",        genArrayDecl_ph2,  ""  },
+  { "n4array",        genArrayDecl_ph2,  ""  },
+  { "s3chk_s20",      genCheck_ph2,      ""  },
+  { "s3ld_s20",       genLoad_ph2,       ""  },
+  { "s3ld_f40",       genLoad_ph2,       ""  },
+  { "s3st_s20",       genStore_ph2,      ""  },
+  { "s3st_f40",       genStore_ph2,      ""  },
   { "",               nullptr,           ""  },
 };
 // clang-format on
@@ -159,9 +168,9 @@ void refuseLine_ph2(int code, bool fatal, BackEndState* st) {
   st->errorToken = at;
 }
 
-// The code of a refused op line, its reason recorded.
+// The code of a refused op line, its reason recorded, unless its handler gave its own.
 static int refuse_ph2(int code, BackEndState* st) {
-  refuseLine_ph2(code, false, st);
+  if (st->reason == Reason::kNone) refuseLine_ph2(code, false, st);
   return code;
 }
 
@@ -174,6 +183,7 @@ int genCode_ph2(const char* opText, char* out, char* outEnd, BackEndState* st) {
   st->asmEnd = outEnd;
   if (outEnd - out < 2) return refuse_ph2(kErrMargin, st);
   beginLineHooks();
+  clearArrays(st->arrays);
   clearStores_ph2(st);
   clearEax_ph2(st);
   clearFp0_ph2(st);

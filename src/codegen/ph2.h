@@ -9,6 +9,8 @@
 //   c##s20#0000002A$   c0x00401234  int constants;  c##f40#3FF0000000000000$ double constant
 //   c##str#48690A$     a string constant, whose int value the assembler makes its pool address
 //   L000000003         labels;  a digit 0..7 a condition code
+//   a0003              an array of the program, declared by an earlier "n3array" line
+//   M[$EAX*4+A400]     its elements in the array area (Q[...] for doubles): codegen/arrays.cpp
 // EAX is the accumulator and holds no variable; ESP is never named.
 #pragma once
 
@@ -33,7 +35,7 @@ struct Ph2Op {
                             // for genUnaryFp_ph2
 };
 
-constexpr int kPh2OpCount = 35;
+constexpr int kPh2OpCount = 42;
 extern const Ph2Op kPh2OpTable[kPh2OpCount + 1];
 
 // The register name for i000..i005, the operand itself for every other operand.
@@ -91,3 +93,8 @@ char* genUnaryFp_ph2(const char* flag, const char* const* tokens, char* out, Bac
 char* genFloor_ph2(const char* flag, const char* const* tokens, char* out, BackEndState* st);
 char* genAtan2_ph2(const char* flag, const char* const* tokens, char* out, BackEndState* st);
 char* genTruncate_ph2(const char* flag, const char* const* tokens, char* out, BackEndState* st);
+// arrays.cpp
+char* genArrayDecl_ph2(const char* flag, const char* const* tokens, char* out, BackEndState* st);
+char* genCheck_ph2(const char* flag, const char* const* tokens, char* out, BackEndState* st);
+char* genLoad_ph2(const char* flag, const char* const* tokens, char* out, BackEndState* st);
+char* genStore_ph2(const char* flag, const char* const* tokens, char* out, BackEndState* st);

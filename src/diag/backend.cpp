@@ -200,6 +200,8 @@ void reportBack() {
     case Reason::kDoubleInIntOp:
     case Reason::kIntInDoubleOp: diagReport("error", offset, words, where, shown, shownTok); return;
     case Reason::kNone: diagReport("error", offset, "%s", words); return;
+    case Reason::kArrayRoom: diagReport("error", offset, words, shown, kArrayAreaSize >> 20, kMaxArrays); return;
+    case Reason::kArrayUndeclared: diagReport("error", offset, words, shown, shownTok); return;
     default: diagReport("error", offset, words, shown); return;
   }
 }
@@ -210,6 +212,7 @@ const char* faultWords(int sig) {
     case SIGFPE: return "an int division or remainder by zero, or -2147483648 divided by -1";
     case SIGSEGV: return "a bad memory access";
     case SIGILL: return "an illegal instruction";
+    case kIndexFault: return "an index out of range";
 #ifdef SIGBUS  // the Win32 C library has neither
     case SIGBUS: return "a bus error";
     case SIGTRAP: return "a trap (a breakpoint or the trap flag)";
@@ -328,14 +331,22 @@ bool isFaultSite(const DiagTokens& e, int i, bool arithmetic, bool typed) {
 // The statement of the IL line at fault: a built-in's call, an asm statement, or the operator
 // of an expression with its operands.
 bool diagReportFaultLine(const char* line, int ordinal, int sig) {
+  char index[96];
   const char* what = faultWords(sig);
+  if (sig == kIndexFault) {
+    snprintf(index, sizeof index, "index %d is out of range: it must be 0 to %d", static_cast<int>(runIndexFault.index),
+             static_cast<int>(runIndexFault.last));
+    what = index;
+  }
   if (!diagTypesReady()) return false;
   const char* tok[kMaxTokens];
   int n = splitLine(line, tok);
   if (n <= 0) return false;
   int at = -1;
   if (tokenEquals(tok[0], "asm")) {
-    const BuiltinEntry* b = diagCalledBuiltin(line);
+    // Only a call line of its own calls a built-in: the search for one would go on past an
+    // asm statement's closing quote into the statements after it.
+    const BuiltinEntry* b = hasPrefix(line, "asm \"n1call_ext ") ? diagCalledBuiltin(line) : nullptr;
     at = b ? locateCall(b, ordinal) : locateAsm(line + 5);
   } else {
     at = locateDivision(tok, n, ordinal);

@@ -126,6 +126,12 @@ constexpr ReasonWords kReasonWords[] = {
     {Reason::kLabelRangeUnplaced, "too many labels: the program may use %d"},
     {Reason::kUnknownRegister, "the assembler does not know a register of `%s` (registers are written `$EAX`, `$EBX`, ...)"},
     {Reason::kNotADouble, "a double operation of `%s` got an operand that is not a double"},
+    // ---- arrays ----
+    // `%s`: the declaration line; the room in MiB, the most arrays
+    {Reason::kArrayRoom, "`%s` passes the room for arrays: all arrays of a program together take at most %d MiB, and there are at most %d of them"},
+    {Reason::kArrayTwice, "`%s` declares an array that is already declared"},
+    // `%s`: the line, the array
+    {Reason::kArrayUndeclared, "`%s` names the array `%s`, which no declaration before it gives"},
 };
 
 constexpr int kReasonRows = static_cast<int>(sizeof kReasonWords / sizeof kReasonWords[0]);

@@ -46,6 +46,8 @@ static void resetBackEnd(Compiler* c) {
   char* asmBuf = be.asmBuf;
   char* finalAsm = be.finalAsm;
   uint8_t* useMarks = be.useMarks;
+  ArrayTable* arrays = be.arrays;
+  char* arrayArea = be.arrayArea;
   memset(&be, 0, sizeof be);
   memset(store, 0, sizeof(StoreTable));
   be.runtime = c->mem.runtime;
@@ -59,6 +61,8 @@ static void resetBackEnd(Compiler* c) {
   be.finalAsm = finalAsm;
   be.finalAsmEnd = finalAsm + kAsmTextSize;
   be.useMarks = useMarks;
+  be.arrays = arrays;
+  be.arrayArea = arrayArea;
   c->mem.runtime->dataArea = c->mem.dataArea;
   c->mem.runtime->window = nullptr;
   c->entry = nullptr;
@@ -96,6 +100,9 @@ bool setUpBackEnd(Compiler* c, RunPlace place) {
   c->be.asmBuf = allocText(kAsmTextSize);
   c->be.finalAsm = allocText(kAsmTextSize);
   c->be.useMarks = static_cast<uint8_t*>(allocOrDie(kUseMarkBytes));
+  c->be.arrays = static_cast<ArrayTable*>(allocOrDie(sizeof(ArrayTable)));
+  // A block this large is a fresh mapping: zero, and its untouched pages cost no memory.
+  c->be.arrayArea = allocText(kArrayAreaSize);
   resetBackEnd(c);
   return true;
 }

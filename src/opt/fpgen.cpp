@@ -292,4 +292,28 @@ void genSetFp(Gen* g, const Line& l) {
   writeSetResult(g, l.tok[1], kFpCondSuffix[k]);
 }
 
+// s3ld_f40 d aN index.
+void genLoadFp(Gen* g, const Line& l) {
+  const ArrayInfo* a = lineArray(g, l, l.tok[2]);
+  if (!a) return;
+  char element[32];
+  checkedIndexInEax(g, l.tok[3], a->count);
+  makeRoom(g);
+  emit(g, "FLD %s\n", elementText(a, element));
+  g->fp[g->fpCount++].tok = nullptr;
+  storeTop(g, l.tok[1]);
+}
+
+// s3st_f40 aN index a.
+void genStoreFp(Gen* g, const Line& l) {
+  const ArrayInfo* a = lineArray(g, l, l.tok[1]);
+  if (!a) return;
+  char element[32];
+  checkedIndexInEax(g, l.tok[2], a->count);
+  const char* src = l.tok[3];
+  if (!topDies(g, src)) pushFp(g, src);
+  emit(g, "FSTP %s\n", elementText(a, element));
+  popFp(g);
+}
+
 }  // namespace opt

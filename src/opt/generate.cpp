@@ -145,6 +145,12 @@ void genLine(Gen* g, const Line& l) {
     case OpKind::kCopyFp: genCopyFp(g, l); g->fp0Shadow = l.tok[1]; break;
     case OpKind::kJumpFp: genJumpFp(g, l); g->fp0Shadow = nullptr; break;
     case OpKind::kSetFp: genSetFp(g, l); g->fp0Shadow = nullptr; break;
+    case OpKind::kArrayDecl: genArrayDecl(g, l); break;
+    case OpKind::kCheck: genCheck(g, l); break;
+    case OpKind::kLoadInt: genLoadInt(g, l); break;
+    case OpKind::kStoreInt: genStoreInt(g, l); break;
+    case OpKind::kLoadFp: genLoadFp(g, l); g->fp0Shadow = nullptr; break;
+    case OpKind::kStoreFp: genStoreFp(g, l); g->fp0Shadow = nullptr; break;
     case OpKind::kDeclined: decline(g); break;   // the plan has declined such a program
   }
 }
@@ -272,6 +278,7 @@ int genCodeOpt(const char* opText, char* out, char* outEnd, BackEndState* st) {
   beginLineHooks();
   static Plan plan;
   if (!makePlan(opText, st, &plan)) return kOptDeclined;
+  clearArrays(st->arrays);
   if (outEnd - out < kLineRoom) return kOptDeclined;
   Gen g{};
   g.plan = &plan;

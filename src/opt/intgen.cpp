@@ -391,4 +391,70 @@ void writeSetResult(Gen* g, const char* d, const char* cond) {
   resultInEax(g, d);
 }
 
+// ---- arrays ----
+
+void genArrayDecl(Gen* g, const Line& l) {
+  Reason why;
+  if (!g->st->arrays || declareArray(l.tok, l.count, g->st->arrays, &why) < 0) decline(g);
+}
+
+const ArrayInfo* lineArray(Gen* g, const Line& l, const char* tok) {
+  const ArrayInfo* a = g->st->arrays ? findArray(tok, g->st->arrays) : nullptr;
+  // "s3ld_f40", "s3st_f40": the type behind the op word
+  bool doubleOp = strncmp(l.tok[0] + 5, "f40", 3) == 0;
+  if (!a || doubleOp != static_cast<bool>(a->isDouble)) {
+    decline(g);
+    return nullptr;
+  }
+  return a;
+}
+
+void checkedIndexInEax(Gen* g, const char* index, int32_t n) {
+  saveEax(g, true);
+  if (!inEax(g, index)) loadEax(g, intSource(g, index), isConst(index) ? nullptr : index);
+  char bound[16] = "c";
+  *writeDecimal(bound + 1, static_cast<uint32_t>(n), 1) = 0;
+  emit(g, "BOUND $EAX %s\n", bound);
+}
+
+const char* elementText(const ArrayInfo* a, char* buf) {
+  writeElement(buf, a->isDouble, static_cast<uint32_t>(a->offset));
+  return buf;
+}
+
+// s3chk_s20 d index cN.
+void genCheck(Gen* g, const Line& l) {
+  int32_t n;
+  if (!isConst(l.tok[3]) || !parseNumber(l.tok[3] + 1, &n) || n <= 0) return decline(g);
+  checkedIndexInEax(g, l.tok[2], n);
+  resultInEax(g, l.tok[1]);
+}
+
+// s3ld_s20 d aN index.
+void genLoadInt(Gen* g, const Line& l) {
+  const ArrayInfo* a = lineArray(g, l, l.tok[2]);
+  if (!a) return;
+  char element[32];
+  checkedIndexInEax(g, l.tok[3], a->count);
+  emit(g, "MOV $EAX %s\n", elementText(a, element));
+  g->eaxTok = nullptr;
+  g->eaxDirty = false;
+  resultInEax(g, l.tok[1]);
+}
+
+// s3st_s20 aN index a: a value in no register goes through EDX, saved around it.
+void genStoreInt(Gen* g, const Line& l) {
+  const ArrayInfo* a = lineArray(g, l, l.tok[1]);
+  if (!a) return;
+  char element[32];
+  checkedIndexInEax(g, l.tok[2], a->count);
+  elementText(a, element);
+  const char* src = intSource(g, l.tok[3]);
+  if (isReg(src)) {
+    emit(g, "MOV %s %s\n", element, src);
+    return;
+  }
+  emit(g, "PUSH $EDX\nMOV $EDX %s\nMOV %s $EDX\nPOP $EDX\n", src, element);
+}
+
 }  // namespace opt

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "opt/opt.h"
+#include "text/arrays.h"
 #include "text/state.h"
 #include "text/text.h"
 #include "text/x86.h"
@@ -29,7 +30,8 @@ struct Gen;
 // for the op, and declines a program that uses it.
 enum class OpKind : uint8_t {
   kSysEnt, kSysRet, kCopyInt, kArithInt, kShift, kDivMod, kAlign, kLabel, kJumpInt, kJump,
-  kCall, kSetInt, kConvert, kArithFp, kCopyFp, kJumpFp, kSetFp, kDeclined,
+  kCall, kSetInt, kConvert, kArithFp, kCopyFp, kJumpFp, kSetFp, kArrayDecl, kCheck, kLoadInt,
+  kLoadFp, kStoreInt, kStoreFp, kDeclined,
 };
 
 // One row of the tier's op table: the op's name, kind, word (as Line::word) and operand
@@ -42,7 +44,7 @@ struct OpRow {
   int condLimit;
 };
 // A row for every op of the op text (typing/ops.h), the declined ones of kind kDeclined.
-constexpr int kOptOpCount = 35;
+constexpr int kOptOpCount = 42;
 extern const OpRow kOptOpTable[kOptOpCount];
 
 // One op line: its tokens (pointers into the op text), its kind and its loop depth.
@@ -172,6 +174,19 @@ void genShift(Gen* g, const Line& l);
 void genDivMod(Gen* g, const Line& l);
 void genJumpInt(Gen* g, const Line& l);
 void genSetInt(Gen* g, const Line& l);
+// The array lines (their forms in codegen/arrays.cpp): the declaration, the checked index, and
+// the int element's load and store; a line naming no declared array of its type declines.
+void genArrayDecl(Gen* g, const Line& l);
+void genCheck(Gen* g, const Line& l);
+void genLoadInt(Gen* g, const Line& l);
+void genStoreInt(Gen* g, const Line& l);
+// The array of the line's operand tok, of the element type the op names, or null (declined).
+const ArrayInfo* lineArray(Gen* g, const Line& l, const char* tok);
+// Brings the index token into EAX, checked against n elements (BOUND); what EAX held before
+// is saved where the current line or a later one reads it.
+void checkedIndexInEax(Gen* g, const char* index, int32_t n);
+// The text of an element operand of array a, indexed by EAX, in buf.
+const char* elementText(const ArrayInfo* a, char* buf);
 // The int result in EAX becomes d's value (a register move, a store, or a dirty EAX).
 void resultInEax(Gen* g, const char* d);
 // The tail of a compare that sets an int: SETcc AL, then AL widened into d's home.
@@ -183,6 +198,8 @@ void genArithFp(Gen* g, const Line& l);
 void genCopyFp(Gen* g, const Line& l);
 void genJumpFp(Gen* g, const Line& l);
 void genSetFp(Gen* g, const Line& l);
+void genLoadFp(Gen* g, const Line& l);
+void genStoreFp(Gen* g, const Line& l);
 // Stores every x87 temporary a later line needs into its cell and pops the rest.
 void flushFpTemps(Gen* g, bool keepCurrentLine);
 

@@ -55,6 +55,14 @@ constexpr OpRow kOptOpTable[kOptOpCount] = {
   { "s2floor_f40",    OpKind::kDeclined, 0,   "",     0 },
   { "s3atan2_f40",    OpKind::kDeclined, 0,   "",     0 },
   { "s2cnv_s20_f40",  OpKind::kDeclined, 0,   "",     0 },
+  // arrays
+  { "n3array",        OpKind::kArrayDecl, 0,  "nnn",  0 },
+  { "n4array",        OpKind::kArrayDecl, 0,  "nnnn", 0 },
+  { "s3chk_s20",      OpKind::kCheck,    0,   "Iii",  0 },
+  { "s3ld_s20",       OpKind::kLoadInt,  0,   "Ini",  0 },
+  { "s3ld_f40",       OpKind::kLoadFp,   0,   "Fni",  0 },
+  { "s3st_s20",       OpKind::kStoreInt, 0,   "nii",  0 },
+  { "s3st_f40",       OpKind::kStoreFp,  0,   "nif",  0 },
 };
 // clang-format on
 

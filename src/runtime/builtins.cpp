@@ -228,3 +228,37 @@ const BuiltinEntry* findBuiltin(const char* name, int len) {
     if (rowNameIs(b->name, name, len)) return b;
   return nullptr;
 }
+
+IndexFault runIndexFault;
+
+static const char* codeBlock = nullptr;
+static const char* largeCodeBlock = nullptr;
+
+void noteCodeBlocks(const char* code, const char* largeCode) {
+  codeBlock = code;
+  largeCodeBlock = largeCode;
+}
+
+// Whether the n bytes at address lie inside one of the code blocks (their pools included).
+static bool inCode(unsigned long address, unsigned long n) {
+  auto inside = [&](const char* block, unsigned long size) {
+    unsigned long base = static_cast<unsigned long>(reinterpret_cast<uintptr_t>(block));
+    return block && address >= base && address + n <= base + size;
+  };
+  return inside(codeBlock, kCodeBlockSize) || inside(largeCodeBlock, kLargeCodeSize);
+}
+
+bool readIndexFault(unsigned long address, const uint32_t regs[8]) {
+  constexpr unsigned char kBound = 0x62;
+  constexpr int kInstructionBytes = 6;   // 62, ModRM, the pair's address
+  if (!inCode(address, kInstructionBytes)) return false;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(address);
+  if (p[0] != kBound || (p[1] & 0xC7) != 0x05) return false;
+  uint32_t pair;
+  memcpy(&pair, p + 2, sizeof pair);
+  if (!inCode(pair, 8)) return false;
+  int32_t last;
+  memcpy(&last, reinterpret_cast<const char*>(static_cast<uintptr_t>(pair)) + 4, sizeof last);
+  runIndexFault = {static_cast<int32_t>(regs[(p[1] >> 3) & 7]), last};
+  return true;
+}

@@ -123,6 +123,7 @@ bool mapRunMemory(RunMemory* mem) {
   mem->runtime = reinterpret_cast<RuntimeContext*>(base + kCodeBlockSize);
   mem->dataArea = base + kCodeBlockSize + kContextSize;
   mem->largeCode = base + kLargeCodeOffset;
+  noteCodeBlocks(mem->code, mem->largeCode);
   return true;
 }
 
@@ -167,8 +168,15 @@ static void onFault(int sig, siginfo_t*, void* context) {
     raise(sig);
     return;
   }
+  const greg_t* g = static_cast<ucontext_t*>(context)->uc_mcontext.gregs;
   faultSignal = sig;
-  faultAddress = static_cast<unsigned long>(static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_EIP]);
+  faultAddress = static_cast<unsigned long>(g[REG_EIP]);
+  // The array check (BOUND) faults as a bad memory access.
+  const uint32_t regs[8] = {static_cast<uint32_t>(g[REG_EAX]), static_cast<uint32_t>(g[REG_ECX]),
+                            static_cast<uint32_t>(g[REG_EDX]), static_cast<uint32_t>(g[REG_EBX]),
+                            static_cast<uint32_t>(g[REG_ESP]), static_cast<uint32_t>(g[REG_EBP]),
+                            static_cast<uint32_t>(g[REG_ESI]), static_cast<uint32_t>(g[REG_EDI])};
+  if (sig == SIGSEGV && readIndexFault(faultAddress, regs)) faultSignal = kIndexFault;
   siglongjmp(runFault, 1);
 }
 
@@ -179,6 +187,7 @@ static const char* faultName(int sig) {
     case SIGBUS: return "bus error";
     case SIGILL: return "illegal instruction";
     case SIGTRAP: return "trap";
+    case kIndexFault: return "index out of range";
   }
   return "fault";
 }

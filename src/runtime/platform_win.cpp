@@ -164,6 +164,7 @@ bool mapRunMemory(RunMemory* mem) {
     printf("VirtualAlloc error: cannot map the code block\n");
     return false;
   }
+  noteCodeBlocks(mem->code, mem->largeCode);
   return true;
 }
 
@@ -262,6 +263,13 @@ static LONG land(EXCEPTION_POINTERS* e, const char* line) {
   faultLine = line;
   faultSignalNumber = faultSignal(e->ExceptionRecord->ExceptionCode);
   faultAddress = reinterpret_cast<unsigned long>(e->ExceptionRecord->ExceptionAddress);
+  // The array check (BOUND) of the compiled code.
+  const CONTEXT* c = e->ContextRecord;
+  const uint32_t regs[8] = {c->Eax, c->Ecx, c->Edx, c->Ebx, c->Esp, c->Ebp, c->Esi, c->Edi};
+  if (e->ExceptionRecord->ExceptionCode == EXCEPTION_ARRAY_BOUNDS_EXCEEDED && readIndexFault(faultAddress, regs)) {
+    faultLine = "index out of range";
+    faultSignalNumber = kIndexFault;
+  }
   // A return address's worth below a 16-byte boundary, as after a call.
   e->ContextRecord->Esp = reinterpret_cast<DWORD>(faultStack + kFaultStackSize - 16);
   e->ContextRecord->Eip = reinterpret_cast<DWORD>(&faultLanding);

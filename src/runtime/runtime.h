@@ -164,3 +164,19 @@ void restoreThreadSegments();
 // statement at fault.
 using RunFaultHook = void (*)(int signal, unsigned long address);
 extern RunFaultHook runFaultHook;
+
+// The signal number runCompiled hands the hook for an index out of range: a fault of the
+// BOUND check that arrays are indexed through, which no real signal number equals.
+constexpr int kIndexFault = 0x10000;
+// What that check saw: the index and the last index allowed.
+struct IndexFault {
+  int32_t index;
+  int32_t last;
+};
+extern IndexFault runIndexFault;
+// The fault of a BOUND instruction at the code address: true, and the index and bounds in
+// runIndexFault, when the code at address is "BOUND r, [pair]" (62, ModRM 00 r 101) inside
+// the code blocks; regs holds the 8 general registers in their x86 order.
+bool readIndexFault(unsigned long address, const uint32_t regs[8]);
+// The code blocks readIndexFault may read: the run memory's (mapRunMemory sets them).
+void noteCodeBlocks(const char* code, const char* largeCode);

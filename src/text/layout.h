@@ -85,6 +85,16 @@ constexpr int kStoreTableSize = 1000;     // pending stores of the code generato
 constexpr int kDoubleTextMax = 64;        // longest decimal double an asm operand may spell
 constexpr int kMaxOperand = 48;   // longest operand token the -O tier takes (the front end's: 24)
 
+// ---- arrays ----
+// Arrays live in an area of their own, outside the data area, taken zeroed with it: each
+// array's elements lie at an offset the code generator gives it in the order of the
+// declaration lines, each array aligned to 8 bytes. The asm text names offsets in the area,
+// not addresses, so that the texts are the same wherever the area lies.
+constexpr int kArrayAreaSize = 64 << 20;   // bytes of every array of a program together
+constexpr int kMaxArrays = 4096;           // arrays of one program: a0000 .. a4095
+constexpr int kMaxArrayDims = 2;           // dimensions of one array
+static_assert(kArrayAreaSize >= 10000000 * 4, "a sieve of 10^7 ints");
+
 // ---- texts and code ----
 // The front end's work buffers are kWorkFactor times the op text (driver/frontend.cpp). The
 // code of a program goes into the first block at the mapping's start while it fits, at

@@ -222,6 +222,30 @@ inline char* writeAddressConstant(char* out, uint32_t address) {
   return writeHex(out + 3, address, 8, kUpperHexDigits);
 }
 
+constexpr int kArrayDigits = 4;         // "a0003": at least four digits
+
+// "a" and the array number in at least 4 digits; returns the end.
+inline char* writeArray(char* out, uint32_t n) {
+  *out = 'a';
+  return writeDecimal(out + 1, n, kArrayDigits);
+}
+
+// "A" and an offset in the array area, in decimal; returns the end.
+inline char* writeArrayOffset(char* out, uint32_t offset) {
+  *out = 'A';
+  return writeDecimal(out + 1, offset, 1);
+}
+
+// The element operand of an array at offset, indexed by EAX: "M[$EAX*4+A<offset>]" for an int
+// array, "Q[$EAX*8+A<offset>]" for a double one, and a NUL; returns the end (before the NUL).
+inline char* writeElement(char* out, bool isDouble, uint32_t offset) {
+  memcpy(out, isDouble ? "Q[$EAX*8+" : "M[$EAX*4+", 9);
+  out = writeArrayOffset(out + 9, offset);
+  *out++ = ']';
+  *out = 0;
+  return out;
+}
+
 // ---- readers of whole forms ----
 
 // The 1 to 8 hexadecimal digits of an int constant after its prefix, an optional "$" after
@@ -268,6 +292,27 @@ inline int stringConstantLength(const char* hex) {
 // Byte i of a text constant's digits (stringConstantLength accepted them).
 inline int stringConstantByte(const char* hex, int i) {
   return hexDigitValue(hex[2 * i]) * 16 + hexDigitValue(hex[2 * i + 1]);
+}
+
+// An array area offset at p: "A" and decimal digits, the value (saturating) in *offset and the
+// first byte after the digits in *end; false without the letter or a digit.
+inline bool readArrayOffset(const char* p, uint64_t* offset, const char** end) {
+  if (*p != 'A') return false;
+  DigitRun run = readDigits(p + 1, kDecimalRules);
+  if (run.digits == 0) return false;
+  *offset = run.value;
+  *end = run.end;
+  return true;
+}
+
+// An array operand: "a" and at least 4 decimal digits up to the token's end, its number in
+// *n (saturating far past any table); false for any other token.
+inline bool readArray(const char* tok, uint32_t* n) {
+  if (tok[0] != 'a') return false;
+  DigitRun run = readDigits(tok + 1, kDecimalRules);
+  if (run.digits < kArrayDigits || !isTokenEnd(*run.end)) return false;
+  *n = run.value > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(run.value);
+  return true;
 }
 
 // The back end's number: an int constant's digits behind "##s20#" (see readIntConstantDigits),

@@ -114,5 +114,9 @@ enum class Reason : uint8_t {
   kLabelRangeUnplaced,    //   its words where the source's labels do not pass the count
   kUnknownRegister,       // an x86 register name the assembler does not know (fatal)
   kNotADouble,            // a double operation given an operand that is no double (fatal)
+  // ---- arrays ----
+  kArrayRoom,             // a declaration past the array area or the array table
+  kArrayTwice,            // an array declared a second time
+  kArrayUndeclared,       // an array operand no declaration before it gave (errorToken)
   kCount
 };

@@ -60,6 +60,22 @@ struct StoreTable {
   StoreEntry entries[kStoreTableSize];
 };
 
+// The arrays an op text declares ("n3array a0003 s20 100"), by number, as the code generator
+// of either tier reads the declaration lines (text/arrays.h).
+struct ArrayInfo {
+  uint8_t declared;             // 1 once its declaration line was read
+  uint8_t isDouble;             // elements are doubles (8 bytes), else ints (4 bytes)
+  uint8_t dims;                 // dimensions given, 1 .. kMaxArrayDims
+  int32_t length[kMaxArrayDims];  // elements of each dimension
+  int32_t count;                // elements in all
+  int32_t offset;               // its first element's offset in the array area
+};
+
+struct ArrayTable {
+  ArrayInfo arrays[kMaxArrays];
+  int32_t used;                 // bytes of the array area the declarations take
+};
+
 // The record handed to the code generator, the peephole pass and the assembler.
 struct BackEndState {
   RuntimeContext* runtime;    // context whose address generated code passes to built-ins
@@ -84,4 +100,6 @@ struct BackEndState {
   int32_t errorCode;          // error code of the current line's handler
   int32_t tokenCount;         // tokens on the current line
   uint8_t* useMarks;          // kUseMarkBytes for the peephole pass, all clear between its calls
+  ArrayTable* arrays;         // the declared arrays; emptied by either code generator's start
+  char* arrayArea;            // kArrayAreaSize bytes, zeroed: every array's elements
 };

@@ -40,6 +40,12 @@
 //   /4cjmp_s20 g032 c##s20#0000000A$ 3 L000000000  never-taken jump: a comment line
 //   n1call_ext c0x0804a1b0                         verbatim from an IL asm line
 //   n1align 16                                     verbatim from an IL asm line
+//   n3array a0003 s20 100                          array 3: 100 ints, zeroed; before any use
+//   n4array a0004 f40 8 8                          array 4: 8 x 8 doubles, row by row
+//   s3chk_s20 i252 g032 c##s20#00000008$           d = a, checked: a run fault unless 0 <= a < 8
+//   s3ld_s20 g033 a0003 i252                       d = a0003 [ i ] (also _f40), i checked
+//   s3st_s20 a0003 i252 g034                       a0003 [ i ] = s (also _f40), i checked
+//                                                  against the array's whole length
 //
 // Operands:
 //   g032              named variable, slot 32 + its number in the name table
@@ -50,6 +56,9 @@
 //   c##s20#0000002A$  int constant; c##f40#3FF0000000000000$ double constant (high word first)
 //   c##str#48690A$    string constant: its bytes in hexadecimal; its value is their address
 //   L000000003        label, numbered by first occurrence in the IL
+//   a0003             array, numbered by the front end from 0; its declaration line says its
+//                     element type and the length of each dimension (text/arrays.h). An
+//                     element of m [ i ] [ j ] (8 x 8) is two checks and the flat index i * 8 + j
 //   0 .. 7            condition: == != < >= <= > (a&b)==0 (a&b)!=0; XOR 1 negates
 //                     keep in step with the "cc" of front/il.h and kCondSwap in codegen/ph2.h
 // Slot and label numbers are decimal, zero-padded to the width shown, wider when larger.
@@ -76,6 +85,8 @@ constexpr const char* kOpNames[] = {
     "s3add_f40",     "s3sub_f40",      "s3mul_f40",   "s3div_f40",     "s2cp_f40",
     "s4cjmp_f40",    "s4cset_s20_f40", "s2neg_f40",   "s2sqrt_f40",    "s2sin_f40",
     "s2cos_f40",     "s2fabs_f40",     "s2floor_f40", "s3atan2_f40",   "s2cnv_s20_f40",
+    "n3array",       "n4array",        "s3chk_s20",   "s3ld_s20",      "s3ld_f40",
+    "s3st_s20",      "s3st_f40",
 };
 constexpr int kOpNameCount = static_cast<int>(sizeof kOpNames / sizeof kOpNames[0]);
 

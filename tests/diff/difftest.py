@@ -32,6 +32,7 @@ temporaries and the name, label and text capacities are used far beyond a small 
 Usage: difftest.py --linejit PATH [--count N] [--seed S] [--size BYTES] [--cflow] [--keep DIR]
 """
 import argparse
+import math
 import os
 import random
 import subprocess
@@ -67,6 +68,7 @@ class Gen:
         self.temp_limit = 6 if not size else 40
         self.depth = 3 if not size else 5
         self.conv_doubles = []  # the doubles that convert_stmt first assigns an int (--cflow)
+        self.arrays_declared = set()  # the arrays of ARRAYS that array_stmt declared (--cflow)
 
     def int_leaf(self):
         if self.r.random() < 0.6:
@@ -497,8 +499,57 @@ class Gen:
                 cout.append('%s%s = %s; printf("%%f\\n", %s);' % (pad, s_, b, s_))
         return True
 
+    # The arrays of array_stmt: element type and the length of each dimension. The C twin
+    # declares each flat (static, so zero at the start), as the op lines address it.
+    ARRAYS = [("s20", [16]), ("f40", [8]), ("s20", [4, 8]), ("f40", [3, 5])]
+
+    def array_index(self, pad, reg, n, out, cout):
+        """An int expression reduced into 0 .. n - 1, into $i0<reg>."""
+        e, ec = self.small(lambda: self.int_expr(2), 4)
+        out.append("%s$i0%d = ( ( %s ) & 1023 ) %% %d ;" % (pad, reg, e, n))
+        cout.append("%si0%d = ((%s) & 1023) %% %d;" % (pad, reg, ec, n))
+
+    def array_stmt(self, depth, out, cout, ind):
+        """arrays through op lines: a declaration before the first use, a check per
+        dimension of a 2-D array and its flat index, int and double elements stored and
+        loaded; every index is in range, which the reduction of its expression makes sure."""
+        pad = "  " * ind
+        k = self.r.randrange(len(self.ARRAYS))
+        kind, dims = self.ARRAYS[k]
+        name = "a%04d" % k
+        if k not in self.arrays_declared:
+            self.arrays_declared.add(k)
+            out.append('%sasm "n%darray %s %s %s"' % (pad, 2 + len(dims), name, kind, " ".join(map(str, dims))))
+        for j, n in enumerate(dims):
+            self.array_index(pad, j, n, out, cout)
+        flat = "i000"
+        if len(dims) == 2:
+            out.append('%sasm "s3chk_s20 i002 i000 c##s20#%08X$"' % (pad, dims[0]))
+            out.append('%sasm "s3chk_s20 i003 i001 c##s20#%08X$"' % (pad, dims[1]))
+            out.append("%s$i02 = $i02 * %d + $i03 ;" % (pad, dims[1]))
+            cout.append("%si02 = i00 * %d + i01;" % (pad, dims[1]))
+            flat = "i002"
+        c_index = "i0%s" % flat[3]
+        if self.r.random() < 0.5:
+            if kind == "s20":
+                v, vc = self.small(lambda: self.int_expr(2), 4)
+                out.append('%s$i01 = %s ; asm "s3st_s20 %s %s i001"' % (pad, v, name, flat))
+                cout.append("%si01 = %s; arr%d[%s] = i01;" % (pad, vc, k, c_index))
+            else:
+                v, vc = self.small(lambda: self.dbl_expr(1), 3)
+                out.append('%s$f00 = %s ; asm "s3st_f40 %s %s f000"' % (pad, v, name, flat))
+                cout.append("%sf00 = %s; arr%d[%s] = f00;" % (pad, vc, k, c_index))
+        elif kind == "s20":
+            v = self.r.choice(INT_VARS)
+            out.append('%sasm "s3ld_s20 i001 %s %s" printi ( $i01 ) ; printc ( 32 ) ; %s += $i01 ;' % (pad, name, flat, v))
+            cout.append('%si01 = arr%d[%s]; printf("%%d ", i01); %s += i01;' % (pad, k, c_index, v))
+        else:
+            out.append('%sasm "s3ld_f40 f001 %s %s" printf ( $f01 ) ; printc ( 10 ) ;' % (pad, name, flat))
+            cout.append('%sf01 = arr%d[%s]; printf("%%f\\n", f01);' % (pad, k, c_index))
+        return True
+
     def cflow_stmt(self, depth, out, cout, ind):
-        makers = [self.for_stmt, self.switch_stmt, self.logic_stmt, self.convert_stmt]
+        makers = [self.for_stmt, self.switch_stmt, self.logic_stmt, self.convert_stmt, self.array_stmt]
         return self.r.choice(makers)(depth, out, cout, ind)
 
     def stmt(self, depth, out, cout, ind):
@@ -657,6 +708,12 @@ class Gen:
                  "int main(void) {",
                  "  int %s;" % ", ".join(INT_VARS + ["n%d" % i for i in range(max(MAX_LOOPS, self.counters))]),
                  "  double %s;" % ", ".join(DBL_VARS + self.conv_doubles)]
+        if self.cflow:
+            # array_stmt's arrays, flat, and the register variables it works in
+            arrays = ["static %s arr%d[%d];" % ("int" if t == "s20" else "double", k, math.prod(d))
+                      for k, (t, d) in enumerate(self.ARRAYS)]
+            decls[decls.index("int main(void) {"):decls.index("int main(void) {")] = arrays
+            decls += ["  int i00, i01, i02, i03;", "  double f00, f01;"]
         c = "\n".join(decls + ["  " + l for l in cout] + ["  return 0;", "}"]) + "\n"
         return "\n".join(out) + "\n", c
 

@@ -350,6 +350,19 @@ const Failure kFailures[] = {
     {kErrForm,      "FNSTSW"},
     {kErrForm,      "FADDP"},
     {kErrForm,      "align"},
+    // the array check and indexed memory
+    {kErrOperand,   "BOUND $EAX c0"},
+    {kErrOperand,   "BOUND $EAX c-5"},
+    {kErrForm,      "BOUND $EAX g032"},
+    {kErrForm,      "BOUND g032 c5"},
+    {kErrForm,      "BOUND $EAX"},
+    {kErrQ,         "MOV $EAX M[$ESP*4+0]"},
+    {kErrQ,         "MOV $EAX M[$EAX*3+0]"},
+    {kErrQ,         "MOV $EAX M[$EAX*4+]"},
+    {kErrQ,         "MOV $EAX M[$EAX*4+8"},
+    {kErrQ,         "MOV $EAX M[$EBX+$ESP*2+0]"},
+    {kErrQ,         "FLD Q[$EAX*8+A67108864]"},   // past the array area
+    {kErrQ,         "FLD Q[$EBX+A8]"},
 };
 // clang-format on
 

@@ -222,6 +222,19 @@ const Form kForms[] = {
     {"99",                "CDQ\nalign 0",                  "cdq"},
     {"99",                "CDQ\nalign c16",                "cdq"},
     {"99",                "CDQ\nalign 1",                  "cdq"},
+    // encBound: the pair 0, N - 1 in the pool, aligned to 8
+    {"62 05 C+8",         "BOUND $EAX c100",               "bound eax,QWORD PTR ds:C+8", "00 00 00 00 00 00 63 00 00 00"},
+    {"62 35 C+8",         "BOUND $ESI c##s20#00000001$",   "bound esi,QWORD PTR ds:C+8", "00 00 00 00 00 00 00 00 00 00"},
+    // base + index * scale + displacement: index alone, base and index; "A" the array area
+    {"8B 04 85 A+0",      "MOV $EAX M[$EAX*4+A0]",         "mov eax,DWORD PTR [eax*4+A+0]"},
+    {"89 14 85 A+16",     "MOV M[$EAX*4+A16] $EDX",        "mov DWORD PTR [eax*4+A+16],edx"},
+    {"DD 04 C5 A+400",    "FLD Q[$EAX*8+A400]",            "fld QWORD PTR [eax*8+A+400]"},
+    {"DD 1C C5 A+8",      "FSTP Q[$EAX*8+A8]",             "fstp QWORD PTR [eax*8+A+8]"},
+    {"8B 0C 1D 0C 00 00 00", "MOV $ECX M[$EBX*1+12]",      "mov ecx,DWORD PTR [ebx*1+0xc]"},
+    {"8B 8C 73 0C 00 00 00", "MOV $ECX M[$EBX+$ESI*2+12]", "mov ecx,DWORD PTR [ebx+esi*2+0xc]"},
+    {"8B 84 05 00 00 00 00", "MOV $EAX M[$EBP+$EAX*1+0]",  "mov eax,DWORD PTR [ebp+eax*1+0x0]"},
+    {"03 94 84 08 00 00 00", "ADD $EDX M[$ESP+$EAX*4+8]",  "add edx,DWORD PTR [esp+eax*4+0x8]"},
+    {"DB 04 BD A+4",      "FILD M[$EDI*4+A4]",             "fild DWORD PTR [edi*4+A+4]"},
 };
 // clang-format on
 

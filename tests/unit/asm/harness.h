@@ -1,7 +1,8 @@
 // Shared fixture of the assembler tests: fixed code and data buffers, one call of assemble,
 // byte patterns with symbolic addresses, and GNU objdump as the decoding oracle.
 //
-// Symbols: "G+n" is the data area's address plus n, "C+n" the code buffer's. In a hex pattern
+// Symbols: "G+n" is the data area's address plus n, "C+n" the code buffer's, "A+n" the array
+// area's. In a hex pattern
 // a symbol stands for its four little-endian bytes, in asm text for its decimal value, and in
 // an expected disassembly for its "0x" hexadecimal value as objdump prints it.
 #pragma once
@@ -30,6 +31,7 @@ alignas(4096) inline char code[kCodeBlockSize];
 alignas(16) inline char data[kDataAreaSize];
 inline uint32_t labels[kLabelCount];
 inline uint8_t useMarks[kUseMarkBytes];
+alignas(16) inline char arrayArea[4096];   // the assembler only takes its address
 
 inline uint32_t addressOf(const void* p) {
   return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p));
@@ -42,6 +44,7 @@ inline BackEndState freshState() {
   st.labelCount = kLabelCount;
   st.labels = labels;
   st.useMarks = useMarks;
+  st.arrayArea = arrayArea;
   return st;
 }
 
@@ -69,14 +72,19 @@ inline Result run(const std::string& text, int room = kCodeBlockSize) {
   return r;
 }
 
-// Replaces every "G+n" and "C+n" in s by the address, in decimal or as objdump's "0x" form.
+// The address a symbol letter names.
+inline uint32_t symbolBase(char c) {
+  return addressOf(c == 'G' ? static_cast<const void*>(data) : c == 'A' ? static_cast<const void*>(arrayArea) : code);
+}
+
+// Replaces every "G+n", "A+n" and "C+n" in s by the address, in decimal or as objdump's "0x" form.
 inline std::string expand(const std::string& s, bool hex) {
   std::string out;
   for (size_t i = 0; i < s.size(); i++) {
-    if ((s[i] == 'G' || s[i] == 'C') && i + 1 < s.size() && s[i + 1] == '+') {
+    if ((s[i] == 'G' || s[i] == 'C' || s[i] == 'A') && i + 1 < s.size() && s[i + 1] == '+') {
       char* end;
       unsigned long n = strtoul(s.c_str() + i + 2, &end, 10);
-      uint32_t a = (s[i] == 'G' ? addressOf(data) : addressOf(code)) + static_cast<uint32_t>(n);
+      uint32_t a = symbolBase(s[i]) + static_cast<uint32_t>(n);
       char buf[16];
       snprintf(buf, sizeof buf, hex ? "0x%x" : "%u", a);
       out += buf;
@@ -100,7 +108,7 @@ inline std::string bytesOf(const std::string& pattern) {
     size_t j = pattern.find(' ', i);
     if (j == std::string::npos) j = pattern.size();
     std::string t = pattern.substr(i, j - i);
-    if (t.size() > 2 && (t[0] == 'G' || t[0] == 'C') && t[1] == '+') {
+    if (t.size() > 2 && (t[0] == 'G' || t[0] == 'C' || t[0] == 'A') && t[1] == '+') {
       uint32_t a = static_cast<uint32_t>(strtoul(expand(t, false).c_str(), nullptr, 10));
       for (int k = 0; k < 4; k++) out += static_cast<char>(a >> (8 * k));
     } else {

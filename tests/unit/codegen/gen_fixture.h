@@ -46,12 +46,18 @@ inline StoreTable* storeTable() {
   return &table;
 }
 
+inline ArrayTable* arrayTable() {
+  static ArrayTable table;
+  return &table;
+}
+
 // Translates ops (op lines separated by "\n") with `room` bytes of output buffer.
 inline GenResult generate(const std::string& ops, uint32_t runtimeAt = kRuntimeAt,
                           long room = kCodeBlockSize) {
   GenResult r{};
   r.st.runtime = reinterpret_cast<RuntimeContext*>(static_cast<uintptr_t>(runtimeAt));
   r.st.storeTable = storeTable();
+  r.st.arrays = arrayTable();
   r.st.dataAreaSize = kDataAreaSize;
   char* out = outputBuffer();
   out[0] = 0;

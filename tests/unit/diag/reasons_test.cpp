@@ -479,6 +479,19 @@ const std::vector<BackCase>& backCases() {
       {"asm \"s2cp_s20 g032 $EXX\"", "1:1: error: the assembler does not know a register of `MOV g032 $EXX`", Reason::kUnknownRegister},
       {"asm \"s2sqrt_f40 g032 x\"", "1:1: error: a double operation of `s2sqrt_f40 g032 x` got an operand that is not a double",
        Reason::kNotADouble},
+      // ---- arrays ----
+      // one array past the room, and two that pass it together, the second at fault
+      {"asm \"n3array a0000 s20 16777217\"", "1:1: error: `n3array a0000 s20 16777217` passes the room for arrays: all arrays of a program "
+       "together take at most 64 MiB", Reason::kArrayRoom},
+      {"asm \"n3array a0000 f40 8388608\" asm \"n3array a0001 s20 2\"", "1:33: error: `n3array a0001 s20 2` passes the room for arrays",
+       Reason::kArrayRoom},
+      {"asm \"n3array a4096 s20 1\"", "1:1: error: `n3array a4096 s20 1` passes the room for arrays", Reason::kArrayRoom},
+      {"asm \"n3array a0001 s20 5\" asm \"n4array a0001 f40 2 2\"", "1:27: error: `n4array a0001 f40 2 2` declares an array that is already declared",
+       Reason::kArrayTwice},
+      {"asm \"n3array a0001 s20 5\" asm \"s3ld_s20 i000 a0002 i001\"",
+       "1:27: error: `s3ld_s20 i000 a0002 i001` names the array `a0002`, which no declaration before it gives", Reason::kArrayUndeclared},
+      {"asm \"s3st_f40 a0000 i000 f001\" asm \"n3array a0000 f40 5\"", "1:1: error: `s3st_f40 a0000 i000 f001` names the array `a0000`",
+       Reason::kArrayUndeclared},
   };
   return kCases;
 }

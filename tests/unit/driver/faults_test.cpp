@@ -49,6 +49,50 @@ TEST(RunFaults, FaultsPrintTheirRunErrorLine) {
   }
 }
 
+// Every index of an array line is checked: one outside its dimension stops the run after the
+// output so far, in both tiers, with the run error and a message at the statement that names
+// the index and the bounds. The arrays lie side by side, so an unchecked store one past the
+// first would land in the second, which the last line would print.
+TEST(RunFaults, AnIndexOutOfRangeStopsTheRun) {
+  const std::string head =
+      "asm \"n3array a0000 s20 4\" asm \"n4array a0001 f40 3 5\" asm \"n3array a0002 s20 4\"\nprintc ( 65 ) ;\n";
+  struct Case {
+    const char* name;
+    const char* statements;   // after head, which ends on line 2
+    const char* message;      // the located message's place and words
+  } cases[] = {
+      {"-1, load", "$i00 = -1 ;\nasm \"s3ld_s20 i001 a0000 i000\"",
+       ":4:1: error: the run stopped here: index -1 is out of range: it must be 0 to 3"},
+      {"one past, store", "$i00 = 4 ; $i01 = 7 ;\nasm \"s3st_s20 a0000 i000 i001\"",
+       ":4:1: error: the run stopped here: index 4 is out of range: it must be 0 to 3"},
+      {"one past, store from a cell", "x = 7 ; y = 4 ;\nasm \"s3st_s20 a0000 g033 g032\"",
+       ":4:1: error: the run stopped here: index 4 is out of range: it must be 0 to 3"},
+      {"huge, double store", "$i00 = 2147483647 ; $f00 = 1.5 ;\nasm \"s3st_f40 a0001 i000 f000\"",
+       ":4:1: error: the run stopped here: index 2147483647 is out of range: it must be 0 to 14"},
+      {"most negative, double load", "$i00 = -2147483648 ;\nasm \"s3ld_f40 f000 a0001 i000\"",
+       ":4:1: error: the run stopped here: index -2147483648 is out of range: it must be 0 to 14"},
+      {"computed", "$i00 = 3 ; $i01 = $i00 * $i00 - 5 ;\nasm \"s3ld_s20 i002 a0002 i001\"",
+       ":4:1: error: the run stopped here: index 4 is out of range: it must be 0 to 3"},
+      {"constant", "asm \"s3ld_s20 i002 a0002 c##s20#00000004$\"",
+       ":3:1: error: the run stopped here: index 4 is out of range: it must be 0 to 3"},
+      {"row one past", "$i00 = 3 ;\nasm \"s3chk_s20 i001 i000 c##s20#00000003$\"",
+       ":4:1: error: the run stopped here: index 3 is out of range: it must be 0 to 2"},
+      {"column -1 inside a loop", "$i00 = 2 ;\nwhile ( $i00 > -5 ) { asm \"s3chk_s20 i001 i000 c##s20#00000005$\" $i00 -- ; }",
+       ":4:23: error: the run stopped here: index -1 is out of range: it must be 0 to 4"},
+  };
+  for (const Case& c : cases) {
+    std::string source = sourceFile(head + c.statements + "\nasm \"s3ld_s20 i002 a0002 c##s20#00000000$\" printi ( $i02 ) ;\n");
+    for (const char* tier : {"", "-O "}) {
+      SCOPED_TRACE(std::string(c.name) + " " + tier);
+      RunResult r = runLinejit(tier + source);
+      EXPECT_EQ(r.status, 1) << r.out << r.err;
+      EXPECT_EQ(r.out, "Arun error: index out of range\n");
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+      EXPECT_TRUE(onlyLocatedMessages(r.err, true)) << r.err;
+    }
+  }
+}
+
 TEST(RunFaults, AnEndlessProgramEndsByItsSignal) {
   // The shell starts the program, lets it loop, signals it and reports how it ended, then
   // shows whatever the program wrote on either stream (nothing is expected).

@@ -42,9 +42,27 @@ TEST(OpList, TheTypingPassWritesOnlyListedOps) {
   }
 }
 
+// The array ops need an array declared before them and a constant bound: their lines as a
+// program writes them.
+const char* arrayLines(const std::string& name) {
+  static const std::pair<const char*, const char*> kLines[] = {
+      {"n3array", "n3array a0000 s20 4"},
+      {"n4array", "n4array a0000 f40 2 2"},
+      {"s3chk_s20", "s3chk_s20 g040 g041 c##s20#00000004$"},
+      {"s3ld_s20", "n3array a0000 s20 4\ns3ld_s20 g040 a0000 g041"},
+      {"s3ld_f40", "n3array a0000 f40 4\ns3ld_f40 g040 a0000 g041"},
+      {"s3st_s20", "n3array a0000 s20 4\ns3st_s20 a0000 g041 g042"},
+      {"s3st_f40", "n3array a0000 f40 4\ns3st_f40 a0000 g041 g042"},
+  };
+  for (const auto& l : kLines)
+    if (name == l.first) return l.second;
+  return nullptr;
+}
+
 // An op line of the op with an operand for each of its letters (a cell each, distinct), framed
 // as the front end frames a program.
 std::string programOf(const char* name) {
+  if (const char* lines = arrayLines(name)) return std::string("\nn0sysEnt\n") + lines + "\nn0sysRet\n";
   std::string line = name;
   int count = name[1] - '0';
   const opt::OpRow* row = nullptr;

@@ -27,6 +27,21 @@ struct Case {
 
 // clang-format off
 const Case kSameOutput[] = {
+  {"array lines with every int register variable in use, EDX saved around a store",
+   "asm \"n3array a0000 s20 8\" $i00 = 1 ; $i01 = 2 ; $i02 = 3 ; $i03 = 4 ; $i04 = 5 ; $i05 = 6 ; v = 70 ;"
+   " asm \"s3st_s20 a0000 i005 i004\" asm \"s3st_s20 a0000 i000 g032\" asm \"s3st_s20 a0000 i001 c##s20#FFFFFFFF$\""
+   " asm \"s3ld_s20 i003 a0000 i005\" asm \"s3ld_s20 i002 a0000 i000\" asm \"s3chk_s20 i004 i001 c##s20#00000008$\""
+   " asm \"s3ld_s20 g032 a0000 i004\""
+   " printi ( $i00 + $i01 * 10 + $i02 * 100 + $i03 * 1000 + $i04 * 10000 + $i05 * 100000 ) ; printc ( 32 ) ; printi ( v ) ;"},
+  {"array lines in a loop on cells the tier keeps in registers",
+   "asm \"n3array a0000 s20 100\" i = 0 ; s = 0 ; t = 0 ;"
+   " while ( i < 100 ) { t = i * 3 + 1 ; asm \"s3st_s20 a0000 g032 g034\" i ++ ; }"
+   " i = 99 ; while ( i >= 0 ) { asm \"s3ld_s20 g034 a0000 g032\" s = s + t ; i = i - 2 ; } printi ( s ) ;"},
+  {"double elements with every double register variable in use",
+   "asm \"n4array a0001 f40 2 3\" $f00 = 1.0 ; $f01 = 2.0 ; $f02 = 3.0 ; $f03 = 4.0 ; $f04 = 5.0 ; $f05 = 6.0 ; d = 0.25 ;"
+   " $i00 = 5 ; asm \"s3st_f40 a0001 i000 f005\" asm \"s3st_f40 a0001 c##s20#00000000$ g032\""
+   " d = $f00 + $f01 * $f02 ; asm \"s3ld_f40 f003 a0001 i000\" asm \"s3ld_f40 g032 a0001 c##s20#00000000$\""
+   " printf ( $f03 * 10.0 + d + $f04 ) ;"},
   {"variable shift overwrites $i04 with the count",
    "$i04 = 5 ; a = 1 ; n = 3 ; a = a << n ; printi ( a ) ; printc ( 32 ) ; printi ( $i04 ) ;"},
   {"variable shift into $i04",
