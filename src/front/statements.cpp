@@ -6,6 +6,7 @@
 //   "if" [ "!" ] "(" c ")" "goto" L   the lines of compileCondGoto
 //   "goto" L                     "goto L"    (what a "break" has become)
 //   "asm" "\"" text "\""         asm "text" followed by a blank, no line break
+//   ("int"|"double") name ...    a declaration, where it is one (front/decls.cpp)
 //   anything else                an expression statement, then its postfix updates
 // An expression statement ends at the first token that cannot continue it, which starts the
 // next statement: "x = 1 y = 2" is two statements.
@@ -63,6 +64,7 @@ int statementPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
   st->tempCounter = 0;
   st->pendingCount = 0;
   st->scratchCursor = st->scratch;
+  resetDeclarations(in);
 
   for (;;) {
     // Every write is bounded: a line that did not fit left out at outEnd.
@@ -100,6 +102,9 @@ int statementPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
       if (compileAsm(st, t + len) < 0) return st->reason = Reason::kAsmNoQuote, kErrOperand;
       continue;
     }
+    int declaration = compileDeclaration(st);
+    if (declaration < 0) return declaration;
+    if (declaration > 0) continue;
     compileExpr(0, st);
     writePending(st);
     if (restartTemporaries(st, startSrc, startOut, startSlots)) continue;
