@@ -44,6 +44,10 @@ struct FrontEndState {
   char* workA;                          // the chain's two work texts (driver/frontend.cpp),
   char* workB;                          // workSize bytes each, taken once with the others
   int32_t workSize;
+  bool declareAll;                      // every "int x" that can be a declaration is one, set
+                                        // where the old reading does not type (front/decls.cpp)
+  bool declarationsDoubtful;            // an "int x" kept the old reading of a name assigned elsewhere
+  bool typingProbe;                     // norik_ph0 only tries: a line no row takes fails kErrForm
 };
 
 // ---- back end ----

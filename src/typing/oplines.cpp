@@ -406,6 +406,8 @@ static char* emitDoubleResult_ph0(const char* p, const Ph0Pattern& row, char* ou
 // The int-result path is tried only when no row takes the line, so that the lines every row
 // takes look their names up as they always have (the order gives the cells). A line that
 // neither takes is fatal.
+static bool probing = false;  // FrontEndState::typingProbe of the run
+
 static char* emitTyped_ph0(const char* p, char* out, NameTable* names, LabelTable* labels, int* failCode) {
   const Ph0Pattern* row = findRow_ph0(p, names);
   if (row) return emitLine_ph0(p, *row, out, names, labels, failCode);
@@ -413,8 +415,8 @@ static char* emitTyped_ph0(const char* p, char* out, NameTable* names, LabelTabl
   if (row) return emitIntResult_ph0(p, *row, out, names, labels, failCode);
   if (!names->full) row = doubleResultRow_ph0(p, names);
   if (row) return emitDoubleResult_ph0(p, *row, out, names, labels, failCode);
-  if (names->full) {
-    *failCode = kErrRange;
+  if (names->full || probing) {
+    *failCode = names->full ? kErrRange : kErrForm;
     return nullptr;
   }
   fatalf("norik_ph0: error: %.40s\n", p);
@@ -453,6 +455,7 @@ int norik_ph0(const char* il, char* out, char* outEnd, FrontEndState* st) {
   if (!tables) return fail_ph0(st, il, il, kErrMargin);  // refused like a work buffer of the front end
   NameTable& names = tables->names;
   LabelTable& labels = tables->labels;
+  probing = st && st->typingProbe;
   resetLabelTable_ph0(&labels, strlen(il));
   int r = typeNames_ph0(il, &names, st);
   if (r < 0) return r;
