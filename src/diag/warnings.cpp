@@ -580,5 +580,6 @@ void diagWarnings() {
   checkConditions(e);
   checkBlocks(e);
   checkWindows(e);
+  diagWarnTruncations();
 }
 

@@ -117,6 +117,7 @@ const char* readDeclarator(FrontEndState* st, const char* p, bool isDouble, int*
   }
   // An asm statement leaves its line open for the next statement; a "decl" line starts its own.
   if (st->out[-1] != '\n') appendIL(st, "\n");
+  st->hasDeclarations = true;
   appendIL(st, "decl %s %.*s\n", isDouble ? "double" : "int", len, name);
   return name;
 }
@@ -147,7 +148,8 @@ int compileFirstValue(FrontEndState* st, const char* name) {
 
 }  // namespace
 
-void resetDeclarations(const char* text) {
+void resetDeclarations(const char* text, FrontEndState* st) {
+  st->hasDeclarations = false;
   declaredCount = 0;
   passText = text;
 }

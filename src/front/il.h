@@ -120,7 +120,7 @@ bool builtinCallAt(const BuiltinEntry* b, const char* after);
 // ---- declarations (front/decls.cpp) ----
 
 // Forgets the names declared so far; text is the statement pass's whole input.
-void resetDeclarations(const char* text);
+void resetDeclarations(const char* text, FrontEndState* st);
 // A declaration at st->src ("int n", "double x = 0.5 , y"): its "decl" lines and first values
 // written, st->src after it, 1 returned; 0, with nothing written, for a statement that is none
 // (the old reading of "int x" stays where the program assigns x elsewhere); or a refusal's code

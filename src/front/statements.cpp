@@ -64,7 +64,7 @@ int statementPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
   st->tempCounter = 0;
   st->pendingCount = 0;
   st->scratchCursor = st->scratch;
-  resetDeclarations(in);
+  resetDeclarations(in, st);
 
   for (;;) {
     // Every write is bounded: a line that did not fit left out at outEnd.

@@ -47,7 +47,8 @@ struct FrontEndState {
   bool declareAll;                      // every "int x" that can be a declaration is one, set
                                         // where the old reading does not type (front/decls.cpp)
   bool declarationsDoubtful;            // an "int x" kept the old reading of a name assigned elsewhere
-  bool typingProbe;                     // norik_ph0 only tries: a line no row takes fails kErrForm
+  bool typingProbe;
+  bool hasDeclarations;                 // the statement pass wrote a "decl" line                     // norik_ph0 only tries: a line no row takes fails kErrForm
 };
 
 // ---- back end ----
