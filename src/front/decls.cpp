@@ -3,8 +3,9 @@
 // A statement that starts with "int" or "double" and a name is a declaration where the old
 // reading of those words, the conversion operator applied to the name, gives no program: the
 // name is assigned nowhere but in declarations, so it gets no type, or the program does not
-// type with that reading (the front end's chain tries it, driver/frontend.cpp). Elsewhere the
-// words keep the old reading, so that every program that compiled before keeps its texts.
+// type when every such statement is read so (the front end's chain tries it, in
+// driver/frontend.cpp). Elsewhere the words keep the old reading, so that every program that
+// compiled before keeps its texts.
 //
 // A declaration writes "decl TYPE NAME" (front/il.h) and the name's first value: its
 // initialiser, compiled as the assignment "NAME = e", or 0. The size of an array, a later
@@ -161,7 +162,7 @@ int compileDeclaration(FrontEndState* st) {
   const char* name = nextToken(t + len, &nameLen);
   // "int = 4", "int ( d )", "int 5" and "int $i00" read as before, and so does a name assigned
   // elsewhere while that reading may type (the front end's chain tries it first).
-  if (!isNameToken(name, nameLen) || isRegisterName(name, nameLen)) return 0;
+  if (st->declareNone || !isNameToken(name, nameLen) || isRegisterName(name, nameLen)) return 0;
   if (!st->declareAll && assignedElsewhere(name, nameLen)) {
     st->declarationsDoubtful = true;
     return 0;
