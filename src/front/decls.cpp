@@ -53,6 +53,18 @@ bool isNameToken(const char* tok, int len) {
   return !(tok[0] == '$' && len > 1 && tok[1] >= '0' && tok[1] <= '9');
 }
 
+bool isReservedName(const char* tok, int len) {
+  return isWordOf(tok, len, kStatementWords, static_cast<int>(sizeof kStatementWords / sizeof kStatementWords[0])) ||
+         findBuiltin(tok, len);
+}
+
+// Whether the token at after ends a declarator: "=", "," or ";" (or the end of the text).
+bool endsDeclarator(const char* after) {
+  int len;
+  const char* t = nextToken(after, &len);
+  return len == 0 || tokenIs(t, len, "=") || tokenIs(t, len, ",") || tokenIs(t, len, ";");
+}
+
 bool isRegisterName(const char* tok, int len) {
   return len == 4 && tok[0] == '$' && (tok[1] == 'i' || tok[1] == 'f') && tok[2] == '0' && tok[3] >= '0' &&
          tok[3] <= '9';
@@ -99,8 +111,7 @@ const char* readDeclarator(FrontEndState* st, const char* p, bool isDouble, int*
     *code = refuse(st, Reason::kDeclNoName, len ? name : p);
     return nullptr;
   }
-  bool reserved = isWordOf(name, len, kStatementWords, static_cast<int>(sizeof kStatementWords / sizeof kStatementWords[0]));
-  if (reserved || findBuiltin(name, len)) {
+  if (isReservedName(name, len)) {
     *code = refuse(st, Reason::kDeclReservedName, name);
     return nullptr;
   }
@@ -163,6 +174,9 @@ int compileDeclaration(FrontEndState* st) {
   // "int = 4", "int ( d )", "int 5" and "int $i00" read as before, and so does a name assigned
   // elsewhere while that reading may type (the front end's chain tries it first).
   if (st->declareNone || !isNameToken(name, nameLen) || isRegisterName(name, nameLen)) return 0;
+  // A word of the language or a built-in is refused as a declared name only where a declarator
+  // stands ("int printi ;"); "double goto )" keeps the refusal it had.
+  if (isReservedName(name, nameLen) && !endsDeclarator(name + nameLen)) return 0;
   if (!st->declareAll && assignedElsewhere(name, nameLen)) {
     st->declarationsDoubtful = true;
     return 0;
