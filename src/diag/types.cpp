@@ -672,6 +672,20 @@ bool isFirstZero(const char* line, const char* const* tok) {
   while (before > diagProgram.ilText && before[-1] != '\n') before--;
   return hasPrefix(before, "decl ") && tokenEquals(tok[1], "=") && tokenEquals(tok[3], "##s20#00000000$");
 }
+// The IL lines before the line at end that assign name, as whereAssigned counts them, but for
+// the first zeros of declarations: the count of the source's assignments of name before it.
+int assignmentsBefore(const char* name, const char* end) {
+  const char* tok[kMaxTokens];
+  int k = 0;
+  for (const char* q = diagProgram.ilText; q < end;) {
+    const char* e;
+    int m = splitLine(q, tok, &e);
+    if (m >= 4 && (tokenEquals(tok[0], "=2") || tokenEquals(tok[0], "=3")) && tokenEquals(tok[2], name) && !isFirstZero(q, tok)) k++;
+    q = *e ? e + 1 : e;
+  }
+  return k;
+}
+
 }  // namespace
 
 bool diagTypesReady() { return typesReady(); }
@@ -696,16 +710,8 @@ void diagWarnTruncations() {
     int n = splitLine(p, tok, &end);
     bool assigns = n >= 4 && (tokenEquals(tok[0], "=2") || tokenEquals(tok[0], "=3")) && isDeclaredInt(tok[2]);
     if (assigns && !isFirstZero(p, tok) && (assignedType(tok, n) == kTypeF40 || isMathLine(tok))) {
-      int k = 0;  // the earlier assignments of the name in the IL, as whereAssigned counts them
       const char* name = tok[2];
-      const char* t2[kMaxTokens];
-      for (const char* q = diagProgram.ilText; q < p;) {
-        const char* e2;
-        int m = splitLine(q, t2, &e2);
-        if (m >= 4 && (tokenEquals(t2[0], "=2") || tokenEquals(t2[0], "=3")) && tokenEquals(t2[2], name) && !isFirstZero(q, t2)) k++;
-        q = *e2 ? e2 + 1 : e2;
-      }
-      int at = nthAssignment(name, k);
+      int at = nthAssignment(name, assignmentsBefore(name, p));
       Show s;
       if (at >= 0)
         diagReport("warning", diagExpOffset(at), "`%s` is declared int: the double assigned to it is truncated toward zero; write "

@@ -49,6 +49,14 @@ bool restartTemporaries(FrontEndState* st, char* startSrc, char* startOut, uint3
   return true;
 }
 
+// A statement that starts with a word of its own at t (len bytes): an asm statement or a
+// declaration, compiled; 1 when it was one, 0 (nothing written) when not, or a refusal's code.
+int compileWordStatement(FrontEndState* st, const char* t, int len) {
+  if (!tokenIs(t, len, "asm")) return compileDeclaration(st);
+  if (compileAsm(st, t + len) < 0) return st->reason = Reason::kAsmNoQuote, kErrOperand;
+  return 1;
+}
+
 }  // namespace
 
 int statementPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
@@ -98,13 +106,9 @@ int statementPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
       st->src = const_cast<char*>(next + nextLen);
       continue;
     }
-    if (tokenIs(t, len, "asm")) {
-      if (compileAsm(st, t + len) < 0) return st->reason = Reason::kAsmNoQuote, kErrOperand;
-      continue;
-    }
-    int declaration = compileDeclaration(st);
-    if (declaration < 0) return declaration;
-    if (declaration > 0) continue;
+    int word = compileWordStatement(st, t, len);
+    if (word < 0) return word;
+    if (word > 0) continue;
     compileExpr(0, st);
     writePending(st);
     if (restartTemporaries(st, startSrc, startOut, startSlots)) continue;

@@ -450,6 +450,16 @@ static int typeNames_ph0(const char* il, NameTable* names, FrontEndState* st) {
   return kErrForm;
 }
 
+// The next IL line from p on that has an op line: blanks and "decl" lines, which the inference
+// alone reads, passed over.
+static const char* nextOpLine(const char* p) {
+  for (;;) {
+    while (*p && static_cast<unsigned char>(*p) <= 0x20) p++;
+    if (!hasPrefix(p, "decl ")) return p;
+    p += lineLength(p);
+  }
+}
+
 int norik_ph0(const char* il, char* out, char* outEnd, FrontEndState* st) {
   static TypingTables* tables = static_cast<TypingTables*>(calloc(1, sizeof(TypingTables)));
   if (!tables) return fail_ph0(st, il, il, kErrMargin);  // refused like a work buffer of the front end
@@ -465,7 +475,7 @@ int norik_ph0(const char* il, char* out, char* outEnd, FrontEndState* st) {
   if (!hasRoom(out, outEnd, kFrameLineSize)) return fail_ph0(st, il, p, kErrMargin);
   out = formatLine(out, "n0sysEnt\n");
   for (;;) {
-    while (*p && static_cast<unsigned char>(*p) <= 0x20) p++;
+    p = nextOpLine(p);
     if (!*p) break;
     int code = 0;
     const char* line = p;
@@ -473,10 +483,6 @@ int norik_ph0(const char* il, char* out, char* outEnd, FrontEndState* st) {
     if (isAsmLine(p)) {
       out = copyAsmLine(p, out, outEnd, &p, &code);
       if (!out) return fail_ph0(st, il, line, code);
-      continue;
-    }
-    if (hasPrefix(p, "decl ")) {  // read by the inference; it has no op line
-      p += lineLength(p);
       continue;
     }
     // An op line holds at most the IL line's tokens; the op name, the signature's literal text
