@@ -1,7 +1,8 @@
 // IL lines: the untyped three-address text that statementPass writes and norik_ph0 reads.
 //
 // The text starts with one "\n"; every line ends with "\n"; fields are separated by exactly one
-// blank and no line has a trailing blank. Types are never written: the typing pass infers them.
+// blank and no line has a trailing blank. Types are written only by declarations ("decl"); the
+// typing pass infers every other.
 //
 //   il-text   := "\n" { line }
 //   line      := "=1 " incdec " " var "\n"                  x = x + 1 / x = x - 1
