@@ -150,6 +150,8 @@ int compileFirstValue(FrontEndState* st, const char* name) {
               tokenIs(value, valueLen, ")") || tokenIs(value, valueLen, "}");
   if (none) return refuse(st, Reason::kDeclNoValue, eq);
   st->src = const_cast<char*>(name);
+  // The temporaries of a conditional jump before it are dead: the value starts a count of its own.
+  st->tempCounter &= kTempRunMask;
   st->operandCount = 0;
   st->nesting = 0;
   compileExpr(0, st);
