@@ -179,6 +179,10 @@ int compileDeclaration(FrontEndState* st) {
   // A word of the language or a built-in is refused as a declared name only where a declarator
   // stands ("int printi ;"); "double goto )" keeps the refusal it had.
   if (isReservedName(name, nameLen) && !endsDeclarator(name + nameLen)) return 0;
+  // An operator after the name continues the old reading's expression ("double y +=", "int x ++").
+  int opLen;
+  const char* op = nextToken(name + nameLen, &opLen);
+  if (opLen > 0 && isOperatorChar(*op) && !tokenIs(op, opLen, "=")) return 0;
   if (!st->declareAll && assignedElsewhere(name, nameLen)) {
     st->declarationsDoubtful = true;
     return 0;
