@@ -283,11 +283,41 @@ void reportMacroPass(const DiagRun* r) {
     diagReportReason(off, Reason::kMacroMargin, kOpTextSize * kWorkFactor);
 }
 
+bool isDeclarationReason(Reason why) {
+  return why == Reason::kDeclNoName || why == Reason::kDeclReservedName || why == Reason::kDeclNoValue ||
+         why == Reason::kDeclTwice || why == Reason::kDeclTooMany;
+}
+
+bool isTypeWord(const DiagToken& t) { return diagTokIs(t, "int") || diagTokIs(t, "double"); }
+
+// The located error of a declaration refused at index k of the list, and for a name declared
+// with both types a note at the earlier declaration: the first time the name follows a type
+// word or a declaration's ",".
+void reportDeclaration(const DiagTokens& e, int k, Reason why) {
+  Show a;
+  int off = diagExpOffset(k);
+  if (why == Reason::kDeclTooMany) return diagReportReason(off, why, kMaxDeclared);
+  if (why != Reason::kDeclTwice) return diagReportReason(off, why, show(e.at[k], a));
+  int type = k - 1;
+  while (type > 0 && !isTypeWord(e.at[type])) type--;
+  bool isDouble = diagTokIs(e.at[type], "double");
+  diagReportReason(off, why, show(e.at[k], a), isDouble ? "double" : "int", isDouble ? "int" : "double");
+  for (int j = 1; j < k; j++) {
+    bool same = e.at[j].len == e.at[k].len && memcmp(e.at[j].p, e.at[k].p, static_cast<size_t>(e.at[k].len)) == 0;
+    if (same && (isTypeWord(e.at[j - 1]) || diagTokIs(e.at[j - 1], ","))) {
+      diagReport("note", diagExpOffset(j), reasonWords(Reason::kDeclTwiceFirst), show(e.at[k], a));
+      return;
+    }
+  }
+}
+
 // The located error of the statement pass that refused the statement at the run's error
 // position for the run's reason.
 void reportStatementPass(const DiagRun* r) {
   int k = diagFindExcerpt(expandedTokens(), r->errPos ? r->errPos : "");
-  if (r->reason == Reason::kAsmNoQuote)
+  if (isDeclarationReason(r->reason) && k >= 0)
+    reportDeclaration(expandedTokens(), k, r->reason);
+  else if (r->reason == Reason::kAsmNoQuote)
     diagReportReason(diagExpOffset(k), r->reason);
   else
     diagReportReason(diagExpOffset(k), Reason::kStatementMargin, kOpTextSize * kWorkFactor);

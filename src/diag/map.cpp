@@ -317,6 +317,8 @@ void runPassesTo(int last, size_t size) {
       d.segments.count = 0;
       macroHooks = &kRunHooks;
     }
+    st->declareAll = d.fe && d.fe->declareAll;  // the reading of "int x" the compile settled on
+    st->declareNone = d.fe && d.fe->declareNone;
     int r = guardedPass(pass, out, outEnd, st);
     macroHooks = nullptr;
     d.runUpTo = pass;

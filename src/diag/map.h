@@ -212,6 +212,8 @@ bool diagIsLoopStart(const DiagTokens& e, int k);
 // token is an IL operand (the same name, or a literal of the same value), the built-in that
 // the first call line at or after p calls, and the located error of a type error's IL line.
 bool diagTypesReady();
+// Warns at every assignment of a double to a variable declared int, which truncates it.
+void diagWarnTruncations();
 int diagNameCount();
 const char* diagName(int i);
 int diagNameType(int i);

@@ -91,6 +91,13 @@ constexpr ReasonWords kReasonWords[] = {
     // the name
     {Reason::kQuestionInName, "`%s` is one name: the conditional operator `?` needs a blank on each side, as in `c ? a : b`"},
     {Reason::kLogicNoLeft, "`%s` has no operand before it: it joins two conditions, as in `a < b %s b < c`"},  // the token twice
+    // ---- declarations ----
+    {Reason::kDeclNoName, "a declaration needs a name here, but `%s` is none: write `int n ;`, `double x = 0.5 ;` or `int a , b ;`"},  // the token
+    {Reason::kDeclReservedName, "`%s` cannot be declared: it is a word of the language or a built-in"},  // the name
+    {Reason::kDeclNoValue, "this `=` has no value after it: a declaration's initial value follows its `=`, as in `int n = 5 ;`"},
+    {Reason::kDeclTwice, "`%s` is declared %s here, but it was declared %s before"},  // the name, the types
+    {Reason::kDeclTwiceFirst, "the earlier declaration of `%s` is here"},  // the name
+    {Reason::kDeclTooMany, "too many declared names: a program may declare %d"},  // kMaxDeclared
     // ---- typing pass ----
     // The name in backquotes, or "a name" without them; kNameCapacity - 1.
     {Reason::kTypingTableFull, "too many names or labels for the typing tables: %s%s%s finds no room among the %d of each"},

@@ -649,6 +649,43 @@ void reportTypeLine(const char* line) {
   else reportUnknownLine(l);
 }
 
+
+// True for a name the program declared int.
+bool isDeclaredInt(const char* tok) {
+  if (!isNamed(tok)) return false;
+  int i = findOrAddName_ph0(tok, diagProgram.names);
+  return i >= 0 && diagProgram.names->declared[i] && diagProgram.names->types[i] == kTypeS20;
+}
+
+// True for a line of a math built-in computed inline, whose result is a double.
+bool isMathLine(const char* const* tok) {
+  static constexpr const char* kMath[] = {"sqrt", "sin", "cos", "fabs", "floor", "atan2"};
+  for (const char* m : kMath)
+    if (tokenEquals(tok[1], m)) return true;
+  return false;
+}
+
+// True for the IL line "=2 = x 0" that a declaration without an initial value writes right
+// after its "decl" line: it stands for no assignment of the source.
+bool isFirstZero(const char* line, const char* const* tok) {
+  const char* before = line - 1;
+  while (before > diagProgram.ilText && before[-1] != '\n') before--;
+  return hasPrefix(before, "decl ") && tokenEquals(tok[1], "=") && tokenEquals(tok[3], "##s20#00000000$");
+}
+// The IL lines before the line at end that assign name, as whereAssigned counts them, but for
+// the first zeros of declarations: the count of the source's assignments of name before it.
+int assignmentsBefore(const char* name, const char* end) {
+  const char* tok[kMaxTokens];
+  int k = 0;
+  for (const char* q = diagProgram.ilText; q < end;) {
+    const char* e;
+    int m = splitLine(q, tok, &e);
+    if (m >= 4 && (tokenEquals(tok[0], "=2") || tokenEquals(tok[0], "=3")) && tokenEquals(tok[2], name) && !isFirstZero(q, tok)) k++;
+    q = *e ? e + 1 : e;
+  }
+  return k;
+}
+
 }  // namespace
 
 bool diagTypesReady() { return typesReady(); }
@@ -663,3 +700,23 @@ int diagLocateOp(const char* const* ops, const char* const* operands, int n, int
 }
 const BuiltinEntry* diagCalledBuiltin(const char* p) { return calledBuiltin(p); }
 void diagReportTypeLine(const char* line) { reportTypeLine(line); }
+
+void diagWarnTruncations() {
+  const FrontEndState* fe = diagProgram.fe;
+  if (!fe || !fe->hasDeclarations || !typesReady()) return;
+  const char* tok[kMaxTokens];
+  for (const char* p = diagProgram.ilText; *p;) {
+    const char* end;
+    int n = splitLine(p, tok, &end);
+    bool assigns = n >= 4 && (tokenEquals(tok[0], "=2") || tokenEquals(tok[0], "=3")) && isDeclaredInt(tok[2]);
+    if (assigns && !isFirstZero(p, tok) && (assignedType(tok, n) == kTypeF40 || isMathLine(tok))) {
+      const char* name = tok[2];
+      int at = nthAssignment(name, assignmentsBefore(name, p));
+      Show s;
+      if (at >= 0)
+        diagReport("warning", diagExpOffset(at), "`%s` is declared int: the double assigned to it is truncated toward zero; write "
+                   "`int ( ... )` to say so", showTok(name, s));
+    }
+    p = *end ? end + 1 : end;
+  }
+}

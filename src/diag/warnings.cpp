@@ -587,5 +587,6 @@ void diagWarnings() {
   checkConditions(e);
   checkBlocks(e);
   checkWindows(e);
+  diagWarnTruncations();
 }
 

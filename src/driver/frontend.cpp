@@ -49,6 +49,17 @@ int runFrontEnd(const char* source, char* out, char* outEnd, FrontEndState* st) 
   if (r >= 0) r = doPass(b, a, a + size, st);
   if (r >= 0) r = ifPass(a, b, b + size, st);
   if (r >= 0) r = statementPass(b, a, a + size, st);
+  // An "int x" of a name assigned elsewhere may be the conversion it was before declarations:
+  // where the program types with every "int x" read so, it keeps that reading; else every one
+  // that can be is a declaration. The chain runs again with the reading settled.
+  if (r >= 0 && st->declarationsDoubtful && !st->declareAll && !st->declareNone) {
+    st->declareNone = st->typingProbe = true;
+    int probe = runFrontEnd(source, out, outEnd, st);
+    st->typingProbe = false;
+    st->declareNone = probe >= 0;
+    st->declareAll = probe < 0;
+    return runFrontEnd(source, out, outEnd, st);
+  }
   if (r >= 0) r = norik_ph0(a, b, b + size, st);
   if (r >= 0) {
     st->errPos = b;  // the final pass keeps no position or reason of its own
@@ -69,6 +80,7 @@ static void runFrontEndCall(void* call) {
 // kFrontEndStack the passes run on a stack of that size.
 int frontEnd(const char* source, char* out, char* outEnd, FrontEndState* st) {
   FrontEndCall call{source, out, outEnd, st, kErrMargin};
+  st->declareAll = st->declareNone = st->declarationsDoubtful = st->typingProbe = false;
   callWithStack(kFrontEndStack, runFrontEndCall, &call);
   return call.result;
 }

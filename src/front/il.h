@@ -1,7 +1,8 @@
 // IL lines: the untyped three-address text that statementPass writes and norik_ph0 reads.
 //
 // The text starts with one "\n"; every line ends with "\n"; fields are separated by exactly one
-// blank and no line has a trailing blank. Types are never written: the typing pass infers them.
+// blank and no line has a trailing blank. Types are written only by declarations ("decl"); the
+// typing pass infers every other.
 //
 //   il-text   := "\n" { line }
 //   line      := "=1 " incdec " " var "\n"                  x = x + 1 / x = x - 1
@@ -11,9 +12,11 @@
 //              | ":: " label "\n"                             label definition
 //              | "ifgoto " operand " " operand " " cc " " label "\n"
 //              | "goto " label "\n"                           unconditional jump (break)
+//              | "decl " type " " var "\n"                  var is declared of that type
 //              | "asm \"" op-line "\"\n"                      built-in call line
 //              | "asm \"" op-line "\" "                       asm statement: the next line
 //                                                              follows on the same text line
+//   type      := "int" | "double"
 //   incdec    := "++" | "--"
 //   prefix    := "-" | "~" | "!" | "double" | "int" | "+" | "." | math
 //   math      := "sqrt" | "sin" | "cos" | "fabs" | "floor"    built-ins computed inline
@@ -114,6 +117,16 @@ void norik_params(FrontEndState* st, int nameLen, const char* opener, const char
 // reserved names, and for a name that stays free for variables (result kind "?(") only when "("
 // follows.
 bool builtinCallAt(const BuiltinEntry* b, const char* after);
+
+// ---- declarations (front/decls.cpp) ----
+
+// Forgets the names declared so far; text is the statement pass's whole input.
+void resetDeclarations(const char* text, FrontEndState* st);
+// A declaration at st->src ("int n", "double x = 0.5 , y"): its "decl" lines and first values
+// written, st->src after it, 1 returned; 0, with nothing written, for a statement that is none
+// (the old reading of "int x" stays where the program assigns x elsewhere); or a refusal's code
+// with st->errPos and st->reason set.
+int compileDeclaration(FrontEndState* st);
 
 // Compiles "if ( c ) goto L" or "if ! ( c ) goto L" at st->src into IL and moves st->src past
 // the label; false, with nothing written and st->src unchanged, for any other statement.

@@ -6,6 +6,7 @@
 //   "if" [ "!" ] "(" c ")" "goto" L   the lines of compileCondGoto
 //   "goto" L                     "goto L"    (what a "break" has become)
 //   "asm" "\"" text "\""         asm "text" followed by a blank, no line break
+//   ("int"|"double") name ...    a declaration, where it is one (front/decls.cpp)
 //   anything else                an expression statement, then its postfix updates
 // An expression statement ends at the first token that cannot continue it, which starts the
 // next statement: "x = 1 y = 2" is two statements.
@@ -48,6 +49,14 @@ bool restartTemporaries(FrontEndState* st, char* startSrc, char* startOut, uint3
   return true;
 }
 
+// A statement that starts with a word of its own at t (len bytes): an asm statement or a
+// declaration, compiled; 1 when it was one, 0 (nothing written) when not, or a refusal's code.
+int compileWordStatement(FrontEndState* st, const char* t, int len) {
+  if (!tokenIs(t, len, "asm")) return compileDeclaration(st);
+  if (compileAsm(st, t + len) < 0) return st->reason = Reason::kAsmNoQuote, kErrOperand;
+  return 1;
+}
+
 }  // namespace
 
 int statementPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
@@ -63,6 +72,7 @@ int statementPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
   st->tempCounter = 0;
   st->pendingCount = 0;
   st->scratchCursor = st->scratch;
+  resetDeclarations(in, st);
 
   for (;;) {
     // Every write is bounded: a line that did not fit left out at outEnd.
@@ -96,10 +106,9 @@ int statementPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
       st->src = const_cast<char*>(next + nextLen);
       continue;
     }
-    if (tokenIs(t, len, "asm")) {
-      if (compileAsm(st, t + len) < 0) return st->reason = Reason::kAsmNoQuote, kErrOperand;
-      continue;
-    }
+    int word = compileWordStatement(st, t, len);
+    if (word < 0) return word;
+    if (word > 0) continue;
     compileExpr(0, st);
     writePending(st);
     if (restartTemporaries(st, startSrc, startOut, startSlots)) continue;

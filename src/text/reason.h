@@ -81,6 +81,13 @@ enum class Reason : uint8_t {
   kColonNoQuestion,       // a ":" that no "?" opened
   kQuestionInName,        //   ... after a name that holds a "?": "c?a : b"
   kLogicNoLeft,           // "&&" or "||" with no operand before it
+  // ---- declarations (front/decls.cpp; the truncation warning: diag/warnings.cpp) ----
+  kDeclNoName,        // "int x ," or "double x , 5": a declarator without its name (errPos: the token)
+  kDeclReservedName,  // a declared name that is a statement's word or a built-in (errPos: it)
+  kDeclNoValue,       // "int x = ;": an "=" without the initial value (errPos: the "=")
+  kDeclTwice,         // a name declared again with the other type (errPos: the later name)
+  kDeclTwiceFirst,    //   the note at the earlier declaration
+  kDeclTooMany,       // more declared names than the statement pass records
   // ---- typing pass ----
   kTypingTableFull,   // a name or label past the tables' capacity
   kTypingRegister,    // a "$i" or "$f" operand that is no register variable

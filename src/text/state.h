@@ -44,6 +44,12 @@ struct FrontEndState {
   char* workA;                          // the chain's two work texts (driver/frontend.cpp),
   char* workB;                          // workSize bytes each, taken once with the others
   int32_t workSize;
+  bool declareAll;                      // every "int x" that can be a declaration is one, and
+  bool declareNone;                     // none is: the reading settled for a program whose "int x"
+                                        // of a name assigned elsewhere may be the conversion
+  bool declarationsDoubtful;            // such an "int x" was met (front/decls.cpp)
+  bool typingProbe;
+  bool hasDeclarations;                 // the statement pass wrote a "decl" line                     // norik_ph0 only tries: a line no row takes fails kErrForm
 };
 
 // ---- back end ----

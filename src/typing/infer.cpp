@@ -95,6 +95,7 @@ int findOrAddName_ph0(const char* tok, NameTable* t) {
   t->names[i] = tok;
   t->names[i + 1] = nullptr;   // the first empty entry ends the used part
   t->types[i] = t->newType;
+  t->declared[i] = false;
   t->chainNext[i] = t->chainStart[chain];
   t->chainStart[chain] = i;
   t->count = i + 1;
@@ -138,7 +139,7 @@ bool setType_ph0(const char* tok, int32_t type, NameTable* t) {
   int i = findOrAddName_ph0(tok, t);
   if (i < 0) return false;
   int32_t& code = t->types[i];
-  if (code == type || code == kTypeF40) return false;
+  if (t->declared[i] || code == type || code == kTypeF40) return false;
   code = type;
   return true;
 }
@@ -201,6 +202,23 @@ static bool sweepLine_ph0(const char* p, NameTable* t) {
   return changed;
 }
 
+// Gives every name of a "decl TYPE NAME" line of the IL its type for good, before the sweeps:
+// an assignment converts into a declared variable and never changes its type. Returns false
+// when a name found the table full, with *failLine at its line.
+static bool declareNames_ph0(const char* il, NameTable* t, const char** failLine) {
+  for (const char* p = strstr(il, "\ndecl "); p; p = strstr(p + 1, "\ndecl ")) {
+    const char* type = skipToken(p + 1);
+    int i = findOrAddName_ph0(skipToken(type), t);
+    if (i < 0) {
+      if (failLine) *failLine = p + 1;
+      return false;
+    }
+    t->types[i] = tokenEquals(type, "double") ? kTypeF40 : kTypeS20;
+    t->declared[i] = true;
+  }
+  return true;
+}
+
 int inferTypes_ph0(const char* il, NameTable* t, const char** failLine) {
   t->chainMask = chainCountFor(strlen(il), kNameHashMax) - 1;
   for (uint32_t i = 0; i <= t->chainMask; i++) t->chainStart[i] = -1;
@@ -208,6 +226,7 @@ int inferTypes_ph0(const char* il, NameTable* t, const char** failLine) {
   t->count = 0;
   t->full = false;
   t->newType = kTypeUnseen;
+  if (!declareNames_ph0(il, t, failLine)) return kErrRange;
   bool changed = true;
   while (changed) {
     changed = false;

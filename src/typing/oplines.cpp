@@ -93,9 +93,18 @@ static bool isDoubleVariable_ph0(const char* tok, NameTable* names) {
   return doubleTest_ph0(tok, names);
 }
 
-// True when the operand at cur passes the row's check item (one of "ifjkvsc"; others pass).
+// True for a name whose type was declared int.
+static bool isDeclaredInt_ph0(const char* tok, NameTable* names) {
+  bool slotOrConstant = tok[0] == '#' || (tok[0] == '$' && (tok[1] == 'i' || tok[1] == 'f' || (tok[1] >= '0' && tok[1] <= '9')));
+  if (slotOrConstant || static_cast<unsigned char>(tok[0]) <= 0x20) return false;
+  int i = findOrAddName_ph0(tok, names);
+  return i >= 0 && names->declared[i] && names->types[i] == kTypeS20;
+}
+
+// True when the operand at cur passes the row's check item (one of "ifjkvnsc"; others pass).
 static bool itemFits(char item, const char* cur, const Ph0Pattern& row, NameTable* names) {
   if (item == 'i' || item == 'j') return intTest_ph0(cur, names);
+  if (item == 'n') return isDeclaredInt_ph0(cur, names);
   if (item == 'f') return doubleTest_ph0(cur, names);
   if (item == 'v') return isDoubleVariable_ph0(cur, names);
   if (item == 'k') return hasPrefix(cur, kIntConstPrefix);
@@ -157,7 +166,7 @@ static char* emitConverted(const char* r, char* out) {
 // Writes the operand r for the signature's item (one of "iIfFvsjklc") and the space after it;
 // returns the end written, or nullptr with *failCode set.
 static char* emitItem_ph0(char item, const char* r, char* out, NameTable* names, LabelTable* labels, int* failCode) {
-  if (item == 'i' || item == 'I' || item == 'f' || item == 'F' || item == 'v' || item == 's')
+  if (item == 'i' || item == 'I' || item == 'f' || item == 'F' || item == 'v' || item == 'n' || item == 's')
     return emitOperand_ph0(r, out, names, failCode);
   if (item == 'j' || item == 'k') return emitConverted(r, out);
   if (item == 'l') {
@@ -355,19 +364,59 @@ static char* emitIntResult_ph0(const char* p, const Ph0Pattern& row, char* out, 
   return out;
 }
 
+// The IL slot of the cell a double result passes through on its way into a variable declared
+// int: the conversion cell kConvertedCell, read by the truncation right after it.
+static constexpr const char* kDoubleResultSlot = "$ffc";
+
+// A line whose double result goes into a variable declared int: "=3 op d a b", a prefix line
+// "=2 op d a", or a compound assignment "=2 op= d a" (which reads d, converted first). The row
+// that computes it into kDoubleResultSlot, or null when the line is no such line.
+static const Ph0Pattern* doubleResultRow_ph0(const char* p, NameTable* names) {
+  if (!hasPrefix(p, "=3 ") && !(hasPrefix(p, "=2 ") && !tokenEquals(skipToken(p), "="))) return nullptr;
+  if (!isDeclaredInt_ph0(skipToken(skipToken(p)), names)) return nullptr;
+  const Ph0Pattern* row = findRow_ph0(p, names, kDoubleResultSlot);
+  bool intoDouble = row && (hasPrefix(row->signature, "@f") || hasPrefix(row->signature, "@F"));
+  return intoDouble ? row : nullptr;
+}
+
+// Writes the op lines of the IL line at p, which doubleResultRow_ph0 gave row: a compound
+// assignment's destination converted into the cell, the double result into it, then its
+// truncation into the destination. Returns as emitLine_ph0.
+static char* emitDoubleResult_ph0(const char* p, const Ph0Pattern& row, char* out, NameTable* names,
+                                  LabelTable* labels, int* failCode) {
+  const char* dest = skipToken(skipToken(p));
+  if (isCompoundWord(skipToken(p))) {
+    out = formatLine(out, "s2cnv_f40_s20 %s ", kConvertedCell);
+    out = emitOperand_ph0(dest, out, names, failCode);
+    if (!out) return nullptr;
+    out[-1] = '\n';
+  }
+  out = emitLine_ph0(p, row, out, names, labels, failCode, kDoubleResultSlot);
+  if (!out) return nullptr;
+  out = formatLine(out, "s2cnv_s20_f40 ");
+  out = emitOperand_ph0(dest, out, names, failCode);
+  if (!out) return nullptr;
+  out = formatLine(out, "%s\n", kConvertedCell);
+  return out;
+}
+
 // The op lines of the IL line at p by the first row that fits, or, for an int result assigned
 // to a double variable, by the row of the int operation and a conversion. Returns as
 // emitLine_ph0, with *failCode kErrRange when a name found the table full.
 // The int-result path is tried only when no row takes the line, so that the lines every row
 // takes look their names up as they always have (the order gives the cells). A line that
 // neither takes is fatal.
+static bool probing = false;  // FrontEndState::typingProbe of the run
+
 static char* emitTyped_ph0(const char* p, char* out, NameTable* names, LabelTable* labels, int* failCode) {
   const Ph0Pattern* row = findRow_ph0(p, names);
   if (row) return emitLine_ph0(p, *row, out, names, labels, failCode);
   if (!names->full) row = intResultRow_ph0(p, names);
   if (row) return emitIntResult_ph0(p, *row, out, names, labels, failCode);
-  if (names->full) {
-    *failCode = kErrRange;
+  if (!names->full) row = doubleResultRow_ph0(p, names);
+  if (row) return emitDoubleResult_ph0(p, *row, out, names, labels, failCode);
+  if (names->full || probing) {
+    *failCode = names->full ? kErrRange : kErrForm;
     return nullptr;
   }
   fatalf("norik_ph0: error: %.40s\n", p);
@@ -401,11 +450,22 @@ static int typeNames_ph0(const char* il, NameTable* names, FrontEndState* st) {
   return kErrForm;
 }
 
+// The next IL line from p on that has an op line: blanks and "decl" lines, which the inference
+// alone reads, passed over.
+static const char* nextOpLine(const char* p) {
+  for (;;) {
+    while (*p && static_cast<unsigned char>(*p) <= 0x20) p++;
+    if (!hasPrefix(p, "decl ")) return p;
+    p += lineLength(p);
+  }
+}
+
 int norik_ph0(const char* il, char* out, char* outEnd, FrontEndState* st) {
   static TypingTables* tables = static_cast<TypingTables*>(calloc(1, sizeof(TypingTables)));
   if (!tables) return fail_ph0(st, il, il, kErrMargin);  // refused like a work buffer of the front end
   NameTable& names = tables->names;
   LabelTable& labels = tables->labels;
+  probing = st && st->typingProbe;
   resetLabelTable_ph0(&labels, strlen(il));
   int r = typeNames_ph0(il, &names, st);
   if (r < 0) return r;
@@ -415,7 +475,7 @@ int norik_ph0(const char* il, char* out, char* outEnd, FrontEndState* st) {
   if (!hasRoom(out, outEnd, kFrameLineSize)) return fail_ph0(st, il, p, kErrMargin);
   out = formatLine(out, "n0sysEnt\n");
   for (;;) {
-    while (*p && static_cast<unsigned char>(*p) <= 0x20) p++;
+    p = nextOpLine(p);
     if (!*p) break;
     int code = 0;
     const char* line = p;

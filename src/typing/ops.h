@@ -106,6 +106,7 @@ constexpr int32_t kTypeF40 = 2;      // 64-bit double
 struct NameTable {
   const char* names[kNameCapacity];  // filled from the front
   int32_t types[kNameCapacity];      // type code of each entry
+  bool declared[kNameCapacity];      // the type was declared, so no assignment changes it
   bool full;                         // an absent name found no room
   int32_t count;                     // entries in use
   int32_t newType;                   // code of an entry added now: unseen while inferring, none after

@@ -11,6 +11,8 @@
 //       converted here, anything else by an "s2cnv_f40_s20 f252" line written before the row's)
 //   @v  double variable (a name or a register variable, no argument slot): checked, written,
 //       consumed; the destination of an int value converted as it is assigned
+//   @n  int variable declared so: checked, written, consumed; the destination of a double
+//       value truncated as it is assigned
 //   @k  int constant met by a double: checked to be one, written as the double of its value
 //   @s  string constant "##str#...$": written as it is
 //   @c  condition code: its first character is written
@@ -141,7 +143,10 @@ const Ph0Pattern kPh0Patterns[] = {
     {"=2 -= ",     "s3sub_f40",      "@F@v@j"},                 // 93
     {"=2 *= ",     "s3mul_f40",      "@F@v@j"},                 // 94
     {"=2 /= ",     "s3div_f40",      "@F@v@j"},                 // 95
+    // a double assigned to a variable declared int: truncated toward zero, as in C (a double
+    // result of a "=3 " line and a compound assignment go through f252, see norik_ph0)
+    {"=2 = ",      "s2cnv_s20_f40",  "@n@f"},                   // 96
     {"",           "",               ""},
 };
 
-static_assert(sizeof(kPh0Patterns) / sizeof(kPh0Patterns[0]) == 97, "95 rows, goto, end row");
+static_assert(sizeof(kPh0Patterns) / sizeof(kPh0Patterns[0]) == 98, "96 rows, goto, end row");

@@ -23,8 +23,8 @@ bit differs from the C library's in about one case in 600: their values are prin
 never carried on into arithmetic that could make that bit visible. Gen(rng, extended=False)
 gives the programs of the first rounds, which tools/perf/same_output.py compares across builds.
 With --cflow (Gen(rng, cflow=True)) programs also use C's control flow and its conversions:
-for loops, continue, switch, && and ||, the conditional expression, exponent literals and ints
-assigned to doubles; each has a method of its own below (cflow_stmt picks one).
+for loops, continue, switch, && and ||, the conditional expression, exponent literals, ints
+assigned to doubles and declarations; each has a method of its own below (cflow_stmt picks one).
 With --size BYTES a program grows to about that many bytes of source: more top-level
 statements, a loop counter of its own for every loop (first assigned where its loop starts),
 doubles set back to small values now and then, and expressions of up to 40 operators, so that statements need more than the 16 cells of
@@ -69,6 +69,7 @@ class Gen:
         self.depth = 3 if not size else 5
         self.conv_doubles = []  # the doubles that convert_stmt first assigns an int (--cflow)
         self.arrays_declared = set()  # the arrays of ARRAYS that array_stmt declared (--cflow)
+        self.decl_count = 0     # the names decl_stmt has declared (--cflow)
 
     def int_leaf(self):
         if self.r.random() < 0.6:
@@ -548,8 +549,35 @@ class Gen:
             cout.append('%sf01 = arr%d[%s]; printf("%%f\\n", f01);' % (pad, k, c_index))
         return True
 
+    def decl_stmt(self, depth, out, cout, ind):
+        """declarations: a list with a first value and none (0, said so in the twin), a double
+        of a bounded value truncated into an int by an assignment and a compound one, and a
+        for loop's own counter. Names are fresh each time; the twin's block holds them."""
+        pad = "  " * ind
+        k = self.decl_count
+        self.decl_count += 1
+        p, q, r, f = "p%d" % k, "q%d" % k, "r%d" % k, "f%d" % k
+        e, ec = self.small(lambda: self.int_expr(2), 5)
+        v = self.r.choice(INT_VARS)
+        m = self.r.choice(["0.25", "0.5", "1.75", "3.0"])
+        op = self.r.choice(["+=", "-=", "*="])
+        c = self.r.choice(["0.5", "1.5", "2.75"])
+        lj = ["int %s = %s , %s ;" % (p, e, q), "double %s = ( %s & 1023 ) * %s ;" % (r, v, m),
+              "%s = %s ;" % (q, r), "%s %s %s ;" % (q, op, c)]
+        cc = ["int %s = %s, %s = 0;" % (p, ec, q), "double %s = (%s & 1023) * %s;" % (r, v, m),
+              "%s = %s;" % (q, r), "%s %s %s;" % (q, op, c)]
+        if self.r.random() < 0.5:
+            n = self.r.randint(0, 4)
+            lj.append("for ( int %s = 0 ; %s < %d ; %s ++ ) %s += %s ;" % (f, f, n, f, p, f))
+            cc.append("for (int %s = 0; %s < %d; %s++) %s += %s;" % (f, f, n, f, p, f))
+        lj.append("printi ( %s ) ; printc ( 32 ) ; printi ( %s ) ; printc ( 32 ) ; printf ( %s ) ; printc ( 10 ) ;" % (p, q, r))
+        cc.append('printf("%%d %%d %%f\\n", %s, %s, %s);' % (p, q, r))
+        out.extend(pad + l for l in lj)
+        cout.append(pad + "{ " + " ".join(cc) + " }")
+        return True
+
     def cflow_stmt(self, depth, out, cout, ind):
-        makers = [self.for_stmt, self.switch_stmt, self.logic_stmt, self.convert_stmt, self.array_stmt]
+        makers = [self.for_stmt, self.switch_stmt, self.logic_stmt, self.convert_stmt, self.array_stmt, self.decl_stmt]
         return self.r.choice(makers)(depth, out, cout, ind)
 
     def stmt(self, depth, out, cout, ind):

@@ -57,6 +57,13 @@ std::string caseLabels(int n) {
 }
 
 // A sum of n terms x.
+// n declarations of distinct names.
+std::string declarations(int n) {
+  std::string out;
+  for (int i = 0; i < n; i++) out += "int v" + std::to_string(i) + " ;\n";
+  return out;
+}
+
 std::string sum(int n) {
   std::string out = "x";
   for (int i = 1; i < n; i++) out += " + x";
@@ -143,6 +150,12 @@ const ReasonCase kCases[] = {
     {Reason::kColonNoQuestion, "x = 1 : 2\n", "this `:` follows no `?`"},
     {Reason::kQuestionInName, "c = 1 a = 2 b = 3\nx = c?a:b\n", "is one name: the conditional operator `?` needs a blank"},
     {Reason::kLogicNoLeft, "a = 1\nx = && a\n", "has no operand before it: it joins two conditions"},
+    {Reason::kDeclNoName, "int x , 5 ;\n", "a declaration needs a name here, but `"},
+    {Reason::kDeclReservedName, "double sqrt = 2.0 ;\n", "` cannot be declared: it is a word of the language or a built-in"},
+    {Reason::kDeclNoValue, "double x = ;\nprintf ( x )\n", "this `=` has no value after it"},
+    {Reason::kDeclTwice, "int n = 1 ;\ndouble n ;\n", "` is declared "},
+    {Reason::kDeclTwiceFirst, "int n = 1 ;\ndouble n ;\n", "the earlier declaration of `", 0, Reason::kDeclTwice},
+    {Reason::kDeclTooMany, declarations(kMaxDeclared + 1), "too many declared names: a program may declare "},
     {Reason::kTypingTableFull, kThousand + "x = 1\n" + repeat("y = C\n", 100), "finds no room among the"},
     {Reason::kTypingRegister, "printi ( $ix )\n", "is not a register variable: there are `$i00` to `$i05`"},
     {Reason::kTypingConstantAssigned, "x = 1\n7 = x\n", "is a constant, and a constant cannot be assigned"},

@@ -150,6 +150,45 @@ TEST(StatementPass, AsmStatements) {
   });
 }
 
+TEST(StatementPass, Declarations) {
+  expectIl({
+      {"int n = 5 ;", lines({"decl int n", "=2 = n ##s20#00000005$"})},
+      {"double x ;", lines({"decl double x", "=2 = x ##s20#00000000$"})},
+      {"int a = 1 , b , c = a + b", lines({"decl int a", "=2 = a ##s20#00000001$", "decl int b", "=2 = b ##s20#00000000$",
+                                         "decl int c", "=3 + c a b"})},
+      // a declaration after an asm statement starts a line of its own
+      {"asm \"n1align 16\" int q", "asm \"n1align 16\" \ndecl int q\n=2 = q ##s20#00000000$\n"},
+      // the old readings: int as a name, the conversion of a parenthesis, of a register, and of
+      // a name the program assigns elsewhere
+      {"int = 4", lines({"=2 = int ##s20#00000004$"})},
+      {"int ( d )", lines({"=2 int $00000000 d"})},
+      {"int $i00", lines({"=2 int $00000000 $i00"})},
+      {"x = 1 int x", lines({"=2 = x ##s20#00000001$", "=2 int $00000000 x"})},
+  });
+}
+
+TEST(StatementPass, WrongDeclarations) {
+  struct Case {
+    const char* source;
+    Reason reason;
+    long errOffset;
+  } cases[] = {
+      {"int x , 5", Reason::kDeclNoName, 8},
+      {"int x ,", Reason::kDeclNoName, 7},
+      {"int sqrt = 1", Reason::kDeclReservedName, 4},
+      {"int a , while ;", Reason::kDeclReservedName, 8},
+      {"double x = ;", Reason::kDeclNoValue, 9},
+      {"int n ; double n", Reason::kDeclTwice, 15},
+  };
+  for (const Case& c : cases) {
+    IlHarness h;
+    h.run(c.source);
+    EXPECT_EQ(h.result, kErrForm) << c.source;
+    EXPECT_EQ(static_cast<int>(h.st.reason), static_cast<int>(c.reason)) << c.source;
+    EXPECT_EQ(h.errOffset(), c.errOffset) << c.source;
+  }
+}
+
 TEST(StatementPass, MalformedAsm) {
   struct Case {
     const char* source;

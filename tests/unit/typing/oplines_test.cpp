@@ -56,6 +56,16 @@ const TypeCase kTypeCases[] = {
     {"increment and decrement", "\n=2 = x ##s20#00000000$\n=1 ++ x\n=1 -- x\n",
      "s2cp_s20 g032 c##s20#00000000$\ns3add_s20 g032 g032 c##s20#00000001$\n"
      "s3sub_s20 g032 g032 c##s20#00000001$\n"},
+    // declared types stay whatever is assigned: a double into an int truncates, through f252
+    // where a line computes it, and a compound assignment converts the int first
+    {"a double copied into a declared int", "\ndecl int n\n=2 = n ##f40#4004000000000000$\n",
+     "s2cnv_s20_f40 g032 c##f40#4004000000000000$\n"},
+    {"a double result into a declared int", "\ndecl int n\n=2 = d ##f40#4004000000000000$\n=3 * n d d\n",
+     "s2cp_f40 g033 c##f40#4004000000000000$\ns3mul_f40 f252 g033 g033\ns2cnv_s20_f40 g032 f252\n"},
+    {"a compound assignment of a double to a declared int", "\ndecl int n\n=2 += n ##f40#3FE0000000000000$\n",
+     "s2cnv_f40_s20 f252 g032\ns3add_f40 f252 f252 c##f40#3FE0000000000000$\ns2cnv_s20_f40 g032 f252\n"},
+    {"an int into a declared double converts", "\ndecl double x\n=2 = x ##s20#00000003$\n",
+     "s2cp_f40 g032 c##f40#4008000000000000$\n"},
     // unary operations by a fixed constant
     {"~, ! and unary minus",
      "\n=2 = x ##s20#00000005$\n=2 ~ $00000000 x\n=2 ! $00001000 x\n=2 - $00002000 x\n",
