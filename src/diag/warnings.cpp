@@ -565,6 +565,24 @@ void checkWindows(const DiagTokens& e) {
   }
 }
 
+// "int x = e" or "double x = e" that the compile read as before declarations, the conversion
+// of x assigned a value: x is assigned elsewhere, and the program typed so.
+void checkOldDeclarations(const DiagTokens& e) {
+  const FrontEndState* fe = diagProgram.fe;
+  if (!fe || !fe->declareNone) return;
+  for (int i = 0; i + 2 < e.count; i++) {
+    bool typeWord = diagTokIs(e.at[i], "int") || diagTokIs(e.at[i], "double");
+    const DiagToken& n = e.at[i + 1];
+    bool name = n.len > 0 && !isPunctChar(*n.p) && !isOperatorChar(*n.p) && !isNumberToken(n) && *n.p != '$' && *n.p != '"';
+    if (!typeWord || !name || !diagTokIs(e.at[i + 2], "=")) continue;
+    Show a, b;
+    diagReport("warning", e.at[i].src,
+               "`%s` is assigned elsewhere, so `%s %s = ...` is no declaration here: it assigns a converted copy of `%s`, "
+               "which changes nothing; write `%s = ...`",
+               show(n, a), show(e.at[i], b), show(n, a), show(n, a), show(n, a));
+  }
+}
+
 }  // namespace
 
 void diagSourceWarnings() {
@@ -587,6 +605,7 @@ void diagWarnings() {
   checkConditions(e);
   checkBlocks(e);
   checkWindows(e);
+  checkOldDeclarations(e);
   diagWarnTruncations();
 }
 

@@ -22,6 +22,7 @@ struct Reading {
 };
 
 constexpr const char* kTruncated = "is declared int: the double assigned to it is truncated toward zero";
+constexpr const char* kNoDeclaration = "is assigned elsewhere, so `int x = ...` is no declaration here";
 
 const Reading kReadings[] = {
     {"a first value, and 0 without one", "int n = 5 ; double s ; printi ( n ) ; printf ( s )", "50.000000", ""},
@@ -40,9 +41,13 @@ const Reading kReadings[] = {
     // the readings from before declarations
     {"int as a variable", "int = 4 ; y = int + 1 ; printi ( y )", "5", ""},
     {"int x of an x assigned elsewhere changes nothing", "x = 1 ; int x ; printi ( x )", "1", ""},
-    {"int x = e of an x assigned elsewhere assigns a copy", "x = 1 ; int x = 5 ; printi ( x )", "1", ""},
+    {"int x = e of an x assigned elsewhere assigns a copy", "x = 1 ; int x = 5 ; printi ( x )", "1", kNoDeclaration},
+    {"a name assigned only elsewhere than in declarations, in a program that types so",
+     "int s = 0 ; for ( i = 0 ; i < 4 ; i ++ ) s += i ; printi ( s )", "6", "is assigned elsewhere, so `int s = ...`"},
+    // the trap the warning is for: nothing sets s again on the second pass
     {"a name assigned elsewhere, in a program that types so: nothing sets it again",
-     "for ( j = 0 ; j < 2 ; j ++ ) { int s = 0 ; for ( i = 0 ; i < 4 ; i ++ ) s += i ; printi ( s ) }", "612", ""},
+     "for ( j = 0 ; j < 2 ; j ++ ) { int s = 0 ; for ( i = 0 ; i < 4 ; i ++ ) s += i ; printi ( s ) }", "612",
+     "is assigned elsewhere, so `int s = ...`"},
 };
 
 TEST(Declarations, ProgramsPrintAndWarnAsDeclared) {
