@@ -207,7 +207,9 @@ const char* likeBuiltin(const DiagToken& t) {
   if (like) return like;
   DiagNearName near = diagNearStart(t.p, t.len);
   for (const BuiltinEntry* e = kBuiltinTable; e->name; e++) diagNearOffer(&near, e->name, static_cast<int>(strlen(e->name)));
-  for (const char* k : kParenKeywords) diagNearOffer(&near, k, static_cast<int>(strlen(k)));
+  // A short name is as likely a name of the program's own ("foo" is no misspelt "for").
+  if (t.len >= 4)
+    for (const char* k : kParenKeywords) diagNearOffer(&near, k, static_cast<int>(strlen(k)));
   return diagNearPick(near);
 }
 

@@ -103,6 +103,7 @@ TEST(DidYouMean, Messages) {
       {"x = 0\nswtich ( x ) { }\n",
        "prog.src:2:1: warning: `swtich` is not a built-in function: this is the variable `swtich` followed by a parenthesis (did you "
        "mean `switch`?)"},
+      {"x = 1\nfoo ( x )\n", "prog.src:2:1: warning: `foo` is not a built-in function: this is the variable `foo` followed by a parenthesis"},
       {"x = 1\nIF ( x ) { }\n",
        "prog.src:2:1: warning: `IF` is not a built-in function: this is the variable `IF` followed by a parenthesis (did you mean "
        "`if`?)"},
