@@ -285,7 +285,8 @@ void reportMacroPass(const DiagRun* r) {
 
 bool isDeclarationReason(Reason why) {
   return why == Reason::kDeclNoName || why == Reason::kDeclReservedName || why == Reason::kDeclNoValue ||
-         why == Reason::kDeclTwice || why == Reason::kDeclTooMany;
+         why == Reason::kDeclTwice || why == Reason::kDeclTooMany ||
+         (why >= Reason::kArraySizeNotConstant && why <= Reason::kArrayIndexMalformed);
 }
 
 bool isTypeWord(const DiagToken& t) { return diagTokIs(t, "int") || diagTokIs(t, "double"); }

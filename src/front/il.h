@@ -120,6 +120,17 @@ bool builtinCallAt(const BuiltinEntry* b, const char* after);
 
 // ---- declarations (front/decls.cpp) ----
 
+// The sizes of a declared array: dims 1 or 2, and end the token after its last "]".
+struct DeclaredArray {
+  int dims;
+  int32_t size[2];
+  const char* end;
+};
+// The array declared so far under the name, or null (a scalar, or no declaration).
+const DeclaredArray* findDeclaredArray(const char* name, int len);
+// Whether the name was declared double (a scalar or an array).
+bool declaredDouble(const char* name, int len);
+
 // Forgets the names declared so far; text is the statement pass's whole input.
 void resetDeclarations(const char* text, FrontEndState* st);
 // A declaration at st->src ("int n", "double x = 0.5 , y"): its "decl" lines and first values
@@ -127,6 +138,20 @@ void resetDeclarations(const char* text, FrontEndState* st);
 // (the old reading of "int x" stays where the program assigns x elsewhere); or a refusal's code
 // with st->errPos and st->reason set.
 int compileDeclaration(FrontEndState* st);
+
+// ---- elements of arrays (front/elements.cpp) ----
+
+// Forgets the element operands of the statement before.
+void resetElements();
+// Compiles the element of the declared array a whose name (len bytes) is at name, st->src
+// there, and pushes its operand: a temporary that holds it, or, where "=" follows, that stands
+// for it; st->src after the last "]".
+void compileElement(FrontEndState* st, const char* name, int len, const DeclaredArray* a);
+// The index text of the element that the operand (a temporary) stands for, with its array's
+// name in *array and *arrayLen; null for any other operand.
+const char* elementOf(const char* operand, const char** array, int* arrayLen);
+// Writes "store a k v" for the element that the operand stands for.
+void storeElement(FrontEndState* st, const char* operand, const char* value);
 
 // Compiles "if ( c ) goto L" or "if ! ( c ) goto L" at st->src into IL and moves st->src past
 // the label; false, with nothing written and st->src unchanged, for any other statement.

@@ -25,7 +25,19 @@ constexpr OperatorEntry kIntPrefix = {"int", 14, 0, 1, false};
 void compileBinary(const OperatorEntry* row, FrontEndState* st) {
   const char* left = st->operands[st->operandCount - 2];
   const char* right = topOperand(st);
-  if (strcmp(row->text, "=") == 0 && isTemporary(right) && !outputFull(st)) {
+  const char* array = nullptr;
+  int arrayLen = 0;
+  bool elementLeft = row->precedence == kAssignPrecedence && elementOf(left, &array, &arrayLen);
+  if (elementLeft && strcmp(row->text, "=") == 0) {
+    // The element is stored, and the value of the assignment is the value stored.
+    storeElement(st, left, right);
+    st->operandCount--;
+    topOperand(st) = right;
+    return;
+  }
+  // An element's temporary stays its own: a later update of the element stores it back.
+  bool elementRight = elementOf(right, &array, &arrayLen);
+  if (strcmp(row->text, "=") == 0 && isTemporary(right) && !elementRight && !outputFull(st)) {
     // The last line is "=N op t a [b]"; t is fresh, so its last occurrence on the text line
     // is that destination (an asm item may stand before the line on the same text line).
     char* dest = nullptr;
@@ -58,6 +70,7 @@ void compileBinary(const OperatorEntry* row, FrontEndState* st) {
   int ll = operandLength(l), rl = operandLength(r);
   if (row->precedence == kAssignPrecedence) {
     appendIL(st, "=2 %s %.*s %.*s\n", row->text, ll, l, rl, r);
+    if (elementLeft) storeElement(st, left, left);
     st->operandCount--;
     return;
   }
@@ -157,7 +170,11 @@ void compileOperand(FrontEndState* st) {
     int xl = operandLength(x);
     if (row->arity == 3) {
       // ++x and --x update x itself, which stays the value; a temporary is not updated.
-      if (!isTemporary(topOperand(st))) appendIL(st, "=1 %s %.*s\n", row->text, xl, x);
+      const char* array = nullptr;
+      int arrayLen = 0;
+      bool element = elementOf(topOperand(st), &array, &arrayLen);
+      if (!isTemporary(topOperand(st)) || element) appendIL(st, "=1 %s %.*s\n", row->text, xl, x);
+      if (element) storeElement(st, topOperand(st), topOperand(st));
       return;
     }
     const char* t = newTemporary(st);
@@ -171,6 +188,10 @@ void compileOperand(FrontEndState* st) {
   // A name, a number, or any token no other rule takes (";", "}"): it is the operand. A name
   // of the temporaries' form would be taken for one of them, here and by the typing pass.
   if (isTemporary(tok)) syntaxError(st);
+  if (const DeclaredArray* a = findDeclaredArray(tok, len)) {
+    compileElement(st, tok, len, a);
+    return;
+  }
   pushOperand(st, tok);
   st->src = const_cast<char*>(tok + len);
 }
@@ -196,7 +217,9 @@ void compileExpr(int minPrecedence, FrontEndState* st) {
     if (row->arity == 3) {
       // Postfix updates wait for the end of the statement, whatever the precedence.
       st->src = const_cast<char*>(tok + len);
-      if (!isTemporary(topOperand(st))) {
+      const char* array = nullptr;
+      int arrayLen = 0;
+      if (!isTemporary(topOperand(st)) || elementOf(topOperand(st), &array, &arrayLen)) {
         if (st->pendingCount >= kPendingSize) syntaxError(st);
         st->pending[st->pendingCount++] = {row->text, topOperand(st)};
       }

@@ -270,6 +270,13 @@ static int fail_ph0(FrontEndState* st, const char* il, const char* at, int code)
   return code;
 }
 
+// The code of a refusal of an array line at p: its own reason, where it has one.
+static int failElement_ph0(FrontEndState* st, const char* il, const char* at, int code, Reason why) {
+  fail_ph0(st, il, at, code);
+  if (st && why != Reason::kNone) st->reason = why;
+  return code;
+}
+
 // Copies the text between the quotes of the IL asm line at p into the op text as one line.
 // Returns the output end (a NUL there) and sets *next after the closing quote, or nullptr with
 // *failCode set.
@@ -467,6 +474,7 @@ int norik_ph0(const char* il, char* out, char* outEnd, FrontEndState* st) {
   LabelTable& labels = tables->labels;
   probing = st && st->typingProbe;
   resetLabelTable_ph0(&labels, strlen(il));
+  resetArrays_ph0();
   int r = typeNames_ph0(il, &names, st);
   if (r < 0) return r;
 
@@ -489,6 +497,13 @@ int norik_ph0(const char* il, char* out, char* outEnd, FrontEndState* st) {
     // and the operand prefixes and numbers add far less than the margin.
     size_t length = lineLength(p);
     if (!hasRoom(out, outEnd, kLineMargin + length)) return fail_ph0(st, il, p, kErrMargin);
+    if (isElementLine_ph0(p)) {
+      Reason why = Reason::kNone;
+      out = emitElementLine_ph0(p, out, &names, &code, &why);
+      if (!out) return failElement_ph0(st, il, p, code, why);
+      p += length;
+      continue;
+    }
     if (assignsConstant(p)) return fail_ph0(st, il, p, kErrForm);  // before a row, which may take it
     out = emitTyped_ph0(p, out, &names, &labels, &code);
     if (!out) return fail_ph0(st, il, p, code);
