@@ -330,6 +330,8 @@ bool isFaultSite(const DiagTokens& e, int i, bool arithmetic, bool typed) {
 
 // The statement of the IL line at fault: a built-in's call, an asm statement, or the operator
 // of an expression with its operands.
+namespace {
+
 // Whether the array line at p is one that no element of the source stands for: a first
 // value of a declaration (the stores right after its "array" line) or the store that puts an
 // updated element back (its value the temporary of a load of that element before it).
@@ -386,6 +388,10 @@ int locateElement(const char* line) {
   }
   return -1;
 }
+
+}  // namespace
+
+int diagLocateElement(const char* line) { return locateElement(line); }
 
 bool diagReportFaultLine(const char* line, int ordinal, int sig) {
   char index[96];

@@ -14,6 +14,7 @@
 
 #include "diag/diag.h"
 #include "diag/map.h"
+#include "front/il.h"
 #include "front/operators.h"
 #include "runtime/runtime.h"
 
@@ -595,6 +596,21 @@ void diagSourceWarnings() {
   if (d.cut) diagReport("warning", d.length, "the source is longer than %d bytes: the rest of the file is not compiled", d.length);
 }
 
+// A name followed by "[" that is no declared array: the old reading, in which the brackets
+// and what stands between them are statements of their own, stays.
+void checkArrayUses(const DiagTokens& e) {
+  Show a;
+  for (int i = 0; i + 1 < e.count; i++) {
+    const DiagToken& t = e.at[i];
+    bool name = !isPunctChar(t.p[0]) && !diagIsOperator(t) && !isNumberToken(t) && t.p[0] != '"' && t.p[0] != '#' &&
+                !diagIsKeyword(t);
+    if (!name || !diagTokIs(e.at[i + 1], "[") || findDeclaredArray(t.p, t.len)) continue;
+    diagReport("warning", t.src, "`%s` is no declared array, so the `[` after it starts no index: this is the variable "
+               "`%s` and then the brackets as statements of their own; declare it first, as in `int %s [ 10 ] ;`",
+               show(t, a), a, a);
+  }
+}
+
 void diagWarnings() {
   DiagProgram& d = diagProgram;
   if (!d.source || !d.warnings || d.sourceWarned) return;
@@ -606,6 +622,7 @@ void diagWarnings() {
   checkBlocks(e);
   checkWindows(e);
   checkOldDeclarations(e);
+  checkArrayUses(e);
   diagWarnTruncations();
 }
 

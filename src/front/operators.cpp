@@ -188,6 +188,7 @@ void compileOperand(FrontEndState* st) {
   // A name, a number, or any token no other rule takes (";", "}"): it is the operand. A name
   // of the temporaries' form would be taken for one of them, here and by the typing pass.
   if (isTemporary(tok)) syntaxError(st);
+  // A declared array stands only as an element: "a" alone is refused where its "[" is missing.
   if (const DeclaredArray* a = findDeclaredArray(tok, len)) {
     compileElement(st, tok, len, a);
     return;
