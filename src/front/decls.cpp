@@ -279,7 +279,13 @@ int compileDeclaration(FrontEndState* st) {
   const char* name = nextToken(t + len, &nameLen);
   // "int = 4", "int ( d )", "int 5" and "int $i00" read as before, and so does a name assigned
   // elsewhere while that reading may type (the front end's chain tries it first).
-  if (st->declareNone || !isNameToken(name, nameLen) || isRegisterName(name, nameLen)) return 0;
+  if (!isNameToken(name, nameLen) || isRegisterName(name, nameLen)) return 0;
+  // "int a [" had no reading worth keeping (the brackets were statements of their own): it
+  // declares an array whatever the reading of "int x" that the chain settles on.
+  int openLen;
+  const char* open = nextToken(name + nameLen, &openLen);
+  bool isArray = tokenIs(open, openLen, "[");
+  if (st->declareNone && !isArray) return 0;
   // A word of the language or a built-in is refused as a declared name only where a declarator
   // stands ("int printi ;"); "double goto )" keeps the refusal it had.
   if (isReservedName(name, nameLen) && !endsDeclarator(name + nameLen)) return 0;
@@ -287,7 +293,7 @@ int compileDeclaration(FrontEndState* st) {
   int opLen;
   const char* op = nextToken(name + nameLen, &opLen);
   if (opLen > 0 && isOperatorChar(*op) && !tokenIs(op, opLen, "=")) return 0;
-  if (!st->declareAll && assignedElsewhere(name, nameLen)) {
+  if (!st->declareAll && !isArray && assignedElsewhere(name, nameLen)) {
     st->declarationsDoubtful = true;
     return 0;
   }

@@ -57,7 +57,41 @@ const char* readIndex(FrontEndState* st, const char* open, char* index) {
   return close + len;
 }
 
+const char* scanText = nullptr;  // while a body's end is sought: the text whose arrays count
+
+// Whether the text has "int NAME [", "double NAME [" or ", NAME [" for the name at tok.
+bool textDeclaresArray(const char* text, const char* tok, int len) {
+  int l1, l2, l3;
+  const char* t1 = nextToken(text, &l1);
+  if (l1 == 0) return false;
+  const char* t2 = nextToken(t1 + l1, &l2);
+  while (l2 > 0) {
+    const char* t3 = nextToken(t2 + l2, &l3);
+    bool type = tokenIs(t1, l1, "int") || tokenIs(t1, l1, "double") || tokenIs(t1, l1, ",");
+    if (type && l2 == len && memcmp(t2, tok, static_cast<size_t>(len)) == 0 && tokenIs(t3, l3, "[")) return true;
+    t1 = t2, l1 = l2, t2 = t3, l2 = l3;
+  }
+  return false;
+}
+
 }  // namespace
+
+void beginBodyScan(const char* text) { scanText = text; }
+void endBodyScan() { scanText = nullptr; }
+
+bool skipScannedElement(FrontEndState* st, const char* tok, int len) {
+  int nextLen;
+  const char* next = nextToken(tok + len, &nextLen);
+  if (!scanText || !tokenIs(next, nextLen, "[") || !textDeclaresArray(scanText, tok, len)) return false;
+  while (tokenIs(next, nextLen, "[")) {
+    const char* close = findClosing(next, "[", "]", 0);
+    if (!close) break;
+    next = nextToken(close + 1, &nextLen);
+  }
+  pushOperand(st, tok);
+  st->src = const_cast<char*>(next);
+  return true;
+}
 
 void resetElements() { elementCount = 0; }
 

@@ -150,6 +150,13 @@ void compileElement(FrontEndState* st, const char* name, int len, const Declared
 // The index text of the element that the operand (a temporary) stands for, with its array's
 // name in *array and *arrayLen; null for any other operand.
 const char* elementOf(const char* operand, const char** array, int* arrayLen);
+// While the for pass seeks the end of a body's expression, text is its input: a name that
+// may be an array of text (after "int", "double" or "," and before "["), followed by "[",
+// is one operand with its brackets
+// (skipScannedElement pushes it and moves st->src past them; false for any other token).
+void beginBodyScan(const char* text);
+void endBodyScan();
+bool skipScannedElement(FrontEndState* st, const char* tok, int len);
 // Writes "store a k v" for the element that the operand stands for.
 void storeElement(FrontEndState* st, const char* operand, const char* value);
 

@@ -193,6 +193,7 @@ void compileOperand(FrontEndState* st) {
     compileElement(st, tok, len, a);
     return;
   }
+  if (skipScannedElement(st, tok, len)) return;
   pushOperand(st, tok);
   st->src = const_cast<char*>(tok + len);
 }
