@@ -1,7 +1,8 @@
 // The array lines of the IL in the typing pass: "array", "chk", "load" and "store" (front/il.h)
 // into the array op lines of typing/ops.h, written directly rather than by kPh0Patterns rows.
 //
-//   array int a 100          n3array a0000 s20 100        arrays numbered in the order declared
+//   array int a 100          n3array a0000 s20 100        arrays numbered in the order declared,
+//                                                         past the numbers of asm statements'
 //   array double m 8 8       n4array a0001 f40 8 8
 //   chk $t i 8               s3chk_s20 <t> <i> c##s20#00000008$
 //   load $t a k              s3ld_s20 <t> a0000 <k>       (s3ld_f40 for a double array)
@@ -12,6 +13,7 @@
 // int result of a check.
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "text/operand.h"
 #include "text/text.h"
@@ -23,9 +25,28 @@ namespace {
 struct TypedArray {
   const char* name;  // the source name, a token of the IL
   bool isDouble;
+  int number;        // its "a" operand
 };
 TypedArray arrays[kMaxArrays];
 int arrayCount = 0;
+// The numbers that asm statements declare arrays under, which the source's arrays pass over.
+bool asmNumber[kMaxArrays];
+int nextNumber = 0;
+
+void noteAsmArrays(const char* il) {
+  for (const char* word : {"asm \"n3array a", "asm \"n4array a"}) {
+    size_t n = strlen(word);
+    for (const char* p = strstr(il, word); p; p = strstr(p + n, word)) {
+      long k = strtol(p + n, nullptr, 10);
+      if (k >= 0 && k < kMaxArrays) asmNumber[k] = true;
+    }
+  }
+}
+
+void addArray(const char* name, bool isDouble) {
+  while (nextNumber < kMaxArrays && asmNumber[nextNumber]) nextNumber++;
+  if (arrayCount < kMaxArrays) arrays[arrayCount++] = {name, isDouble, nextNumber++};
+}
 
 int findTypedArray(const char* tok) {
   for (int i = 0; i < arrayCount; i++)
@@ -68,7 +89,7 @@ char* emitArrayDecl(const char* p, char* out) {
   const char* second = skipToken(first);
   bool two = static_cast<unsigned char>(*second) > ' ';
   out = formatLine(out, "%s ", two ? "n4array" : "n3array");
-  out = writeArray(out, static_cast<uint32_t>(findTypedArray(name)));
+  out = writeArray(out, static_cast<uint32_t>(arrays[findTypedArray(name)].number));
   out = formatLine(out, " %s ", tokenEquals(type, "double") ? "f40" : "s20");
   out = copyToken(first, out);
   if (two) out = copyToken(second, formatLine(out, " "));
@@ -118,7 +139,7 @@ char* emitAccess(const char* p, char* out, NameTable* names, int* failCode, Reas
     out = emitOperand_ph0(dest, out, names, failCode);
     if (!out) return nullptr;
   }
-  out = writeArray(out, static_cast<uint32_t>(n));
+  out = writeArray(out, static_cast<uint32_t>(arrays[n].number));
   *out++ = ' ';
   out = emitIndex(index, out, names, failCode, why);
   if (!out) return nullptr;
@@ -145,7 +166,12 @@ char* emitCheck(const char* p, char* out, NameTable* names, int* failCode, Reaso
 
 }  // namespace
 
-void resetArrays_ph0() { arrayCount = 0; }
+void resetArrays_ph0(const char* il) {
+  arrayCount = 0;
+  nextNumber = 0;
+  memset(asmNumber, 0, sizeof asmNumber);
+  noteAsmArrays(il);
+}
 
 bool isElementLine_ph0(const char* p) {
   return hasPrefix(p, "array ") || hasPrefix(p, "chk ") || hasPrefix(p, "load ") || hasPrefix(p, "store ");
@@ -155,8 +181,7 @@ bool sweepElementLine_ph0(const char* p, NameTable* t) {
   if (hasPrefix(p, "chk ")) return fixType(skipToken(p), kTypeS20, t);
   if (hasPrefix(p, "array ")) {
     const char* name = skipToken(skipToken(p));
-    if (findTypedArray(name) < 0 && arrayCount < kMaxArrays)
-      arrays[arrayCount++] = {name, tokenEquals(skipToken(p), "double")};
+    if (findTypedArray(name) < 0) addArray(name, tokenEquals(skipToken(p), "double"));
     return false;
   }
   if (!hasPrefix(p, "load ")) return false;

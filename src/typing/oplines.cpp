@@ -474,7 +474,7 @@ int norik_ph0(const char* il, char* out, char* outEnd, FrontEndState* st) {
   LabelTable& labels = tables->labels;
   probing = st && st->typingProbe;
   resetLabelTable_ph0(&labels, strlen(il));
-  resetArrays_ph0();
+  resetArrays_ph0(il);
   int r = typeNames_ph0(il, &names, st);
   if (r < 0) return r;
 

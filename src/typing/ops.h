@@ -156,10 +156,10 @@ bool setType_ph0(const char* tok, int32_t type, NameTable* t);
 int inferTypes_ph0(const char* il, NameTable* t, const char** failLine);
 
 // The array lines of the IL (typing/elements.cpp). resetArrays_ph0 forgets the arrays of the
-// run before; the inference's sweep reads the declarations and types a load's temporary as
+// run before and notes the numbers that the asm lines of il declare; the inference's sweep reads the declarations and types a load's temporary as
 // the element and a check's as an int (returns whether a type changed); emitElementLine_ph0
 // writes the op lines of one such line and returns their end, or null with *failCode and *why.
-void resetArrays_ph0();
+void resetArrays_ph0(const char* il);
 bool isElementLine_ph0(const char* p);
 bool sweepElementLine_ph0(const char* p, NameTable* t);
 char* emitElementLine_ph0(const char* p, char* out, NameTable* names, int* failCode, Reason* why);
