@@ -139,6 +139,35 @@ void pushOperand(FrontEndState* st, const char* text) {
   st->operands[st->operandCount++] = text;
 }
 
+namespace {
+
+// The prefix operator row on the operand at st->src.
+void compilePrefix(const OperatorEntry* row, FrontEndState* st) {
+  int before = st->operandCount;
+  compileOperand(st);
+  if (st->operandCount == before) syntaxError(st);  // the text ended after the operator
+  if (foldUnary(row->text, st)) return;
+  char buf[kConstTextSize];
+  const char* x = normalizeConstant(topOperand(st), buf);
+  int xl = operandLength(x);
+  if (row->arity == 3) {
+    // ++x and --x update x itself, which stays the value; a temporary is not updated, but the
+    // one of an element is, and is stored back.
+    const char* array = nullptr;
+    int arrayLen = 0;
+    bool element = elementOf(topOperand(st), &array, &arrayLen);
+    if (!isTemporary(topOperand(st)) || element) appendIL(st, "=1 %s %.*s\n", row->text, xl, x);
+    if (element) storeElement(st, topOperand(st), topOperand(st));
+    return;
+  }
+  const char* t = newTemporary(st);
+  appendIL(st, "=2 %s %s %.*s\n", row->text, t, xl, x);
+  if (row->text[0] == '!') noteComplement(t, topOperand(st));
+  topOperand(st) = t;
+}
+
+}  // namespace
+
 void compileOperand(FrontEndState* st) {
   NestingLevel level(st);
   int len;
@@ -161,26 +190,7 @@ void compileOperand(FrontEndState* st) {
   if (!row && tokenIs(tok, len, "int") && startsOperand(tok + len)) row = &kIntPrefix;
   if (row) {
     st->src = const_cast<char*>(tok + len);
-    int before = st->operandCount;
-    compileOperand(st);
-    if (st->operandCount == before) syntaxError(st);  // the text ended after the operator
-    if (foldUnary(row->text, st)) return;
-    char buf[kConstTextSize];
-    const char* x = normalizeConstant(topOperand(st), buf);
-    int xl = operandLength(x);
-    if (row->arity == 3) {
-      // ++x and --x update x itself, which stays the value; a temporary is not updated.
-      const char* array = nullptr;
-      int arrayLen = 0;
-      bool element = elementOf(topOperand(st), &array, &arrayLen);
-      if (!isTemporary(topOperand(st)) || element) appendIL(st, "=1 %s %.*s\n", row->text, xl, x);
-      if (element) storeElement(st, topOperand(st), topOperand(st));
-      return;
-    }
-    const char* t = newTemporary(st);
-    appendIL(st, "=2 %s %s %.*s\n", row->text, t, xl, x);
-    if (row->text[0] == '!') noteComplement(t, topOperand(st));
-    topOperand(st) = t;
+    compilePrefix(row, st);
     return;
   }
   // Operators that only join two operands, and a ":" that no "?" opened.
