@@ -13,6 +13,11 @@
 //              | "ifgoto " operand " " operand " " cc " " label "\n"
 //              | "goto " label "\n"                           unconditional jump (break)
 //              | "decl " type " " var "\n"                  var is declared of that type
+//              | "array " type " " var " " size [ " " size ] "\n"   var is an array: one or two
+//                                                              dimensions, sizes in decimal
+//              | "chk " temp " " operand " " size "\n"      temp = operand, 0 <= it < size
+//              | "load " temp " " var " " operand "\n"      temp = var [ operand ] (the flat index)
+//              | "store " var " " operand " " operand "\n"  var [ first ] = second
 //              | "asm \"" op-line "\"\n"                      built-in call line
 //              | "asm \"" op-line "\" "                       asm statement: the next line
 //                                                              follows on the same text line
@@ -45,6 +50,19 @@
 //   =2 = $if0 y
 //   asm "n1call_ext c0x0804a1b0"
 //   :: done
+//
+// "int a [ 4 ] ; a [ i ] += 5 ; double m [ 2 ] [ 3 ] ; x = m [ 1 ] [ j ] ;" compiles to:
+//
+//   array int a 4
+//   load $00000000 a i
+//   =2 += $00000000 ##s20#00000005$
+//   store a i $00000000
+//   array double m 2 3
+//   chk $00001001 ##s20#00000001$ 2
+//   chk $00002002 j 3
+//   =3 * $00003003 $00001001 ##s20#00000003$
+//   =3 + $00004004 $00003003 $00002002
+//   load x m $00004004
 //
 // Temporaries: a new one is named after tempCounter, which then grows by kTempStep; bits 0-11
 // are the slot in tempNames and count the temporaries of one statement, bits 12-31 count all

@@ -46,6 +46,8 @@
 //   s3ld_s20 g033 a0003 i252                       d = a0003 [ i ] (also _f40), i checked
 //   s3st_s20 a0003 i252 g034                       a0003 [ i ] = s (also _f40), i checked
 //                                                  against the array's whole length
+//                                                  (the IL's "array", "chk", "load" and "store"
+//                                                  lines become these: typing/elements.cpp)
 //
 // Operands:
 //   g032              named variable, slot 32 + its number in the name table
