@@ -58,11 +58,12 @@
 //   =2 += $00000000 ##s20#00000005$
 //   store a i $00000000
 //   array double m 2 3
-//   chk $00001001 ##s20#00000001$ 2
-//   chk $00002002 j 3
-//   =3 * $00003003 $00001001 ##s20#00000003$
-//   =3 + $00004004 $00003003 $00002002
-//   load x m $00004004
+//   chk $00001000 ##s20#00000001$ 2
+//   chk $00002001 j 3
+//   =3 * $00003002 $00001000 ##s20#00000003$
+//   =3 + $00004003 $00003002 $00002001
+//   load $00005004 m $00004003
+//   =2 = x $00005004                         an element's temporary keeps its name
 //
 // Temporaries: a new one is named after tempCounter, which then grows by kTempStep; bits 0-11
 // are the slot in tempNames and count the temporaries of one statement, bits 12-31 count all
