@@ -330,6 +330,69 @@ bool isFaultSite(const DiagTokens& e, int i, bool arithmetic, bool typed) {
 
 // The statement of the IL line at fault: a built-in's call, an asm statement, or the operator
 // of an expression with its operands.
+namespace {
+
+// Whether the array line at p is one that no element of the source stands for: a first
+// value of a declaration (the stores right after its "array" line) or the store that puts an
+// updated element back (its value the temporary of a load of that element before it).
+bool isHiddenStore(const char* il, const char* p, const char* const* tok, int n) {
+  if (!tokenEquals(tok[0], "store") || n < 4) return false;
+  if (isTemporary(tok[3])) {
+    for (const char* q = strstr(il, "load "); q && q < p; q = strstr(q + 1, "load "))
+      if ((q == il || q[-1] == '\n' || q[-1] == ' ') && tokenEquals(skipToken(q), tok[3]) &&
+          tokenEquals(skipToken(skipToken(q)), tok[1]) && tokenEquals(skipToken(skipToken(skipToken(q))), tok[2]))
+        return true;
+  }
+  for (const char* q = p; q > il;) {
+    const char* start = q - 1;
+    while (start > il && start[-1] != '\n') start--;
+    if (hasPrefix(start, "array ")) return tokenEquals(skipToken(skipToken(start)), tok[1]);
+    if (!hasPrefix(start, "store ")) return false;
+    q = start;
+  }
+  return false;
+}
+
+// The array that the IL line at p reads or writes: a check's is that of the access after it.
+const char* accessedArray(const char* p) {
+  for (; *p; p += strcspn(p, "\n"), p += *p == '\n') {
+    if (hasPrefix(p, "load ")) return skipToken(skipToken(p));
+    if (hasPrefix(p, "store ")) return skipToken(p);
+    if (!hasPrefix(p, "chk ") && !hasPrefix(p, "=3 ")) return nullptr;
+  }
+  return nullptr;
+}
+
+// The expanded index of the element of the source that the array line at line (in the IL
+// text) stands for: the k-th "NAME [" after the declaration, k the accesses of the array in
+// the IL before it; or -1.
+int locateElement(const char* line) {
+  const char* il = diagProgram.ilText;
+  const char* array = accessedArray(line);
+  if (!il || !array || line < il || line > il + strlen(il)) return -1;
+  int k = 0;
+  const char* tok[kMaxTokens];
+  for (const char* q = il; q < line;) {
+    const char* end;
+    int n = splitLine(q, tok, &end);
+    bool access = n >= 3 && (tokenEquals(tok[0], "load") ? tokenEquals(tok[2], array)
+                                                          : tokenEquals(tok[0], "store") && tokenEquals(tok[1], array));
+    if (access && !isHiddenStore(il, q, tok, n)) k++;
+    q = *end ? end + 1 : end;
+  }
+  DiagTokens e = expandedTokens();
+  for (int i = 0; i + 1 < e.count; i++) {
+    if (!diagMatches(e.at[i], array) || !diagTokIs(e.at[i + 1], "[")) continue;
+    bool declaration = i > 0 && (diagTokIs(e.at[i - 1], "int") || diagTokIs(e.at[i - 1], "double") || diagTokIs(e.at[i - 1], ","));
+    if (!declaration && k-- == 0) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+int diagLocateElement(const char* line) { return locateElement(line); }
+
 bool diagReportFaultLine(const char* line, int ordinal, int sig) {
   char index[96];
   const char* what = faultWords(sig);
@@ -343,7 +406,9 @@ bool diagReportFaultLine(const char* line, int ordinal, int sig) {
   int n = splitLine(line, tok);
   if (n <= 0) return false;
   int at = -1;
-  if (tokenEquals(tok[0], "asm")) {
+  if (sig == kIndexFault && (tokenEquals(tok[0], "chk") || tokenEquals(tok[0], "load") || tokenEquals(tok[0], "store"))) {
+    at = locateElement(line);
+  } else if (tokenEquals(tok[0], "asm")) {
     // Only a call line of its own calls a built-in: the search for one would go on past an
     // asm statement's closing quote into the statements after it.
     const BuiltinEntry* b = hasPrefix(line, "asm \"n1call_ext ") ? diagCalledBuiltin(line) : nullptr;

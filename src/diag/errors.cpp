@@ -285,7 +285,8 @@ void reportMacroPass(const DiagRun* r) {
 
 bool isDeclarationReason(Reason why) {
   return why == Reason::kDeclNoName || why == Reason::kDeclReservedName || why == Reason::kDeclNoValue ||
-         why == Reason::kDeclTwice || why == Reason::kDeclTooMany;
+         why == Reason::kDeclTwice || why == Reason::kDeclTooMany ||
+         (why >= Reason::kArraySizeNotConstant && why <= Reason::kArrayIndexMalformed);
 }
 
 bool isTypeWord(const DiagToken& t) { return diagTokIs(t, "int") || diagTokIs(t, "double"); }
@@ -422,6 +423,9 @@ void reportTypingPass(const DiagRun* r) {
     reportSwitchOnDouble(line);
   } else if (r->reason == Reason::kTypingConstantAssigned) {
     reportConstantAssigned(line);
+  } else if (r->reason == Reason::kArrayIndexDouble) {
+    int at = diagTypesReady() ? diagLocateElement(line) : -1;
+    diagReportReason(at >= 0 ? diagExpOffset(at + 2) : 0, r->reason);
   } else if (r->reason == Reason::kTypingTableFull && filledBy(r->text[kPassStatement], line) >= 0) {
     diagReportReason(diagExpOffset(filledBy(r->text[kPassStatement], line)), r->reason, "", "an intermediate result of this statement", "",
                      kNameCapacity - 1);

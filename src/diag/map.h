@@ -214,6 +214,9 @@ bool diagIsLoopStart(const DiagTokens& e, int k);
 bool diagTypesReady();
 // Warns at every assignment of a double to a variable declared int, which truncates it.
 void diagWarnTruncations();
+// The expanded index of the element of the source ("NAME" of "NAME [") that the array line
+// ("chk", "load" or "store") at line of the IL stands for, or -1.
+int diagLocateElement(const char* line);
 int diagNameCount();
 const char* diagName(int i);
 int diagNameType(int i);

@@ -98,6 +98,14 @@ constexpr ReasonWords kReasonWords[] = {
     {Reason::kDeclTwice, "`%s` is declared %s here, but it was declared %s before"},  // the name, the types
     {Reason::kDeclTwiceFirst, "the earlier declaration of `%s` is here"},  // the name
     {Reason::kDeclTooMany, "too many declared names: a program may declare %d"},  // kMaxDeclared
+    // ---- arrays in the source ----
+    {Reason::kArraySizeNotConstant, "the size of an array must be a constant: a literal, a macro or arithmetic on them, as in `int a [ 10 ] ;`"},
+    {Reason::kArraySizeNotPositive, "an array needs at least one element: its size must be 1 or more"},
+    {Reason::kArrayTooManyDims, "an array has one or two dimensions: `int a [ 10 ]` or `double m [ 8 ] [ 8 ]`"},
+    {Reason::kArrayTooManyValues, "more initial values than the array has elements"},
+    {Reason::kArrayBadInit, "the initial values of an array stand in braces after its `=`, as in `int p [ 3 ] = { 2 , 3 , 5 } ;`"},
+    {Reason::kArrayIndexMalformed, "an element of an array is written with one `[ index ]` for each of its dimensions, as in `a [ i ]` or `m [ i ] [ j ]`"},
+    {Reason::kArrayIndexDouble, "an index must be an int, but this one is a double: write `int ( x )`"},
     // ---- typing pass ----
     // The name in backquotes, or "a name" without them; kNameCapacity - 1.
     {Reason::kTypingTableFull, "too many names or labels for the typing tables: %s%s%s finds no room among the %d of each"},

@@ -131,6 +131,16 @@ int equalsBefore(const char* il, const char* found, size_t n) {
   return equals;
 }
 
+// Whether the op line at p is a conversion through the cell 252 that the typing pass writes
+// beside the op line of an IL line (before it, or after it for an int result into a double):
+// no IL line of its own.
+bool isConversionLine(const char* p) {
+  if (hasPrefix(p, "s2cnv_f40_s20 f252 ") || hasPrefix(p, "s2cnv_s20_f40 i252 ")) return true;
+  if (!hasPrefix(p, "s2cnv_")) return false;
+  const char* last = skipToken(skipToken(p));
+  return hasPrefix(last, "i252") || hasPrefix(last, "f252");
+}
+
 bool isAsmIL(const char* p) { return p[0] == 'a' && p[1] == 's' && p[2] == 'm' && static_cast<unsigned char>(p[3]) <= 0x20; }
 
 // The IL line that the typing pass turned into op line number index (n0sysEnt is 0), walking
@@ -151,6 +161,8 @@ const char* ilLineOf(const char* il, int index, int* ordinal) {
       end = strchr(p, '\n');
       if (!end) end = p + strlen(p);
     }
+    // A declaration's line has no op line: it counts for none.
+    if (hasPrefix(p, "decl ")) k--;
     if (k == index) {
       found = p;
       foundLen = static_cast<size_t>(end - p);
@@ -176,7 +188,8 @@ void onRunFault(int sig, unsigned long address) {
     while (o > 0 && opRecords[o].asmOffset > offset) o--;
     // Its number among the op text's lines, counted from n0sysEnt, the first line compiled.
     int index = 0;
-    for (const char* p = opRecords[0].line; p < opRecords[o].line; p++) index += *p == '\n';
+    for (const char* p = opRecords[0].line; p < opRecords[o].line; p++)
+      if (*p == '\n') index += !isConversionLine(p + 1);
     int ordinal = 0;
     const char* il = ilLineOf(run->text[kPassStatement], index, &ordinal);
     if (il && diagReportFaultLine(il, ordinal, sig)) return;

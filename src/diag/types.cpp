@@ -78,6 +78,7 @@ bool typesReady() {
   if (r->failedPass <= kPassStatement) return false;
   d.ilText = r->text[kPassStatement];
   const char* failLine = nullptr;
+  resetArrays_ph0(d.ilText);
   if (inferTypes_ph0(d.ilText, d.names, &failLine) < 0) return false;
   d.namesReady = true;
   return true;

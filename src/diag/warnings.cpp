@@ -597,6 +597,32 @@ void diagSourceWarnings() {
   if (d.cut) diagReport("warning", d.length, "the source is longer than %d bytes: the rest of the file is not compiled", d.length);
 }
 
+// Whether the IL of the compile declares an array of the token's name ("array TYPE NAME ...").
+bool ilDeclaresArray(const DiagToken& t) {
+  if (!diagTypesReady()) return true;  // no IL to tell: no warning
+  const char* il = diagProgram.ilText;
+  for (const char* p = strstr(il, "\narray "); p; p = strstr(p + 1, "\narray ")) {
+    const char* name = skipToken(skipToken(p + 1));
+    if (tokenLength(name) == t.len && memcmp(name, t.p, static_cast<size_t>(t.len)) == 0) return true;
+  }
+  return false;
+}
+
+// A name followed by "[" that is no declared array: the old reading, in which the brackets
+// and what stands between them are statements of their own, stays.
+void checkArrayUses(const DiagTokens& e) {
+  Show a;
+  for (int i = 0; i + 1 < e.count; i++) {
+    const DiagToken& t = e.at[i];
+    bool name = !isPunctChar(t.p[0]) && !diagIsOperator(t) && !isNumberToken(t) && t.p[0] != '"' && t.p[0] != '#' &&
+                !diagIsKeyword(t);
+    if (!name || !diagTokIs(e.at[i + 1], "[") || ilDeclaresArray(t)) continue;
+    diagReport("warning", t.src, "`%s` is no declared array, so the `[` after it starts no index: this is the variable "
+               "`%s` and then the brackets as statements of their own; declare it first, as in `int %s [ 10 ] ;`",
+               show(t, a), a, a);
+  }
+}
+
 void diagWarnings() {
   DiagProgram& d = diagProgram;
   if (!d.source || !d.warnings || d.sourceWarned) return;
@@ -608,6 +634,7 @@ void diagWarnings() {
   checkBlocks(e);
   checkWindows(e);
   checkOldDeclarations(e);
+  checkArrayUses(e);
   diagWarnTruncations();
 }
 

@@ -24,6 +24,7 @@ struct Declared {
   const char* name;
   int len;
   bool isDouble;
+  DeclaredArray array;  // dims 0 for a scalar
 };
 Declared declared[kMaxDeclared];
 int declaredCount = 0;
@@ -90,7 +91,7 @@ bool assignedElsewhere(const char* name, int len) {
   return false;
 }
 
-const Declared* findDeclared(const char* name, int len) {
+Declared* findDeclared(const char* name, int len) {
   for (int i = 0; i < declaredCount; i++)
     if (declared[i].len == len && memcmp(declared[i].name, name, static_cast<size_t>(len)) == 0) return &declared[i];
   return nullptr;
@@ -102,8 +103,54 @@ int refuse(FrontEndState* st, Reason why, const char* at) {
   return kErrForm;
 }
 
-// Reads one declarator at p: its name (a later array size goes here too), records it and
-// writes its "decl" line; returns the token after the name, or null with the refusal recorded.
+// One "[ size ]" at open: the size folded to an int constant of at least 1 into *size, and
+// the token after its "]"; null with the refusal's code in *code otherwise.
+const char* readSize(FrontEndState* st, const char* open, int32_t* size, int* code) {
+  char* outBefore = st->out;
+  st->src = const_cast<char*>(open + 1);
+  st->operandCount = 0;
+  st->nesting = 0;
+  compileExpr(0, st);
+  int closeLen;
+  const char* close = nextToken(st->src, &closeLen);
+  char buf[kConstTextSize];
+  bool folded = st->operandCount == 1 && st->out == outBefore && tokenIs(close, closeLen, "]") &&
+                readFoldedIntConstant(normalizeConstant(topOperand(st), buf), size);
+  st->operandCount = 0;
+  if (!folded) {
+    st->out = outBefore;
+    *outBefore = 0;
+    *code = refuse(st, Reason::kArraySizeNotConstant, open);
+    return nullptr;
+  }
+  if (*size < 1) {
+    *code = refuse(st, Reason::kArraySizeNotPositive, open);
+    return nullptr;
+  }
+  return close + closeLen;
+}
+
+// The sizes of an array after its name (up to the token at after): none for a scalar, one or
+// two "[ size ]"; false with the refusal's code in *code.
+bool readSizes(FrontEndState* st, const char* after, DeclaredArray* a, int* code) {
+  a->dims = 0;
+  for (;;) {
+    int len;
+    const char* open = nextToken(after, &len);
+    if (!tokenIs(open, len, "[")) return true;
+    if (a->dims == 2) {
+      *code = refuse(st, Reason::kArrayTooManyDims, open);
+      return false;
+    }
+    after = readSize(st, open, &a->size[a->dims], code);
+    if (!after) return false;
+    a->dims++;
+    a->end = after;
+  }
+}
+
+// Reads one declarator at p: its name and its sizes, records it and writes its "decl" or
+// "array" line; returns the token after the name, or null with the refusal recorded.
 const char* readDeclarator(FrontEndState* st, const char* p, bool isDouble, int* code) {
   int len;
   const char* name = nextToken(p, &len);
@@ -115,8 +162,10 @@ const char* readDeclarator(FrontEndState* st, const char* p, bool isDouble, int*
     *code = refuse(st, Reason::kDeclReservedName, name);
     return nullptr;
   }
-  const Declared* earlier = findDeclared(name, len);
-  if (earlier && earlier->isDouble != isDouble) {
+  DeclaredArray array{};
+  if (!readSizes(st, name + len, &array, code)) return nullptr;
+  Declared* earlier = findDeclared(name, len);
+  if (earlier && (earlier->isDouble != isDouble || earlier->array.dims > 0 || array.dims > 0)) {
     *code = refuse(st, Reason::kDeclTwice, name);
     return nullptr;
   }
@@ -125,13 +174,58 @@ const char* readDeclarator(FrontEndState* st, const char* p, bool isDouble, int*
       *code = refuse(st, Reason::kDeclTooMany, name);
       return nullptr;
     }
-    declared[declaredCount++] = {name, len, isDouble};
+    declared[declaredCount++] = {name, len, isDouble, array};
   }
   // An asm statement leaves its line open for the next statement; a "decl" line starts its own.
   if (st->out[-1] != '\n') appendIL(st, "\n");
   st->hasDeclarations = true;
-  appendIL(st, "decl %s %.*s\n", isDouble ? "double" : "int", len, name);
+  const char* type = isDouble ? "double" : "int";
+  if (array.dims == 1) appendIL(st, "array %s %.*s %d\n", type, len, name, array.size[0]);
+  if (array.dims == 2) appendIL(st, "array %s %.*s %d %d\n", type, len, name, array.size[0], array.size[1]);
+  if (array.dims == 0) appendIL(st, "decl %s %.*s\n", type, len, name);
   return name;
+}
+
+// The initial values of the array declared at name: "= { v , ... }", each stored at the next
+// element, row by row (inner braces are read through); nothing without "=". Leaves st->src
+// after them; returns 0 or a refusal's code.
+int compileArrayValues(FrontEndState* st, const char* name, const DeclaredArray& a) {
+  int len, nameLen;
+  nextToken(name, &nameLen);
+  const char* eq = nextToken(a.end, &len);
+  st->src = const_cast<char*>(a.end);
+  if (!tokenIs(eq, len, "=")) return 0;
+  const char* t = nextToken(eq + len, &len);
+  if (!tokenIs(t, len, "{")) return refuse(st, Reason::kArrayBadInit, t);
+  int64_t count = a.dims == 2 ? int64_t{a.size[0]} * a.size[1] : a.size[0];
+  int depth = 1;
+  int32_t next = 0;
+  const char* p = t + len;
+  while (depth > 0) {
+    t = nextToken(p, &len);
+    if (len == 0 || tokenIs(t, len, ";")) return refuse(st, Reason::kArrayBadInit, len ? t : eq);
+    p = t + len;
+    if (tokenIs(t, len, "{") || tokenIs(t, len, "}") || tokenIs(t, len, ",")) {
+      depth += tokenIs(t, len, "{") - tokenIs(t, len, "}");
+      continue;
+    }
+    if (next >= count) return refuse(st, Reason::kArrayTooManyValues, t);
+    st->src = const_cast<char*>(t);
+    st->tempCounter &= kTempRunMask;
+    st->operandCount = 0;
+    st->nesting = 0;
+    compileExpr(0, st);
+    if (st->operandCount != 1) return refuse(st, Reason::kArrayBadInit, st->src);
+    char buf[kConstTextSize];
+    const char* v = normalizeConstant(topOperand(st), buf);
+    appendIL(st, "store %.*s ##s20#%08X$ %.*s\n", nameLen, name, static_cast<uint32_t>(next), operandLength(v), v);
+    writePending(st);
+    next++;
+    p = st->src;
+  }
+  st->tempCounter &= kTempRunMask;
+  st->src = const_cast<char*>(p);
+  return 0;
 }
 
 // The first value of the declarator whose name is at name: "NAME = e" compiled as the
@@ -162,6 +256,16 @@ int compileFirstValue(FrontEndState* st, const char* name) {
 
 }  // namespace
 
+const DeclaredArray* findDeclaredArray(const char* name, int len) {
+  const Declared* d = findDeclared(name, len);
+  return d && d->array.dims ? &d->array : nullptr;
+}
+
+bool declaredDouble(const char* name, int len) {
+  const Declared* d = findDeclared(name, len);
+  return d && d->isDouble;
+}
+
 void resetDeclarations(const char* text, FrontEndState* st) {
   st->hasDeclarations = false;
   declaredCount = 0;
@@ -175,7 +279,13 @@ int compileDeclaration(FrontEndState* st) {
   const char* name = nextToken(t + len, &nameLen);
   // "int = 4", "int ( d )", "int 5" and "int $i00" read as before, and so does a name assigned
   // elsewhere while that reading may type (the front end's chain tries it first).
-  if (st->declareNone || !isNameToken(name, nameLen) || isRegisterName(name, nameLen)) return 0;
+  if (!isNameToken(name, nameLen) || isRegisterName(name, nameLen)) return 0;
+  // "int a [" had no reading worth keeping (the brackets were statements of their own): it
+  // declares an array whatever the reading of "int x" that the chain settles on.
+  int openLen;
+  const char* open = nextToken(name + nameLen, &openLen);
+  bool isArray = tokenIs(open, openLen, "[");
+  if (st->declareNone && !isArray) return 0;
   // A word of the language or a built-in is refused as a declared name only where a declarator
   // stands ("int printi ;"); "double goto )" keeps the refusal it had.
   if (isReservedName(name, nameLen) && !endsDeclarator(name + nameLen)) return 0;
@@ -183,7 +293,7 @@ int compileDeclaration(FrontEndState* st) {
   int opLen;
   const char* op = nextToken(name + nameLen, &opLen);
   if (opLen > 0 && isOperatorChar(*op) && !tokenIs(op, opLen, "=")) return 0;
-  if (!st->declareAll && assignedElsewhere(name, nameLen)) {
+  if (!st->declareAll && !isArray && assignedElsewhere(name, nameLen)) {
     st->declarationsDoubtful = true;
     return 0;
   }
@@ -193,7 +303,8 @@ int compileDeclaration(FrontEndState* st) {
     int code = 0;
     const char* at = readDeclarator(st, p, isDouble, &code);
     if (!at) return code;
-    code = compileFirstValue(st, at);
+    const Declared* d = findDeclared(at, operandLength(at));
+    code = d->array.dims ? compileArrayValues(st, at, d->array) : compileFirstValue(st, at);
     if (code < 0) return code;
     int commaLen;
     const char* comma = nextToken(st->src, &commaLen);

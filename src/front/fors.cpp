@@ -22,6 +22,7 @@
 #include <cstring>
 
 #include "front/front.h"
+#include "front/il.h"
 #include "front/operators.h"
 #include "text/text.h"
 
@@ -182,6 +183,8 @@ const char* withSemicolon(const char* end) {
 
 // The end of the expression statement at tok, where the expression compiler stops reading it;
 // tok itself when it reads nothing. Its lines go to the scratch room after the output's text.
+const char* passInput = "";  // the pass's whole input, where the arrays are declared
+
 const char* expressionEnd(const char* tok, FrontEndState* st) {
   char* room = st->out;
   st->src = const_cast<char*>(tok);
@@ -194,7 +197,9 @@ const char* expressionEnd(const char* tok, FrontEndState* st) {
   st->pendingCount = 0;
   st->scratchCursor = st->scratch;
   st->statementPos = st->src;
+  beginBodyScan(passInput);
   compileExpr(0, st);
+  endBodyScan();
   const char* end = st->src;
   st->out = room;
   st->pendingCount = 0;
@@ -517,6 +522,7 @@ void notePrevious(Walk* k, const char* from) {
 int forPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
   st->errPos = const_cast<char*>(in);
   st->statementPos = nullptr;
+  passInput = in;
   uintptr_t top = reinterpret_cast<uintptr_t>(outEnd) & ~static_cast<uintptr_t>(alignof(Frame) - 1);
   Out o = {in, firstUnclosed(in), out, out, reinterpret_cast<Frame*>(top), 0, st};
   if (reinterpret_cast<char*>(o.frames) - out < kLineMargin) return st->reason = Reason::kForMargin, kErrMargin;

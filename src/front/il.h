@@ -13,6 +13,11 @@
 //              | "ifgoto " operand " " operand " " cc " " label "\n"
 //              | "goto " label "\n"                           unconditional jump (break)
 //              | "decl " type " " var "\n"                  var is declared of that type
+//              | "array " type " " var " " size [ " " size ] "\n"   var is an array: one or two
+//                                                              dimensions, sizes in decimal
+//              | "chk " temp " " operand " " size "\n"      temp = operand, 0 <= it < size
+//              | "load " temp " " var " " operand "\n"      temp = var [ operand ] (the flat index)
+//              | "store " var " " operand " " operand "\n"  var [ first ] = second
 //              | "asm \"" op-line "\"\n"                      built-in call line
 //              | "asm \"" op-line "\" "                       asm statement: the next line
 //                                                              follows on the same text line
@@ -45,6 +50,20 @@
 //   =2 = $if0 y
 //   asm "n1call_ext c0x0804a1b0"
 //   :: done
+//
+// "int a [ 4 ] ; a [ i ] += 5 ; double m [ 2 ] [ 3 ] ; x = m [ 1 ] [ j ] ;" compiles to:
+//
+//   array int a 4
+//   load $00000000 a i
+//   =2 += $00000000 ##s20#00000005$
+//   store a i $00000000
+//   array double m 2 3
+//   chk $00001000 ##s20#00000001$ 2
+//   chk $00002001 j 3
+//   =3 * $00003002 $00001000 ##s20#00000003$
+//   =3 + $00004003 $00003002 $00002001
+//   load $00005004 m $00004003
+//   =2 = x $00005004                         an element's temporary keeps its name
 //
 // Temporaries: a new one is named after tempCounter, which then grows by kTempStep; bits 0-11
 // are the slot in tempNames and count the temporaries of one statement, bits 12-31 count all
@@ -120,6 +139,17 @@ bool builtinCallAt(const BuiltinEntry* b, const char* after);
 
 // ---- declarations (front/decls.cpp) ----
 
+// The sizes of a declared array: dims 1 or 2, and end the token after its last "]".
+struct DeclaredArray {
+  int dims;
+  int32_t size[2];
+  const char* end;
+};
+// The array declared so far under the name, or null (a scalar, or no declaration).
+const DeclaredArray* findDeclaredArray(const char* name, int len);
+// Whether the name was declared double (a scalar or an array).
+bool declaredDouble(const char* name, int len);
+
 // Forgets the names declared so far; text is the statement pass's whole input.
 void resetDeclarations(const char* text, FrontEndState* st);
 // A declaration at st->src ("int n", "double x = 0.5 , y"): its "decl" lines and first values
@@ -127,6 +157,27 @@ void resetDeclarations(const char* text, FrontEndState* st);
 // (the old reading of "int x" stays where the program assigns x elsewhere); or a refusal's code
 // with st->errPos and st->reason set.
 int compileDeclaration(FrontEndState* st);
+
+// ---- elements of arrays (front/elements.cpp) ----
+
+// Forgets the element operands of the statement before.
+void resetElements();
+// Compiles the element of the declared array a whose name (len bytes) is at name, st->src
+// there, and pushes its operand: a temporary that holds it, or, where "=" follows, that stands
+// for it; st->src after the last "]".
+void compileElement(FrontEndState* st, const char* name, int len, const DeclaredArray* a);
+// The index text of the element that the operand (a temporary) stands for, with its array's
+// name in *array and *arrayLen; null for any other operand.
+const char* elementOf(const char* operand, const char** array, int* arrayLen);
+// While the for pass seeks the end of a body's expression, text is its input: a name that
+// may be an array of text (after "int", "double" or "," and before "["), followed by "[",
+// is one operand with its brackets
+// (skipScannedElement pushes it and moves st->src past them; false for any other token).
+void beginBodyScan(const char* text);
+void endBodyScan();
+bool skipScannedElement(FrontEndState* st, const char* tok, int len);
+// Writes "store a k v" for the element that the operand stands for.
+void storeElement(FrontEndState* st, const char* operand, const char* value);
 
 // Compiles "if ( c ) goto L" or "if ! ( c ) goto L" at st->src into IL and moves st->src past
 // the label; false, with nothing written and st->src unchanged, for any other statement.

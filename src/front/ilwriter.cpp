@@ -130,10 +130,18 @@ const char* newTemporary(FrontEndState* st) {
   return name;
 }
 
+// An update of an element's temporary is stored back into the element.
+static void storeUpdated(FrontEndState* st, const char* x) {
+  const char* array = nullptr;
+  int arrayLen = 0;
+  if (elementOf(x, &array, &arrayLen)) storeElement(st, x, x);
+}
+
 void writePendingFrom(FrontEndState* st, int from) {
   for (int i = from; i < st->pendingCount; i++) {
     const char* x = st->pending[i].operand;
     appendIL(st, "=1 %s %.*s\n", st->pending[i].op, operandLength(x), x);
+    storeUpdated(st, x);
   }
   if (from < st->pendingCount) st->pendingCount = from;
 }
@@ -142,6 +150,7 @@ void writePending(FrontEndState* st) {
   for (int i = 0; i < st->pendingCount; i++) {
     const char* x = st->pending[i].operand;
     appendIL(st, "=1 %s %.*s\n", st->pending[i].op, operandLength(x), x);
+    storeUpdated(st, x);
   }
   st->pendingCount = 0;
 }

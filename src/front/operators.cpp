@@ -25,7 +25,19 @@ constexpr OperatorEntry kIntPrefix = {"int", 14, 0, 1, false};
 void compileBinary(const OperatorEntry* row, FrontEndState* st) {
   const char* left = st->operands[st->operandCount - 2];
   const char* right = topOperand(st);
-  if (strcmp(row->text, "=") == 0 && isTemporary(right) && !outputFull(st)) {
+  const char* array = nullptr;
+  int arrayLen = 0;
+  bool elementLeft = row->precedence == kAssignPrecedence && elementOf(left, &array, &arrayLen);
+  if (elementLeft && strcmp(row->text, "=") == 0) {
+    // The element is stored, and the value of the assignment is the value stored.
+    storeElement(st, left, right);
+    st->operandCount--;
+    topOperand(st) = right;
+    return;
+  }
+  // An element's temporary stays its own: a later update of the element stores it back.
+  bool elementRight = elementOf(right, &array, &arrayLen);
+  if (strcmp(row->text, "=") == 0 && isTemporary(right) && !elementRight && !outputFull(st)) {
     // The last line is "=N op t a [b]"; t is fresh, so its last occurrence on the text line
     // is that destination (an asm item may stand before the line on the same text line).
     char* dest = nullptr;
@@ -58,6 +70,7 @@ void compileBinary(const OperatorEntry* row, FrontEndState* st) {
   int ll = operandLength(l), rl = operandLength(r);
   if (row->precedence == kAssignPrecedence) {
     appendIL(st, "=2 %s %.*s %.*s\n", row->text, ll, l, rl, r);
+    if (elementLeft) storeElement(st, left, left);
     st->operandCount--;
     return;
   }
@@ -126,6 +139,35 @@ void pushOperand(FrontEndState* st, const char* text) {
   st->operands[st->operandCount++] = text;
 }
 
+namespace {
+
+// The prefix operator row on the operand at st->src.
+void compilePrefix(const OperatorEntry* row, FrontEndState* st) {
+  int before = st->operandCount;
+  compileOperand(st);
+  if (st->operandCount == before) syntaxError(st);  // the text ended after the operator
+  if (foldUnary(row->text, st)) return;
+  char buf[kConstTextSize];
+  const char* x = normalizeConstant(topOperand(st), buf);
+  int xl = operandLength(x);
+  if (row->arity == 3) {
+    // ++x and --x update x itself, which stays the value; a temporary is not updated, but the
+    // one of an element is, and is stored back.
+    const char* array = nullptr;
+    int arrayLen = 0;
+    bool element = elementOf(topOperand(st), &array, &arrayLen);
+    if (!isTemporary(topOperand(st)) || element) appendIL(st, "=1 %s %.*s\n", row->text, xl, x);
+    if (element) storeElement(st, topOperand(st), topOperand(st));
+    return;
+  }
+  const char* t = newTemporary(st);
+  appendIL(st, "=2 %s %s %.*s\n", row->text, t, xl, x);
+  if (row->text[0] == '!') noteComplement(t, topOperand(st));
+  topOperand(st) = t;
+}
+
+}  // namespace
+
 void compileOperand(FrontEndState* st) {
   NestingLevel level(st);
   int len;
@@ -148,22 +190,7 @@ void compileOperand(FrontEndState* st) {
   if (!row && tokenIs(tok, len, "int") && startsOperand(tok + len)) row = &kIntPrefix;
   if (row) {
     st->src = const_cast<char*>(tok + len);
-    int before = st->operandCount;
-    compileOperand(st);
-    if (st->operandCount == before) syntaxError(st);  // the text ended after the operator
-    if (foldUnary(row->text, st)) return;
-    char buf[kConstTextSize];
-    const char* x = normalizeConstant(topOperand(st), buf);
-    int xl = operandLength(x);
-    if (row->arity == 3) {
-      // ++x and --x update x itself, which stays the value; a temporary is not updated.
-      if (!isTemporary(topOperand(st))) appendIL(st, "=1 %s %.*s\n", row->text, xl, x);
-      return;
-    }
-    const char* t = newTemporary(st);
-    appendIL(st, "=2 %s %s %.*s\n", row->text, t, xl, x);
-    if (row->text[0] == '!') noteComplement(t, topOperand(st));
-    topOperand(st) = t;
+    compilePrefix(row, st);
     return;
   }
   // Operators that only join two operands, and a ":" that no "?" opened.
@@ -171,6 +198,12 @@ void compileOperand(FrontEndState* st) {
   // A name, a number, or any token no other rule takes (";", "}"): it is the operand. A name
   // of the temporaries' form would be taken for one of them, here and by the typing pass.
   if (isTemporary(tok)) syntaxError(st);
+  // A declared array stands only as an element: "a" alone is refused where its "[" is missing.
+  if (const DeclaredArray* a = findDeclaredArray(tok, len)) {
+    compileElement(st, tok, len, a);
+    return;
+  }
+  if (skipScannedElement(st, tok, len)) return;
   pushOperand(st, tok);
   st->src = const_cast<char*>(tok + len);
 }
@@ -196,7 +229,9 @@ void compileExpr(int minPrecedence, FrontEndState* st) {
     if (row->arity == 3) {
       // Postfix updates wait for the end of the statement, whatever the precedence.
       st->src = const_cast<char*>(tok + len);
-      if (!isTemporary(topOperand(st))) {
+      const char* array = nullptr;
+      int arrayLen = 0;
+      if (!isTemporary(topOperand(st)) || elementOf(topOperand(st), &array, &arrayLen)) {
         if (st->pendingCount >= kPendingSize) syntaxError(st);
         st->pending[st->pendingCount++] = {row->text, topOperand(st)};
       }

@@ -81,6 +81,7 @@ int statementPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
     st->errPos = st->src;
     st->operandCount = 0;
     st->nesting = 0;
+    resetElements();
     int len, nextLen;
     const char* t = nextToken(st->src, &len);
     if (len == 0) break;

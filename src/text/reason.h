@@ -88,6 +88,14 @@ enum class Reason : uint8_t {
   kDeclTwice,         // a name declared again with the other type (errPos: the later name)
   kDeclTwiceFirst,    //   the note at the earlier declaration
   kDeclTooMany,       // more declared names than the statement pass records
+  // ---- arrays in the source (front/decls.cpp, front/elements.cpp, typing/elements.cpp) ----
+  kArraySizeNotConstant,  // "int a [ n ]": a size that folds to no int constant (errPos: the "[")
+  kArraySizeNotPositive,  // a size of 0 or less (errPos: the "[")
+  kArrayTooManyDims,      // a third "[ size ]" (errPos: it)
+  kArrayTooManyValues,    // more initial values than elements (errPos: the first one too many)
+  kArrayBadInit,          // "= { ..." not closed, or "=" without "{" after an array (errPos: the token)
+  kArrayIndexMalformed,   // an element without its "[ index ]" for each dimension (errPos: the token)
+  kArrayIndexDouble,      // an index that types as a double (errPos: its IL line)
   // ---- typing pass ----
   kTypingTableFull,   // a name or label past the tables' capacity
   kTypingRegister,    // a "$i" or "$f" operand that is no register variable

@@ -183,7 +183,7 @@ static bool sweepArith_ph0(const char* dest, const char* a, const char* b, NameT
 // Applies the inference rules to the IL line at p; returns whether a type changed.
 static bool sweepLine_ph0(const char* p, NameTable* t) {
   bool changed = false;
-  if (p[0] != '=') return false;
+  if (p[0] != '=') return isElementLine_ph0(p) && sweepElementLine_ph0(p, t);
   const char* op = skipToken(p);
   const char* dest = skipToken(op);
   const char* a = skipToken(dest);

@@ -270,6 +270,13 @@ static int fail_ph0(FrontEndState* st, const char* il, const char* at, int code)
   return code;
 }
 
+// The code of a refusal of an array line at p: its own reason, where it has one.
+static int failElement_ph0(FrontEndState* st, const char* il, const char* at, int code, Reason why) {
+  fail_ph0(st, il, at, code);
+  if (st && why != Reason::kNone) st->reason = why;
+  return code;
+}
+
 // Copies the text between the quotes of the IL asm line at p into the op text as one line.
 // Returns the output end (a NUL there) and sets *next after the closing quote, or nullptr with
 // *failCode set.
@@ -460,6 +467,25 @@ static const char* nextOpLine(const char* p) {
   }
 }
 
+// The op lines of the IL line at p (no asm line) at out; their end, or null with *code the
+// refusal's code and st's errPos and reason set.
+static char* emitILLine_ph0(FrontEndState* st, const char* il, const char* p, char* out, NameTable* names,
+                            LabelTable* labels, int* code) {
+  if (isElementLine_ph0(p)) {
+    Reason why = Reason::kNone;
+    out = emitElementLine_ph0(p, out, names, code, &why);
+    if (!out) *code = failElement_ph0(st, il, p, *code, why);
+    return out;
+  }
+  if (assignsConstant(p)) {  // before a row, which may take it
+    *code = fail_ph0(st, il, p, kErrForm);
+    return nullptr;
+  }
+  out = emitTyped_ph0(p, out, names, labels, code);
+  if (!out) *code = fail_ph0(st, il, p, *code);
+  return out;
+}
+
 int norik_ph0(const char* il, char* out, char* outEnd, FrontEndState* st) {
   static TypingTables* tables = static_cast<TypingTables*>(calloc(1, sizeof(TypingTables)));
   if (!tables) return fail_ph0(st, il, il, kErrMargin);  // refused like a work buffer of the front end
@@ -467,6 +493,7 @@ int norik_ph0(const char* il, char* out, char* outEnd, FrontEndState* st) {
   LabelTable& labels = tables->labels;
   probing = st && st->typingProbe;
   resetLabelTable_ph0(&labels, strlen(il));
+  resetArrays_ph0(il);
   int r = typeNames_ph0(il, &names, st);
   if (r < 0) return r;
 
@@ -489,9 +516,8 @@ int norik_ph0(const char* il, char* out, char* outEnd, FrontEndState* st) {
     // and the operand prefixes and numbers add far less than the margin.
     size_t length = lineLength(p);
     if (!hasRoom(out, outEnd, kLineMargin + length)) return fail_ph0(st, il, p, kErrMargin);
-    if (assignsConstant(p)) return fail_ph0(st, il, p, kErrForm);  // before a row, which may take it
-    out = emitTyped_ph0(p, out, &names, &labels, &code);
-    if (!out) return fail_ph0(st, il, p, code);
+    out = emitILLine_ph0(st, il, p, out, &names, &labels, &code);
+    if (!out) return code;
     p += length;
   }
   if (!hasRoom(out, outEnd, kFrameLineSize)) return fail_ph0(st, il, p, kErrMargin);

@@ -46,6 +46,8 @@
 //   s3ld_s20 g033 a0003 i252                       d = a0003 [ i ] (also _f40), i checked
 //   s3st_s20 a0003 i252 g034                       a0003 [ i ] = s (also _f40), i checked
 //                                                  against the array's whole length
+//                                                  (the IL's "array", "chk", "load" and "store"
+//                                                  lines become these: typing/elements.cpp)
 //
 // Operands:
 //   g032              named variable, slot 32 + its number in the name table
@@ -69,6 +71,8 @@
 
 #include <cstddef>
 #include <cstdint>
+
+#include "text/reason.h"
 
 #include "text/layout.h"
 
@@ -152,6 +156,15 @@ bool setType_ph0(const char* tok, int32_t type, NameTable* t);
 // Types every variable and temporary of the IL text by a fixed point over all its lines.
 // Returns 0, or kErrRange with *failLine at the IL line where the name table ran full.
 int inferTypes_ph0(const char* il, NameTable* t, const char** failLine);
+
+// The array lines of the IL (typing/elements.cpp). resetArrays_ph0 forgets the arrays of the
+// run before and notes the numbers that the asm lines of il declare; the inference's sweep reads the declarations and types a load's temporary as
+// the element and a check's as an int (returns whether a type changed); emitElementLine_ph0
+// writes the op lines of one such line and returns their end, or null with *failCode and *why.
+void resetArrays_ph0(const char* il);
+bool isElementLine_ph0(const char* p);
+bool sweepElementLine_ph0(const char* p, NameTable* t);
+char* emitElementLine_ph0(const char* p, char* out, NameTable* names, int* failCode, Reason* why);
 
 // Writes the op-text form of the IL operand at token and one space; returns the position after
 // the space, or nullptr with *failCode set (kErrRange: full name table; kErrOperand: "$i"/"$f"

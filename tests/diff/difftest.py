@@ -576,8 +576,51 @@ class Gen:
         cout.append(pad + "{ " + " ".join(cc) + " }")
         return True
 
+    # The arrays of the source that arraysrc_stmt uses: declared before the first statement
+    # (the first with initial values), zero elsewhere, as static arrays in the twin.
+    SRC_ARRAYS = [("int", [12], "2 , -7 , 9"), ("double", [6], None), ("int", [3, 4], None), ("double", [2, 5], None)]
+
+    def src_index(self, n):
+        e, ec = self.small(lambda: self.int_expr(2), 4)
+        return "( ( %s ) & 1023 ) %% %d" % (e, n), "((%s) & 1023) %% %d" % (ec, n)
+
+    def arraysrc_stmt(self, depth, out, cout, ind):
+        """elements of declared arrays: stored, updated by compound assignments, ++ and --,
+        read into a variable and printed; each index an int expression reduced into its
+        dimension, so that every index is in range and none has a side effect."""
+        pad = "  " * ind
+        k = self.r.randrange(len(self.SRC_ARRAYS))
+        kind, dims, _ = self.SRC_ARRAYS[k]
+        idx = [self.src_index(n) for n in dims]
+        el = "el%d %s" % (k, " ".join("[ %s ]" % i for i, _ in idx))
+        elc = "el%d%s" % (k, "".join("[%s]" % c for _, c in idx))
+        w = self.r.random()
+        if w < 0.4:
+            if kind == "int":
+                op = self.r.choice(["=", "+=", "-=", "^="])
+                e, ec = self.small(lambda: self.int_expr(2), 4)
+            else:
+                op = self.r.choice(["=", "+=", "-="])
+                e, ec = self.small(lambda: self.dbl_expr(1), 3)
+            out.append("%s%s %s %s ;" % (pad, el, op, e))
+            cout.append("%s%s %s %s;" % (pad, elc, op, ec))
+        elif w < 0.55:
+            op = self.r.choice(["++", "--"])
+            pre = self.r.random() < 0.5
+            out.append("%s%s ;" % (pad, (op + " " + el) if pre else (el + " " + op)))
+            cout.append("%s%s;" % (pad, (op + elc) if pre else (elc + op)))
+        elif kind == "int":
+            v = self.r.choice(INT_VARS)
+            out.append("%s%s += %s ; printi ( %s ) ; printc ( 32 ) ;" % (pad, v, el, el))
+            cout.append('%s%s += %s; printf("%%d ", %s);' % (pad, v, elc, elc))
+        else:
+            out.append("%sprintf ( %s * 2 ) ; printc ( 10 ) ;" % (pad, el))
+            cout.append('%sprintf("%%f\\n", %s * 2);' % (pad, elc))
+        return True
+
     def cflow_stmt(self, depth, out, cout, ind):
-        makers = [self.for_stmt, self.switch_stmt, self.logic_stmt, self.convert_stmt, self.array_stmt, self.decl_stmt]
+        makers = [self.for_stmt, self.switch_stmt, self.logic_stmt, self.convert_stmt, self.array_stmt, self.decl_stmt,
+                  self.arraysrc_stmt]
         return self.r.choice(makers)(depth, out, cout, ind)
 
     def stmt(self, depth, out, cout, ind):
@@ -697,6 +740,10 @@ class Gen:
             n = self.r.choice(["0.5", "1.25", "2.0", "3.5", "0.1"])
             out.append("%s = %s ;" % (v, n))
             cout.append("%s = %s;" % (v, n))
+        if self.cflow:
+            for k, (t, d, init) in enumerate(self.SRC_ARRAYS):
+                sizes = " ".join("[ %d ]" % n for n in d)
+                out.append("%s el%d %s%s ;" % (t, k, sizes, " = { %s }" % init if init else ""))
         if not self.size:
             for _ in range(self.r.randint(4, 14)):
                 self.stmt(3, out, cout, 0)
@@ -740,6 +787,8 @@ class Gen:
             # array_stmt's arrays, flat, and the register variables it works in
             arrays = ["static %s arr%d[%d];" % ("int" if t == "s20" else "double", k, math.prod(d))
                       for k, (t, d) in enumerate(self.ARRAYS)]
+            arrays += ["static %s el%d%s%s;" % (t, k, "".join("[%d]" % n for n in d), " = {%s}" % init.replace(" ", "") if init else "")
+                       for k, (t, d, init) in enumerate(self.SRC_ARRAYS)]
             decls[decls.index("int main(void) {"):decls.index("int main(void) {")] = arrays
             decls += ["  int i00, i01, i02, i03;", "  double f00, f01;"]
         c = "\n".join(decls + ["  " + l for l in cout] + ["  return 0;", "}"]) + "\n"

@@ -93,6 +93,39 @@ TEST(RunFaults, AnIndexOutOfRangeStopsTheRun) {
   }
 }
 
+// The same for elements of the source: each dimension at both ends, reads, stores, updates
+// and indices computed or kept in registers, the message at the element's array name.
+TEST(RunFaults, AnElementOutOfRangeStopsTheRunAtItsElement) {
+  const std::string head = "int a [ 4 ] ;\ndouble m [ 3 ] [ 5 ] ;\nint after [ 4 ] ;\nprintc ( 65 ) ;\n";
+  struct Case {
+    const char* name;
+    const char* statements;   // after head, which ends on line 4
+    const char* message;      // the located message's place and words
+  } cases[] = {
+      {"-1, read", "i = -1 ;\nx = 2 + a [ i ] ;", ":6:9: error: the run stopped here: index -1 is out of range: it must be 0 to 3"},
+      {"one past, store", "i = 4 ;\na [ i ] = 7 ;", ":6:1: error: the run stopped here: index 4 is out of range: it must be 0 to 3"},
+      {"one past, update", "i = 3 ;\na [ i + 1 ] ++ ;", ":6:1: error: the run stopped here: index 4 is out of range: it must be 0 to 3"},
+      {"huge, compound", "i = 2147483647 ;\na [ i ] += 1 ;", ":6:1: error: the run stopped here: index 2147483647 is out of range: it must be 0 to 3"},
+      {"row -1", "i = -1 ;\nm [ i ] [ 0 ] = 1.5 ;", ":6:1: error: the run stopped here: index -1 is out of range: it must be 0 to 2"},
+      {"row one past", "i = 3 ;\nd = m [ i ] [ 4 ] ;", ":6:5: error: the run stopped here: index 3 is out of range: it must be 0 to 2"},
+      {"column -1", "$i00 = -1 ;\nm [ 2 ] [ $i00 ] = 1 ;", ":6:1: error: the run stopped here: index -1 is out of range: it must be 0 to 4"},
+      {"column one past, computed", "x = 2.5 ;\nd = m [ 0 ] [ int ( x * 2 ) ] ;", ":6:5: error: the run stopped here: index 5 is out of range: it must be 0 to 4"},
+      {"second element of a statement", "i = 4 ;\nx = a [ 0 ] + a [ i ] ;", ":6:15: error: the run stopped here: index 4 is out of range: it must be 0 to 3"},
+      {"in a loop", "for ( int k = 0 ; k <= 4 ; k ++ ) a [ k ] = k ;", ":5:35: error: the run stopped here: index 4 is out of range: it must be 0 to 3"},
+  };
+  for (const Case& c : cases) {
+    std::string source = sourceFile(head + c.statements + "\nprinti ( after [ 0 ] ) ;\n");
+    for (const char* tier : {"", "-O "}) {
+      SCOPED_TRACE(std::string(c.name) + " " + tier);
+      RunResult r = runLinejit(tier + source);
+      EXPECT_EQ(r.status, 1) << r.out << r.err;
+      EXPECT_EQ(r.out, "Arun error: index out of range\n");
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+      EXPECT_TRUE(onlyLocatedMessages(r.err, true)) << r.err;
+    }
+  }
+}
+
 TEST(RunFaults, AnEndlessProgramEndsByItsSignal) {
   // The shell starts the program, lets it loop, signals it and reports how it ended, then
   // shows whatever the program wrote on either stream (nothing is expected).
