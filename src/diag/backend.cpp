@@ -110,16 +110,10 @@ int locateAsm(const char* p) {
   const char* tok[kMaxTokens];
   int n = splitLine(p, tok);
   if (n < 0) n = kMaxTokens;
-  int best = -1, bestScore = -1;
-  for (int i = 0; i + 1 < e.count; i++) {
-    if (!diagTokIs(e.at[i], "asm") || e.at[i + 1].p[0] != '"') continue;
-    int score = asmScore(e, i, tok, n);
-    if (score > bestScore) {
-      bestScore = score;
-      best = i;
-    }
-  }
-  return best;
+  DiagBestPlace place;
+  for (int i = 0; i + 1 < e.count; i++)
+    if (diagTokIs(e.at[i], "asm") && e.at[i + 1].p[0] == '"') place.offer(i, asmScore(e, i, tok, n), 0);
+  return place.best;
 }
 
 // Whether p lies in the buffer [start, end).
@@ -289,20 +283,12 @@ int locateDivision(const char* const* tok, int n, int ordinal) {
   const char* right = three ? tok[4] : tok[3];
   const char* dest = three ? tok[2] : nullptr;
   DiagTokens e = expandedTokens();
-  int best = -1, bestScore = -1, ties = 0;
+  DiagBestPlace place;
   for (int i = 1; i + 1 < e.count; i++) {
     if (e.at[i].len != tokenLength(tok[1]) || memcmp(e.at[i].p, tok[1], e.at[i].len) != 0) continue;
-    int score = divisionScore(e, i, left, right, dest);
-    if (score > bestScore) {
-      bestScore = score;
-      best = i;
-      ties = 1;
-    } else if (score == bestScore && ties <= ordinal) {
-      best = i;
-      ties++;
-    }
+    place.offer(i, divisionScore(e, i, left, right, dest), ordinal);
   }
-  return best;
+  return place.best;
 }
 
 // Whether the operand at expanded index j is a double: a double literal, a double register,

@@ -32,6 +32,24 @@ struct DiagTokens {
 // The front end's passes over the program again, in the diagnostics' own buffers.
 enum DiagPass { kPassMacro, kPassFor, kPassSwitch, kPassWhile, kPassDo, kPassIf, kPassStatement, kPassTyping, kPassFold, kPassCount };
 
+// The best-scoring of the places offered in text order; of equal scores the ordinal-th (the
+// last one when there are fewer), as diag places the n-th of equal statements.
+struct DiagBestPlace {
+  int best = -1;
+  int score = -1;
+  int ties = 0;
+  void offer(int at, int atScore, int ordinal) {
+    if (atScore > score) {
+      score = atScore;
+      best = at;
+      ties = 1;
+    } else if (atScore == score && ties <= ordinal) {
+      best = at;
+      ties++;
+    }
+  }
+};
+
 struct DiagRun {
   char* text[kPassCount];  // output of each pass that ran
   int failedPass;          // first pass that failed, kPassCount when none did

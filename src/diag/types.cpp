@@ -184,21 +184,10 @@ int firstOperand(const DiagTokens& e, const char* const* operands, int n) {
 
 int locateOp(const char* const* ops, const char* const* operands, int n, int ordinal = 0) {
   DiagTokens e = expandedTokens();
-  int best = -1, bestScore = -1, ties = 0;
-  for (int i = 0; i < e.count; i++) {
-    if (!isOneOf(e.at[i], ops)) continue;
-    int score = nearness(e, i, operands, n);
-    // Of equal places, the ordinal-th (the last one when there are fewer).
-    if (score > bestScore) {
-      bestScore = score;
-      best = i;
-      ties = 1;
-    } else if (score == bestScore && ties <= ordinal) {
-      best = i;
-      ties++;
-    }
-  }
-  return best >= 0 ? best : firstOperand(e, operands, n);
+  DiagBestPlace place;
+  for (int i = 0; i < e.count; i++)
+    if (isOneOf(e.at[i], ops)) place.offer(i, nearness(e, i, operands, n), ordinal);
+  return place.best >= 0 ? place.best : firstOperand(e, operands, n);
 }
 
 // Type given to the destination by the IL assignment line, or -1 when the line assigns no name:
@@ -397,7 +386,7 @@ int locateCondition(const char* line, const char* tok) {
   const char* want[kMaxTokens];
   int m = valueNames(line, tok, want);
   DiagTokens e = expandedTokens();
-  int best = -1, bestScore = -1;
+  DiagBestPlace place;
   for (int i = 0; i + 1 < e.count; i++) {
     if (!diagTokIs(e.at[i], "if") && !diagTokIs(e.at[i], "while")) continue;
     int open = diagConditionOpen(e, i);
@@ -405,12 +394,9 @@ int locateCondition(const char* line, const char* tok) {
     int score = 0;
     for (int j = open + 1; j < close; j++)
       for (int k = 0; k < m; k++) score += matches(e.at[j], want[k]);
-    if (score > bestScore) {
-      bestScore = score;
-      best = open + 1 < e.count ? open + 1 : i;
-    }
+    place.offer(open + 1 < e.count ? open + 1 : i, score, 0);
   }
-  return best;
+  return place.best;
 }
 
 // An IL line that the typing pass refused, split, with what locating its statement takes.

@@ -49,6 +49,28 @@ TEST(RunFaults, FaultsPrintTheirRunErrorLine) {
   }
 }
 
+// A program that stops on an index out of range: the statements after a head (which declares
+// the arrays and prints "A"), the located message's place and words.
+struct IndexFault {
+  const char* name;
+  const char* statements;
+  const char* message;
+};
+
+// Runs head, the case's statements and then tail (which would print what a wild store wrote),
+// in both tiers: the run stops with the index run error after "A", and the message is located.
+void expectIndexFault(const std::string& head, const IndexFault& c, const char* tail) {
+  std::string source = sourceFile(head + c.statements + tail);
+  for (const char* tier : {"", "-O "}) {
+    SCOPED_TRACE(std::string(c.name) + " " + tier);
+    RunResult r = runLinejit(tier + source);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.out, "Arun error: index out of range\n");
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_TRUE(onlyLocatedMessages(r.err, true)) << r.err;
+  }
+}
+
 // Every index of an array line is checked: one outside its dimension stops the run after the
 // output so far, in both tiers, with the run error and a message at the statement that names
 // the index and the bounds. The arrays lie side by side, so an unchecked store one past the
@@ -56,11 +78,7 @@ TEST(RunFaults, FaultsPrintTheirRunErrorLine) {
 TEST(RunFaults, AnIndexOutOfRangeStopsTheRun) {
   const std::string head =
       "asm \"n3array a0000 s20 4\" asm \"n4array a0001 f40 3 5\" asm \"n3array a0002 s20 4\"\nprintc ( 65 ) ;\n";
-  struct Case {
-    const char* name;
-    const char* statements;   // after head, which ends on line 2
-    const char* message;      // the located message's place and words
-  } cases[] = {
+  const IndexFault cases[] = {
       {"-1, load", "$i00 = -1 ;\nasm \"s3ld_s20 i001 a0000 i000\"",
        ":4:1: error: the run stopped here: index -1 is out of range: it must be 0 to 3"},
       {"one past, store", "$i00 = 4 ; $i01 = 7 ;\nasm \"s3st_s20 a0000 i000 i001\"",
@@ -80,28 +98,14 @@ TEST(RunFaults, AnIndexOutOfRangeStopsTheRun) {
       {"column -1 inside a loop", "$i00 = 2 ;\nwhile ( $i00 > -5 ) { asm \"s3chk_s20 i001 i000 c##s20#00000005$\" $i00 -- ; }",
        ":4:23: error: the run stopped here: index -1 is out of range: it must be 0 to 4"},
   };
-  for (const Case& c : cases) {
-    std::string source = sourceFile(head + c.statements + "\nasm \"s3ld_s20 i002 a0002 c##s20#00000000$\" printi ( $i02 ) ;\n");
-    for (const char* tier : {"", "-O "}) {
-      SCOPED_TRACE(std::string(c.name) + " " + tier);
-      RunResult r = runLinejit(tier + source);
-      EXPECT_EQ(r.status, 1) << r.out << r.err;
-      EXPECT_EQ(r.out, "Arun error: index out of range\n");
-      EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-      EXPECT_TRUE(onlyLocatedMessages(r.err, true)) << r.err;
-    }
-  }
+  for (const IndexFault& c : cases) expectIndexFault(head, c, "\nasm \"s3ld_s20 i002 a0002 c##s20#00000000$\" printi ( $i02 ) ;\n");
 }
 
 // The same for elements of the source: each dimension at both ends, reads, stores, updates
 // and indices computed or kept in registers, the message at the element's array name.
 TEST(RunFaults, AnElementOutOfRangeStopsTheRunAtItsElement) {
   const std::string head = "int a [ 4 ] ;\ndouble m [ 3 ] [ 5 ] ;\nint after [ 4 ] ;\nprintc ( 65 ) ;\n";
-  struct Case {
-    const char* name;
-    const char* statements;   // after head, which ends on line 4
-    const char* message;      // the located message's place and words
-  } cases[] = {
+  const IndexFault cases[] = {
       {"-1, read", "i = -1 ;\nx = 2 + a [ i ] ;", ":6:9: error: the run stopped here: index -1 is out of range: it must be 0 to 3"},
       {"one past, store", "i = 4 ;\na [ i ] = 7 ;", ":6:1: error: the run stopped here: index 4 is out of range: it must be 0 to 3"},
       {"one past, update", "i = 3 ;\na [ i + 1 ] ++ ;", ":6:1: error: the run stopped here: index 4 is out of range: it must be 0 to 3"},
@@ -113,17 +117,7 @@ TEST(RunFaults, AnElementOutOfRangeStopsTheRunAtItsElement) {
       {"second element of a statement", "i = 4 ;\nx = a [ 0 ] + a [ i ] ;", ":6:15: error: the run stopped here: index 4 is out of range: it must be 0 to 3"},
       {"in a loop", "for ( int k = 0 ; k <= 4 ; k ++ ) a [ k ] = k ;", ":5:35: error: the run stopped here: index 4 is out of range: it must be 0 to 3"},
   };
-  for (const Case& c : cases) {
-    std::string source = sourceFile(head + c.statements + "\nprinti ( after [ 0 ] ) ;\n");
-    for (const char* tier : {"", "-O "}) {
-      SCOPED_TRACE(std::string(c.name) + " " + tier);
-      RunResult r = runLinejit(tier + source);
-      EXPECT_EQ(r.status, 1) << r.out << r.err;
-      EXPECT_EQ(r.out, "Arun error: index out of range\n");
-      EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-      EXPECT_TRUE(onlyLocatedMessages(r.err, true)) << r.err;
-    }
-  }
+  for (const IndexFault& c : cases) expectIndexFault(head, c, "\nprinti ( after [ 0 ] ) ;\n");
 }
 
 TEST(RunFaults, AnEndlessProgramEndsByItsSignal) {
