@@ -63,6 +63,13 @@ static bool refusedAsDevice(const DriverOptions& opt, FILE* f) {
 }
 #endif
 
+// A first line "#!..." names the interpreter of an executable script: it becomes blanks, so the
+// program's lines keep their numbers.
+static void blankScriptLine(char* buf, size_t n) {
+  if (n < 2 || buf[0] != '#' || buf[1] != '!') return;
+  for (size_t i = 0; i < n && buf[i] != '\n' && buf[i] != '\r'; i++) buf[i] = ' ';
+}
+
 int readSource(const DriverOptions& opt, char* buf, int max, bool* cut) {
   bool fromStdin = strcmp(opt.file, "-") == 0;
   FILE* f = fromStdin ? stdin : fopen(opt.file, "r");
@@ -96,6 +103,7 @@ int readSource(const DriverOptions& opt, char* buf, int max, bool* cut) {
             offset);
     return -1;
   }
+  blankScriptLine(buf, n);
   return static_cast<int>(n);
 }
 

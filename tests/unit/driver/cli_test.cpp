@@ -209,6 +209,22 @@ TEST(CommandLine, RunsByHandWithoutSanitizerOptions) {
   EXPECT_TRUE(onlyLocatedMessages(r.err, true)) << r.err;
 }
 
+TEST(CommandLine, AnExecutableScriptRuns) {
+  // The "#!" line is no part of the program, and the lines after it keep their numbers.
+  std::string dir = folderOf(kExe);
+  std::string script = writeTempFile("script.src", "#!/usr/bin/env linejit\nprinti ( 6 * 7 ) ;\nx = y ;\n");
+  RunResult r = runCommand("chmod +x " + script + " && PATH=" + dir + ":$PATH " + script);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind(script + ":3:5: error: `y` is never assigned a value", 0), 0u) << r.err;
+  std::string ok = writeTempFile("script_ok.src", "#!/usr/bin/env -S linejit -q\r\nprinti ( 42 ) ;\n");
+  r = runCommand("chmod +x " + ok + " && PATH=" + dir + ":$PATH " + ok);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "42");
+  // Only a first line is skipped: "#!" later is an ordinary (failing) statement.
+  r = runLinejit(writeTempFile("script_late.src", "printi ( 1 ) ;\n#!/bin/sh\n"));
+  EXPECT_EQ(r.status, 1);
+}
+
 TEST(CommandLine, ClosedStandardDescriptorsAreNeverReused) {
   // In a child with 0, 1 and 2 closed, the guard fills them; a file opened afterwards gets a
   // descriptor above 2, and using a filled one fails as the closed one did.
