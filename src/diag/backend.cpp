@@ -414,6 +414,25 @@ bool namedIndexWords(const char* p, char* out, size_t size) {
   return true;
 }
 
+// The loads of the array among the lines that compute the index and value of the store line
+// at line: the run of lines into temporaries right before it. The store's element is its
+// statement's target, which the source writes before them, though the IL reads them first.
+int ownLoads(const char* il, const char* line, const char* array) {
+  int loads = 0;
+  const char* tok[kMaxTokens];
+  for (const char* q = line; q > il + 1;) {
+    q--;
+    while (q > il && q[-1] != '\n') q--;
+    int n = splitLine(q, tok);
+    bool load = n == 4 && tokenEquals(tok[0], "load");
+    bool computes = load || (n >= 3 && tokenEquals(tok[0], "chk")) ||
+                    (n >= 4 && (tokenEquals(tok[0], "=2") || tokenEquals(tok[0], "=3")) && isTemporary(tok[2]));
+    if (!computes) break;
+    loads += load && tokenEquals(tok[2], array);
+  }
+  return loads;
+}
+
 // The expanded index of the element of the source that the array line at line (in the IL
 // text) stands for: the k-th "NAME [" after the declaration, k the accesses of the array in
 // the IL before it; or -1.
@@ -431,6 +450,7 @@ int locateElement(const char* line) {
     if (access && !isHiddenStore(il, q, tok, n)) k++;
     q = *end ? end + 1 : end;
   }
+  if (hasPrefix(line, "store ")) k -= ownLoads(il, line, array);
   DiagTokens e = expandedTokens();
   for (int i = 0; i + 1 < e.count; i++) {
     if (!diagMatches(e.at[i], array) || !diagTokIs(e.at[i + 1], "[")) continue;
@@ -440,9 +460,35 @@ int locateElement(const char* line) {
   return -1;
 }
 
+// The expanded index of the name in the declaration whose first values the store line at
+// line (in the IL text) sets: the k-th declaration of the array's name, k its "array" lines
+// before the store less one; or -1.
+int locateDeclaration(const char* line) {
+  const char* il = diagProgram.ilText;
+  const char* array = accessedArray(line);
+  if (!il || !array || line < il) return -1;
+  int k = -1;
+  for (const char* p = il; p < line; p += strcspn(p, "\n"), p += *p == '\n')
+    if (hasPrefix(p, "array ") && tokenEquals(skipToken(skipToken(p)), array)) k++;
+  DiagTokens e = expandedTokens();
+  for (int i = 1; i + 1 < e.count && k >= 0; i++) {
+    if (!diagMatches(e.at[i], array) || !diagTokIs(e.at[i + 1], "[")) continue;
+    bool declaration = diagTokIs(e.at[i - 1], "int") || diagTokIs(e.at[i - 1], "double") || diagTokIs(e.at[i - 1], ",");
+    if (declaration && k-- == 0) return i;
+  }
+  return -1;
+}
+
 }  // namespace
 
 int diagLocateElement(const char* line) { return locateElement(line); }
+
+int diagLocateStore(const char* line) {
+  const char* tok[kMaxTokens];
+  int n = splitLine(line, tok);
+  const char* il = diagProgram.ilText;
+  return il && isHiddenStore(il, line, tok, n) ? locateDeclaration(line) : locateElement(line);
+}
 
 bool diagReportFaultLine(const char* line, int ordinal, int sig) {
   char index[4 * kShowSize + 96];

@@ -120,6 +120,9 @@ TEST(RunFaults, AnElementOutOfRangeStopsTheRunAtItsElement) {
       // The checks of m come before the read of a on the right: the fault is m's, at m.
       {"column past, another array read after", "j = 5 ;\nm [ 1 ] [ j ] = a [ 0 ] ;",
        ":6:1: error: the run stopped here: the second index, 5, is outside `m [ 3 ] [ 5 ]`: it must be 0 to 4"},
+      // The IL reads the elements on the right before it stores: the fault is the target's.
+      {"a store whose value reads the same array", "i = 4 ;\na [ i ] = a [ 0 ] + a [ 1 ] ;",
+       ":6:1: error: the run stopped here: index 4 is outside `a [ 4 ]`: it must be 0 to 3"},
       {"rows indexed by elements", "a [ 1 ] = 3 ;\nm [ a [ 1 ] ] [ a [ 0 ] ] = 1 ;",
        ":6:1: error: the run stopped here: the first index, 3, is outside `m [ 3 ] [ 5 ]`: it must be 0 to 2"},
       {"a size from a macro", "N :== 2\nint b [ N * 3 ] ;\nb [ N * 3 ] = 1 ;",
