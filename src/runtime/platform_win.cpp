@@ -146,6 +146,10 @@ static constexpr uintptr_t kImageBase = 0x00400000;
 static_assert(kLowBase % kPageSize == 0 && kLowBase > kImageBase);
 alignas(kPageSize) static char lowImage[kLowBase + kRunMemorySize - kImageBase];
 
+// The array area in the image too, zeroed, at the place the linker gives it: the code of a
+// program with arrays, which holds their addresses, is then the same on every run.
+alignas(kPageSize) static char arrayImage[kArrayAreaSize];
+
 bool mapRunMemory(RunMemory* mem) {
   size_t size = kRunMemorySize;
   uintptr_t from = reinterpret_cast<uintptr_t>(lowImage);
@@ -164,6 +168,7 @@ bool mapRunMemory(RunMemory* mem) {
     printf("VirtualAlloc error: cannot map the code block\n");
     return false;
   }
+  mem->arrayArea = arrayImage;
   noteCodeBlocks(mem->code, mem->largeCode);
   return true;
 }

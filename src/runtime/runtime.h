@@ -145,6 +145,7 @@ struct RunMemory {
   RuntimeContext* runtime;
   char* dataArea;             // kDataAreaSize
   char* largeCode;            // kLargeCodeSize, for code that outgrows the first block
+  char* arrayArea;            // kArrayAreaSize, zeroed: every array's elements
 };
 
 // Maps the block; prints a message and returns false when the system refuses.
