@@ -110,7 +110,7 @@ static_assert(kLowBase + kMappingSize <= 0x08000000, "below where the executable
 // The array area at a fixed address of its own above the low mapping, so that the code of a
 // program with arrays, which holds their addresses, is the same on every run; anywhere when
 // the address is taken. Fresh anonymous pages are zero, and untouched ones cost no memory.
-static constexpr uintptr_t kArrayBase = 0x02000000;
+static constexpr uintptr_t kArrayBase = kArrayAreaBase;
 static_assert(kLowBase + kMappingSize <= kArrayBase && kArrayBase + kArrayAreaSize <= 0x08000000,
               "between the low mapping and where the executable is loaded");
 

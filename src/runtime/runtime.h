@@ -140,6 +140,8 @@ constexpr uintptr_t kRunMemoryBase = 0x01000000;
 constexpr size_t kPageSize = 4096;
 constexpr size_t kContextSize = 64;
 constexpr size_t kLargeCodeOffset = (kCodeBlockSize + kContextSize + kDataAreaSize + kPageSize - 1) / kPageSize * kPageSize;
+// Where Linux maps the array area, above the low mapping (Windows keeps it in the image).
+constexpr uintptr_t kArrayAreaBase = 0x02000000;
 struct RunMemory {
   char* code;                 // kCodeBlockSize, read-write until sealed
   RuntimeContext* runtime;
