@@ -339,14 +339,98 @@ bool isHiddenStore(const char* il, const char* p, const char* const* tok, int n)
   return false;
 }
 
-// The array that the IL line at p reads or writes: a check's is that of the access after it.
-const char* accessedArray(const char* p) {
-  for (; *p; p += strcspn(p, "\n"), p += *p == '\n') {
-    if (hasPrefix(p, "load ")) return skipToken(skipToken(p));
-    if (hasPrefix(p, "store ")) return skipToken(p);
-    if (!hasPrefix(p, "chk ") && !hasPrefix(p, "=3 ")) return nullptr;
+// The access line ("load" or "store") whose flat index the check line at p computes: the
+// check's temporary goes into it through the multiply (the first index of two) and the add
+// of a two-dimensional element; *first tells whether it passed the multiply. Null when no
+// access takes it. Temporaries are numbered across the program, so the first line that reads
+// one is its user.
+const char* checkedAccess(const char* p, bool* first) {
+  const char* tok[kMaxTokens];
+  int n = splitLine(p, tok);
+  if (n < 2) return nullptr;
+  const char* temp = tok[1];
+  *first = false;
+  for (p += strcspn(p, "\n"); *p; p += strcspn(p, "\n")) {
+    p++;
+    n = splitLine(p, tok);
+    if (n == 4 && tokenEquals(tok[0], "load") && tokenEquals(tok[3], temp)) return p;
+    if (n == 4 && tokenEquals(tok[0], "store") && tokenEquals(tok[2], temp)) return p;
+    if (n == 5 && tokenEquals(tok[0], "=3") && (tokenEquals(tok[3], temp) || tokenEquals(tok[4], temp))) {
+      *first = *first || tokenEquals(tok[1], "*");
+      temp = tok[2];
+    }
   }
   return nullptr;
+}
+
+// The array that the IL line at p reads or writes: a check's is that of the access it
+// computes the index of.
+const char* accessedArray(const char* p) {
+  bool first;
+  if (hasPrefix(p, "chk ")) p = checkedAccess(p, &first);
+  if (!p) return nullptr;
+  if (hasPrefix(p, "load ")) return skipToken(skipToken(p));
+  if (hasPrefix(p, "store ")) return skipToken(p);
+  return nullptr;
+}
+
+// The first "array" line of the IL that declares the name, or null.
+const char* arrayDeclaration(const char* il, const char* name) {
+  for (const char* p = il; *p; p += strcspn(p, "\n"), p += *p == '\n')
+    if (hasPrefix(p, "array ") && tokenEquals(skipToken(skipToken(p)), name)) return p;
+  return nullptr;
+}
+
+// The words of an index fault at the IL line at p, naming the array as the source declares
+// it and, for two dimensions, which index is out: "index 4 is outside `a [ 4 ]`: it must be
+// 0 to 3". False for a line that no declaration of the source stands for (an asm line's
+// array), whose words stay those of the bounds alone.
+bool namedIndexWords(const char* p, char* out, size_t size) {
+  const char* il = diagProgram.ilText;
+  bool first = false;
+  bool check = hasPrefix(p, "chk ");
+  const char* access = check ? checkedAccess(p, &first) : p;
+  const char* array = access ? accessedArray(access) : nullptr;
+  const char* decl = il && array ? arrayDeclaration(il, array) : nullptr;
+  if (!decl) return false;
+  const char* tok[kMaxTokens];
+  int n = splitLine(decl, tok);
+  if (n < 4) return false;
+  Show name, rows, columns;
+  char shape[3 * kShowSize + 16];
+  if (n == 4) {
+    snprintf(shape, sizeof shape, "`%s [ %s ]`", showTok(tok[2], name), showTok(tok[3], rows));
+  } else {
+    snprintf(shape, sizeof shape, "`%s [ %s ] [ %s ]`", showTok(tok[2], name), showTok(tok[3], rows), showTok(tok[4], columns));
+  }
+  long index = static_cast<long>(runIndexFault.index), last = static_cast<long>(runIndexFault.last);
+  if (n == 4) {
+    snprintf(out, size, "index %ld is outside %s: it must be 0 to %ld", index, shape, last);
+  } else if (check) {
+    snprintf(out, size, "the %s index, %ld, is outside %s: it must be 0 to %ld", first ? "first" : "second", index, shape, last);
+  } else {
+    snprintf(out, size, "the element %ld, counted row by row, is outside %s: it must be 0 to %ld", index, shape, last);
+  }
+  return true;
+}
+
+// The loads of the array among the lines that compute the index and value of the store line
+// at line: the run of lines into temporaries right before it. The store's element is its
+// statement's target, which the source writes before them, though the IL reads them first.
+int ownLoads(const char* il, const char* line, const char* array) {
+  int loads = 0;
+  const char* tok[kMaxTokens];
+  for (const char* q = line; q > il + 1;) {
+    q--;
+    while (q > il && q[-1] != '\n') q--;
+    int n = splitLine(q, tok);
+    bool load = n == 4 && tokenEquals(tok[0], "load");
+    bool computes = load || (n >= 3 && tokenEquals(tok[0], "chk")) ||
+                    (n >= 4 && (tokenEquals(tok[0], "=2") || tokenEquals(tok[0], "=3")) && isTemporary(tok[2]));
+    if (!computes) break;
+    loads += load && tokenEquals(tok[2], array);
+  }
+  return loads;
 }
 
 // The expanded index of the element of the source that the array line at line (in the IL
@@ -366,6 +450,7 @@ int locateElement(const char* line) {
     if (access && !isHiddenStore(il, q, tok, n)) k++;
     q = *end ? end + 1 : end;
   }
+  if (hasPrefix(line, "store ")) k -= ownLoads(il, line, array);
   DiagTokens e = expandedTokens();
   for (int i = 0; i + 1 < e.count; i++) {
     if (!diagMatches(e.at[i], array) || !diagTokIs(e.at[i + 1], "[")) continue;
@@ -375,12 +460,38 @@ int locateElement(const char* line) {
   return -1;
 }
 
+// The expanded index of the name in the declaration whose first values the store line at
+// line (in the IL text) sets: the k-th declaration of the array's name, k its "array" lines
+// before the store less one; or -1.
+int locateDeclaration(const char* line) {
+  const char* il = diagProgram.ilText;
+  const char* array = accessedArray(line);
+  if (!il || !array || line < il) return -1;
+  int k = -1;
+  for (const char* p = il; p < line; p += strcspn(p, "\n"), p += *p == '\n')
+    if (hasPrefix(p, "array ") && tokenEquals(skipToken(skipToken(p)), array)) k++;
+  DiagTokens e = expandedTokens();
+  for (int i = 1; i + 1 < e.count && k >= 0; i++) {
+    if (!diagMatches(e.at[i], array) || !diagTokIs(e.at[i + 1], "[")) continue;
+    bool declaration = diagTokIs(e.at[i - 1], "int") || diagTokIs(e.at[i - 1], "double") || diagTokIs(e.at[i - 1], ",");
+    if (declaration && k-- == 0) return i;
+  }
+  return -1;
+}
+
 }  // namespace
 
 int diagLocateElement(const char* line) { return locateElement(line); }
 
+int diagLocateStore(const char* line) {
+  const char* tok[kMaxTokens];
+  int n = splitLine(line, tok);
+  const char* il = diagProgram.ilText;
+  return il && isHiddenStore(il, line, tok, n) ? locateDeclaration(line) : locateElement(line);
+}
+
 bool diagReportFaultLine(const char* line, int ordinal, int sig) {
-  char index[96];
+  char index[4 * kShowSize + 96];
   const char* what = faultWords(sig);
   if (sig == kIndexFault) {
     snprintf(index, sizeof index, "index %d is out of range: it must be 0 to %d", static_cast<int>(runIndexFault.index),
@@ -394,6 +505,7 @@ bool diagReportFaultLine(const char* line, int ordinal, int sig) {
   int at = -1;
   if (sig == kIndexFault && (tokenEquals(tok[0], "chk") || tokenEquals(tok[0], "load") || tokenEquals(tok[0], "store"))) {
     at = locateElement(line);
+    if (at >= 0) namedIndexWords(line, index, sizeof index);
   } else if (tokenEquals(tok[0], "asm")) {
     // Only a call line of its own calls a built-in: the search for one would go on past an
     // asm statement's closing quote into the statements after it.

@@ -235,6 +235,10 @@ void diagWarnTruncations();
 // The expanded index of the element of the source ("NAME" of "NAME [") that the array line
 // ("chk", "load" or "store") at line of the IL stands for, or -1.
 int diagLocateElement(const char* line);
+// The same for a store line, and for the first values of a declaration the name in it.
+int diagLocateStore(const char* line);
+// Warns at every double stored into an element of an int array, which truncates it.
+void diagWarnElementTruncations();
 int diagNameCount();
 const char* diagName(int i);
 int diagNameType(int i);

@@ -707,3 +707,26 @@ void diagWarnTruncations() {
     p = *end ? end + 1 : end;
   }
 }
+
+void diagWarnElementTruncations() {
+  DiagTokens e = expandedTokens();
+  bool brackets = false;
+  for (int i = 0; i < e.count && !brackets; i++) brackets = diagTokIs(e.at[i], "[");
+  // Only a program with brackets has elements: the others need no run again for types.
+  if (!brackets || !typesReady()) return;
+  const char* tok[kMaxTokens];
+  for (const char* p = diagProgram.ilText; *p;) {
+    const char* end;
+    int n = splitLine(p, tok, &end);
+    if (n == 4 && tokenEquals(tok[0], "store") && typeOf(tok[3]) == kTypeF40) {
+      const char* decl = strstr(diagProgram.ilText, "\narray int ");
+      for (; decl && !tokenEquals(decl + 11, tok[1]); decl = strstr(decl + 1, "\narray int ")) {}
+      int at = decl ? diagLocateStore(p) : -1;
+      Show s;
+      if (at >= 0)
+        diagReport("warning", diagExpOffset(at), "`%s` is an array of ints: the double stored into its element is truncated toward "
+                   "zero; write `int ( ... )` to say so", showTok(tok[1], s));
+    }
+    p = *end ? end + 1 : end;
+  }
+}

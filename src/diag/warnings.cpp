@@ -636,5 +636,6 @@ void diagWarnings() {
   checkOldDeclarations(e);
   checkArrayUses(e);
   diagWarnTruncations();
+  diagWarnElementTruncations();
 }
 

@@ -87,6 +87,8 @@ static void allocRunMemory(RunMemory* mem) {
   mem->runtime = static_cast<RuntimeContext*>(allocOrDie(sizeof(RuntimeContext)));
   mem->dataArea = allocText(kDataAreaSize);
   mem->largeCode = allocText(kLargeCodeSize);
+  // A block this large is a fresh mapping: zero, and its untouched pages cost no memory.
+  mem->arrayArea = allocText(kArrayAreaSize);
 }
 
 bool setUpBackEnd(Compiler* c, RunPlace place) {
@@ -101,8 +103,7 @@ bool setUpBackEnd(Compiler* c, RunPlace place) {
   c->be.finalAsm = allocText(kAsmTextSize);
   c->be.useMarks = static_cast<uint8_t*>(allocOrDie(kUseMarkBytes));
   c->be.arrays = static_cast<ArrayTable*>(allocOrDie(sizeof(ArrayTable)));
-  // A block this large is a fresh mapping: zero, and its untouched pages cost no memory.
-  c->be.arrayArea = allocText(kArrayAreaSize);
+  c->be.arrayArea = c->mem.arrayArea;
   resetBackEnd(c);
   return true;
 }

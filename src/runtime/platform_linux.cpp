@@ -107,6 +107,23 @@ static constexpr size_t kMappingSize = kLargeCodeOffset + kLargeCodeSize;
 static_assert(sizeof(RuntimeContext) <= kContextSize && kCodeBlockSize % kPageSize == 0);
 static_assert(kLowBase + kMappingSize <= 0x08000000, "below where the executable is loaded");
 
+// The array area at a fixed address of its own above the low mapping, so that the code of a
+// program with arrays, which holds their addresses, is the same on every run; anywhere when
+// the address is taken. Fresh anonymous pages are zero, and untouched ones cost no memory.
+static constexpr uintptr_t kArrayBase = kArrayAreaBase;
+static_assert(kLowBase + kMappingSize <= kArrayBase && kArrayBase + kArrayAreaSize <= 0x08000000,
+              "between the low mapping and where the executable is loaded");
+
+static char* mapArrayArea() {
+  void* p = mmap(reinterpret_cast<void*>(kArrayBase), kArrayAreaSize, PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+  if (p == MAP_FAILED || reinterpret_cast<uintptr_t>(p) != kArrayBase) {
+    if (p != MAP_FAILED) munmap(p, kArrayAreaSize);
+    p = mmap(nullptr, kArrayAreaSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  }
+  return p == MAP_FAILED ? nullptr : static_cast<char*>(p);
+}
+
 bool mapRunMemory(RunMemory* mem) {
   void* p = mmap(reinterpret_cast<void*>(kLowBase), kMappingSize, PROT_READ | PROT_WRITE,
                  MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
@@ -123,6 +140,11 @@ bool mapRunMemory(RunMemory* mem) {
   mem->runtime = reinterpret_cast<RuntimeContext*>(base + kCodeBlockSize);
   mem->dataArea = base + kCodeBlockSize + kContextSize;
   mem->largeCode = base + kLargeCodeOffset;
+  mem->arrayArea = mapArrayArea();
+  if (!mem->arrayArea) {
+    printf("mmap error: cannot map the memory of arrays\n");
+    return false;
+  }
   noteCodeBlocks(mem->code, mem->largeCode);
   return true;
 }

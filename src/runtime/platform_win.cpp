@@ -144,12 +144,16 @@ static_assert(sizeof(RuntimeContext) <= kContextSize && kCodeBlockSize % kPageSi
 // relocation (CMakeLists.txt), so the array's place is fixed when the program is linked.
 static constexpr uintptr_t kImageBase = 0x00400000;
 static_assert(kLowBase % kPageSize == 0 && kLowBase > kImageBase);
-alignas(kPageSize) static char lowImage[kLowBase + kRunMemorySize - kImageBase];
+// The array area is its tail, zeroed too: in one array with the fixed part, the linker cannot
+// put it in front of the fixed address, and the code of a program with arrays, which holds
+// their addresses, is the same on every run.
+alignas(kPageSize) static char lowImage[kLowBase + kRunMemorySize - kImageBase + kArrayAreaSize];
 
 bool mapRunMemory(RunMemory* mem) {
   size_t size = kRunMemorySize;
   uintptr_t from = reinterpret_cast<uintptr_t>(lowImage);
-  void* p = from <= kLowBase && kLowBase + size <= from + sizeof lowImage ? reinterpret_cast<void*>(kLowBase) : nullptr;
+  char* arrays = lowImage + sizeof lowImage - kArrayAreaSize;
+  void* p = from <= kLowBase && kLowBase + size <= reinterpret_cast<uintptr_t>(arrays) ? reinterpret_cast<void*>(kLowBase) : nullptr;
   if (!p) p = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
   if (!p) {
     printf("VirtualAlloc error: cannot map the code block\n");
@@ -164,6 +168,7 @@ bool mapRunMemory(RunMemory* mem) {
     printf("VirtualAlloc error: cannot map the code block\n");
     return false;
   }
+  mem->arrayArea = arrays;
   noteCodeBlocks(mem->code, mem->largeCode);
   return true;
 }

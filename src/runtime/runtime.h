@@ -140,11 +140,14 @@ constexpr uintptr_t kRunMemoryBase = 0x01000000;
 constexpr size_t kPageSize = 4096;
 constexpr size_t kContextSize = 64;
 constexpr size_t kLargeCodeOffset = (kCodeBlockSize + kContextSize + kDataAreaSize + kPageSize - 1) / kPageSize * kPageSize;
+// Where Linux maps the array area, above the low mapping (Windows keeps it in the image).
+constexpr uintptr_t kArrayAreaBase = 0x02000000;
 struct RunMemory {
   char* code;                 // kCodeBlockSize, read-write until sealed
   RuntimeContext* runtime;
   char* dataArea;             // kDataAreaSize
   char* largeCode;            // kLargeCodeSize, for code that outgrows the first block
+  char* arrayArea;            // kArrayAreaSize, zeroed: every array's elements
 };
 
 // Maps the block; prints a message and returns false when the system refuses.

@@ -308,6 +308,15 @@ const std::vector<Case>& warningCases() {
        "prog.src:1:1: warning: the macro `while` takes the name of a keyword: every later `while` is replaced by its body"},
       {"a source cut at the size limit", std::string(65535, ' ') + "x = 1\n",
        "prog.src:1:65536: warning: the source is longer than 65535 bytes: the rest of the file is not compiled"},
+      {"a double stored into an int element", "int a [ 4 ] ;\nx = 0.5 ;\na [ 1 ] = a [ 0 ] + 2 * x ;\n",
+       "prog.src:3:1: warning: `a` is an array of ints: the double stored into its element is truncated toward zero; write "
+       "`int ( ... )` to say so"},
+      {"a double element into an int one of two dimensions", "double d [ 2 ] ;\nint m [ 2 ] [ 3 ] ;\nm [ 1 ] [ 2 ] = d [ 1 ] ;\n",
+       "prog.src:3:1: warning: `m` is an array of ints: the double stored into its element is truncated toward zero; write "
+       "`int ( ... )` to say so"},
+      {"a double among an int array's initial values", "x = 1\nint p [ 3 ] = { 2 , 2.5 } ;\n",
+       "prog.src:2:5: warning: `p` is an array of ints: the double stored into its element is truncated toward zero; write "
+       "`int ( ... )` to say so"},
   };
   return kCases;
 }
@@ -334,6 +343,9 @@ const char* const kQuiet[] = {
     "for ( i = 0 , j = 9 ; i < j ; i ++ , j -- ) { if ( i == 1 ) continue ; if ( i == 3 ) break ; }",
     "x = 0 for ( ; ; ) if ( x > 3 ) break ; else x ++ while ( x < 9 ) if ( x == 7 ) break ; else x ++",
     "continue = 1 x = continue + 1 continue ++ printi ( continue )",
+    // elements: a double into a double array, an int into either, and int ( ) said
+    "x = 0.5 int a [ 2 ] = { 1 } ; double d [ 2 ] [ 2 ] = { { 1.5 , 2 } } ; d [ 0 ] [ 1 ] = x ; d [ 1 ] [ 0 ] = a [ 0 ] ; "
+    "a [ 1 ] = int ( x * 4 ) ; a [ 0 ] ++",
 };
 
 std::string sourceFolder;

@@ -102,20 +102,31 @@ TEST(RunFaults, AnIndexOutOfRangeStopsTheRun) {
 }
 
 // The same for elements of the source: each dimension at both ends, reads, stores, updates
-// and indices computed or kept in registers, the message at the element's array name.
+// and indices computed or kept in registers, the message at the element's array name, naming
+// the array as declared and, of two dimensions, the index that is out.
 TEST(RunFaults, AnElementOutOfRangeStopsTheRunAtItsElement) {
   const std::string head = "int a [ 4 ] ;\ndouble m [ 3 ] [ 5 ] ;\nint after [ 4 ] ;\nprintc ( 65 ) ;\n";
   const IndexFault cases[] = {
-      {"-1, read", "i = -1 ;\nx = 2 + a [ i ] ;", ":6:9: error: the run stopped here: index -1 is out of range: it must be 0 to 3"},
-      {"one past, store", "i = 4 ;\na [ i ] = 7 ;", ":6:1: error: the run stopped here: index 4 is out of range: it must be 0 to 3"},
-      {"one past, update", "i = 3 ;\na [ i + 1 ] ++ ;", ":6:1: error: the run stopped here: index 4 is out of range: it must be 0 to 3"},
-      {"huge, compound", "i = 2147483647 ;\na [ i ] += 1 ;", ":6:1: error: the run stopped here: index 2147483647 is out of range: it must be 0 to 3"},
-      {"row -1", "i = -1 ;\nm [ i ] [ 0 ] = 1.5 ;", ":6:1: error: the run stopped here: index -1 is out of range: it must be 0 to 2"},
-      {"row one past", "i = 3 ;\nd = m [ i ] [ 4 ] ;", ":6:5: error: the run stopped here: index 3 is out of range: it must be 0 to 2"},
-      {"column -1", "$i00 = -1 ;\nm [ 2 ] [ $i00 ] = 1 ;", ":6:1: error: the run stopped here: index -1 is out of range: it must be 0 to 4"},
-      {"column one past, computed", "x = 2.5 ;\nd = m [ 0 ] [ int ( x * 2 ) ] ;", ":6:5: error: the run stopped here: index 5 is out of range: it must be 0 to 4"},
-      {"second element of a statement", "i = 4 ;\nx = a [ 0 ] + a [ i ] ;", ":6:15: error: the run stopped here: index 4 is out of range: it must be 0 to 3"},
-      {"in a loop", "for ( int k = 0 ; k <= 4 ; k ++ ) a [ k ] = k ;", ":5:35: error: the run stopped here: index 4 is out of range: it must be 0 to 3"},
+      {"-1, read", "i = -1 ;\nx = 2 + a [ i ] ;", ":6:9: error: the run stopped here: index -1 is outside `a [ 4 ]`: it must be 0 to 3"},
+      {"one past, store", "i = 4 ;\na [ i ] = 7 ;", ":6:1: error: the run stopped here: index 4 is outside `a [ 4 ]`: it must be 0 to 3"},
+      {"one past, update", "i = 3 ;\na [ i + 1 ] ++ ;", ":6:1: error: the run stopped here: index 4 is outside `a [ 4 ]`: it must be 0 to 3"},
+      {"huge, compound", "i = 2147483647 ;\na [ i ] += 1 ;", ":6:1: error: the run stopped here: index 2147483647 is outside `a [ 4 ]`: it must be 0 to 3"},
+      {"row -1", "i = -1 ;\nm [ i ] [ 0 ] = 1.5 ;", ":6:1: error: the run stopped here: the first index, -1, is outside `m [ 3 ] [ 5 ]`: it must be 0 to 2"},
+      {"row one past", "i = 3 ;\nd = m [ i ] [ 4 ] ;", ":6:5: error: the run stopped here: the first index, 3, is outside `m [ 3 ] [ 5 ]`: it must be 0 to 2"},
+      {"column -1", "$i00 = -1 ;\nm [ 2 ] [ $i00 ] = 1 ;", ":6:1: error: the run stopped here: the second index, -1, is outside `m [ 3 ] [ 5 ]`: it must be 0 to 4"},
+      {"column one past, computed", "x = 2.5 ;\nd = m [ 0 ] [ int ( x * 2 ) ] ;", ":6:5: error: the run stopped here: the second index, 5, is outside `m [ 3 ] [ 5 ]`: it must be 0 to 4"},
+      {"second element of a statement", "i = 4 ;\nx = a [ 0 ] + a [ i ] ;", ":6:15: error: the run stopped here: index 4 is outside `a [ 4 ]`: it must be 0 to 3"},
+      {"in a loop", "for ( int k = 0 ; k <= 4 ; k ++ ) a [ k ] = k ;", ":5:35: error: the run stopped here: index 4 is outside `a [ 4 ]`: it must be 0 to 3"},
+      // The checks of m come before the read of a on the right: the fault is m's, at m.
+      {"column past, another array read after", "j = 5 ;\nm [ 1 ] [ j ] = a [ 0 ] ;",
+       ":6:1: error: the run stopped here: the second index, 5, is outside `m [ 3 ] [ 5 ]`: it must be 0 to 4"},
+      // The IL reads the elements on the right before it stores: the fault is the target's.
+      {"a store whose value reads the same array", "i = 4 ;\na [ i ] = a [ 0 ] + a [ 1 ] ;",
+       ":6:1: error: the run stopped here: index 4 is outside `a [ 4 ]`: it must be 0 to 3"},
+      {"rows indexed by elements", "a [ 1 ] = 3 ;\nm [ a [ 1 ] ] [ a [ 0 ] ] = 1 ;",
+       ":6:1: error: the run stopped here: the first index, 3, is outside `m [ 3 ] [ 5 ]`: it must be 0 to 2"},
+      {"a size from a macro", "N :== 2\nint b [ N * 3 ] ;\nb [ N * 3 ] = 1 ;",
+       ":7:1: error: the run stopped here: index 6 is outside `b [ 6 ]`: it must be 0 to 5"},
   };
   for (const IndexFault& c : cases) expectIndexFault(head, c, "\nprinti ( after [ 0 ] ) ;\n");
 }
