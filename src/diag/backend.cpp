@@ -321,12 +321,26 @@ namespace {
 // Whether the array line at p is one that no element of the source stands for: a first
 // value of a declaration (the stores right after its "array" line) or the store that puts an
 // updated element back (its value the temporary of a load of that element before it).
+// The temporary whose value the hidden variable v of "&&", "||" or "?:" took before the
+// line at p ("=2 = v t"), or v itself when it is none.
+const char* heldTemporary(const char* il, const char* p, const char* v) {
+  if (v[0] != '$' || v[1] != 'C') return v;
+  for (const char* q = strstr(il, "=2 = "); q && q < p; q = strstr(q + 1, "=2 = "))
+    if ((q == il || q[-1] == '\n') && tokenEquals(q + 5, v)) return skipToken(q + 5);
+  return v;
+}
+
 bool isHiddenStore(const char* il, const char* p, const char* const* tok, int n) {
   if (!tokenEquals(tok[0], "store") || n < 4) return false;
-  if (isTemporary(tok[3])) {
+  // A loaded element that waited across the jumps of "&&", "||" or "?:" is stored from the
+  // hidden variable that held it, at the index that another one held.
+  const char* value = heldTemporary(il, p, tok[3]);
+  bool held = value != tok[3];
+  if (isTemporary(value)) {
     for (const char* q = strstr(il, "load "); q && q < p; q = strstr(q + 1, "load "))
-      if ((q == il || q[-1] == '\n' || q[-1] == ' ') && tokenEquals(skipToken(q), tok[3]) &&
-          tokenEquals(skipToken(skipToken(q)), tok[1]) && tokenEquals(skipToken(skipToken(skipToken(q))), tok[2]))
+      if ((q == il || q[-1] == '\n' || q[-1] == ' ') && tokenEquals(skipToken(q), value) &&
+          tokenEquals(skipToken(skipToken(q)), tok[1]) &&
+          (held || tokenEquals(skipToken(skipToken(skipToken(q))), tok[2])))
         return true;
   }
   for (const char* q = p; q > il;) {

@@ -715,18 +715,25 @@ void diagWarnElementTruncations() {
   // Only a program with brackets has elements: the others need no run again for types.
   if (!brackets || !typesReady()) return;
   const char* tok[kMaxTokens];
+  // The element a compound assignment updates is a temporary of the element's type: the double
+  // is in the line before the store, which computes that temporary ("=2 += t x").
+  const char* truncatedTemp = nullptr;
   for (const char* p = diagProgram.ilText; *p;) {
     const char* end;
     int n = splitLine(p, tok, &end);
-    if (n == 4 && tokenEquals(tok[0], "store") && typeOf(tok[3]) == kTypeF40) {
+    bool stored = n == 4 && tokenEquals(tok[0], "store");
+    if (stored && (typeOf(tok[3]) == kTypeF40 || (truncatedTemp && tokenEquals(truncatedTemp, tok[3])))) {
       const char* decl = strstr(diagProgram.ilText, "\narray int ");
       for (; decl && !tokenEquals(decl + 11, tok[1]); decl = strstr(decl + 1, "\narray int ")) {}
-      int at = decl ? diagLocateStore(p) : -1;
+      bool compound = typeOf(tok[3]) != kTypeF40;
+      int at = !decl ? -1 : compound ? diagLocateElement(p) : diagLocateStore(p);
       Show s;
       if (at >= 0)
         diagReport("warning", diagExpOffset(at), "`%s` is an array of ints: the double stored into its element is truncated toward "
                    "zero; write `int ( ... )` to say so", showTok(tok[1], s));
     }
+    bool computes = n >= 4 && tokenEquals(tok[0], "=2") && !tokenEquals(tok[1], "=");
+    truncatedTemp = computes && (assignedType(tok, n) == kTypeF40 || isMathLine(tok)) ? tok[2] : nullptr;
     p = *end ? end + 1 : end;
   }
 }

@@ -15,11 +15,14 @@ namespace {
 
 constexpr int kMaxElements = 64;  // element operands of one statement
 
+constexpr int kHeldNameSize = 11;  // a hidden variable "$C%08x" of the "&&", "||" and "?:" lowering
+
 struct Element {
-  char temp[kTempNameLength + 1];
+  char temp[kHeldNameSize];  // the temporary, or the hidden variable that holds it past labels
   const char* array = nullptr;
   int arrayLen = 0;
-  char index[kConstTextSize > kTempNameLength + 1 ? kConstTextSize : kTempNameLength + 1];
+  bool loaded = false;       // the temporary holds the element's value, not only stands for it
+  char index[kConstTextSize > kHeldNameSize ? kConstTextSize : kHeldNameSize];
 };
 Element elements[kMaxElements];
 int elementCount = 0;
@@ -95,14 +98,35 @@ bool skipScannedElement(FrontEndState* st, const char* tok, int len) {
 
 void resetElements() { elementCount = 0; }
 
-const char* elementOf(const char* operand, const char** array, int* arrayLen) {
+// The element the operand stands for, or null.
+Element* findElement(const char* operand) {
   for (int i = elementCount - 1; i >= 0; i--)
-    if (memcmp(elements[i].temp, operand, kTempNameLength) == 0 && isTemporary(operand)) {
-      *array = elements[i].array;
-      *arrayLen = elements[i].arrayLen;
-      return elements[i].index;
-    }
+    if (tokenEquals(operand, elements[i].temp)) return &elements[i];
   return nullptr;
+}
+
+const char* elementOf(const char* operand, const char** array, int* arrayLen) {
+  const Element* e = findElement(operand);
+  if (!e) return nullptr;
+  *array = e->array;
+  *arrayLen = e->arrayLen;
+  return e->index;
+}
+
+// Copies the name h into a field of n bytes.
+void copyName(char* field, int n, const char* h) {
+  int len = operandLength(h);
+  if (len >= n) len = n - 1;
+  memcpy(field, h, static_cast<size_t>(len));
+  field[len] = 0;
+}
+
+const char* holdElement(FrontEndState* st, const char* operand, const char* (*hold)(FrontEndState*, const char*)) {
+  Element* e = findElement(operand);
+  if (isTemporary(e->index)) copyName(e->index, static_cast<int>(sizeof e->index), hold(st, e->index));
+  if (!e->loaded) return operand;  // a plain "=" stores into it: it has no value to keep
+  copyName(e->temp, static_cast<int>(sizeof e->temp), hold(st, operand));
+  return e->temp;
 }
 
 void compileElement(FrontEndState* st, const char* name, int len, const DeclaredArray* a) {
@@ -133,7 +157,8 @@ void compileElement(FrontEndState* st, const char* name, int len, const Declared
   e.arrayLen = len;
   elementCount++;
   // An element that "=" assigns is not read.
-  if (!tokenIs(next, nextLen, "=")) appendIL(st, "load %s %.*s %s\n", t, len, name, e.index);
+  e.loaded = !tokenIs(next, nextLen, "=");
+  if (e.loaded) appendIL(st, "load %s %.*s %s\n", t, len, name, e.index);
   pushOperand(st, t);
   st->src = const_cast<char*>(after);
 }

@@ -166,7 +166,7 @@ void resetElements();
 // there, and pushes its operand: a temporary that holds it, or, where "=" follows, that stands
 // for it; st->src after the last "]".
 void compileElement(FrontEndState* st, const char* name, int len, const DeclaredArray* a);
-// The index text of the element that the operand (a temporary) stands for, with its array's
+// The index text of the element that the operand (a temporary or the variable that holds it) stands for, with its array's
 // name in *array and *arrayLen; null for any other operand.
 const char* elementOf(const char* operand, const char** array, int* arrayLen);
 // While the for pass seeks the end of a body's expression, text is its input: a name that
@@ -176,6 +176,10 @@ const char* elementOf(const char* operand, const char** array, int* arrayLen);
 void beginBodyScan(const char* text);
 void endBodyScan();
 bool skipScannedElement(FrontEndState* st, const char* tok, int len);
+// Before the jumps of "&&", "||" or "?:": the element that the operand waiting on the stack
+// stands for keeps its index, and its value when it was loaded, in hidden variables that hold
+// hands out ("=2 = h v"); returns the operand that stands for the element from then on.
+const char* holdElement(FrontEndState* st, const char* operand, const char* (*hold)(FrontEndState*, const char*));
 // Writes "store a k v" for the element that the operand stands for.
 void storeElement(FrontEndState* st, const char* operand, const char* value);
 

@@ -161,15 +161,25 @@ void jumpOnValue(FrontEndState* st, char* first, int pendingFrom, bool when, con
   appendIL(st, "ifgoto %.*s %s %d %s\n", operandLength(v), v, kZero, when ? 1 : 0, label);
 }
 
+// The value v copied into a fresh hidden variable, which is returned.
+const char* holdValue(FrontEndState* st, const char* v) {
+  const char* h = hiddenVariable(st, static_cast<uint32_t>(st->nextLabel++));
+  appendIL(st, "=2 = %s %.*s\n", h, operandLength(v), v);
+  return h;
+}
+
 // Before the first jump of a lowering: the values waiting on the operand stack below its top
-// keep entries that live in a temporary or a call's slot are copied into hidden variables.
+// keep entries that live in a temporary or a call's slot are copied into hidden variables; an
+// element keeps its index (and its value, when it has one) there.
 void holdWaitingValues(FrontEndState* st, int keep) {
   for (int i = 0; i < st->operandCount - keep; i++) {
     const char* v = st->operands[i];
-    if (!isTemporary(v) && !tokenEquals(v, "$if0") && !tokenEquals(v, "$ff0")) continue;
-    const char* h = hiddenVariable(st, static_cast<uint32_t>(st->nextLabel++));
-    appendIL(st, "=2 = %s %.*s\n", h, operandLength(v), v);
-    st->operands[i] = h;
+    const char* array;
+    int arrayLen;
+    if (elementOf(v, &array, &arrayLen))
+      st->operands[i] = holdElement(st, v, holdValue);
+    else if (isTemporary(v) || tokenEquals(v, "$if0") || tokenEquals(v, "$ff0"))
+      st->operands[i] = holdValue(st, v);
   }
 }
 

@@ -93,9 +93,10 @@ static bool isDoubleVariable_ph0(const char* tok, NameTable* names) {
   return doubleTest_ph0(tok, names);
 }
 
-// True for a name whose type was declared int.
+// True for a name whose type was declared int, or an int array's element that a compound
+// assignment updates (its temporary takes the element's type for good: typing/elements.cpp).
 static bool isDeclaredInt_ph0(const char* tok, NameTable* names) {
-  bool slotOrConstant = tok[0] == '#' || (tok[0] == '$' && (tok[1] == 'i' || tok[1] == 'f' || (tok[1] >= '0' && tok[1] <= '9')));
+  bool slotOrConstant = tok[0] == '#' || (tok[0] == '$' && (tok[1] == 'i' || tok[1] == 'f'));
   if (slotOrConstant || static_cast<unsigned char>(tok[0]) <= 0x20) return false;
   int i = findOrAddName_ph0(tok, names);
   return i >= 0 && names->declared[i] && names->types[i] == kTypeS20;

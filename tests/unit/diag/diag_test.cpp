@@ -317,6 +317,11 @@ const std::vector<Case>& warningCases() {
       {"a double among an int array's initial values", "x = 1\nint p [ 3 ] = { 2 , 2.5 } ;\n",
        "prog.src:2:5: warning: `p` is an array of ints: the double stored into its element is truncated toward zero; write "
        "`int ( ... )` to say so"},
+      // A compound assignment updates the element in a temporary of its type; one after a value
+      // that "?:" computed must still be located at its own statement.
+      {"a double added onto an int element", "int c [ 4 ] ;\nc [ 3 ] += c [ 0 ] == 0 ? 10 : 20 ;\nx = 2.5 ;\nc [ 2 ] *= x ;\n",
+       "prog.src:4:1: warning: `c` is an array of ints: the double stored into its element is truncated toward zero; write "
+       "`int ( ... )` to say so"},
   };
   return kCases;
 }
