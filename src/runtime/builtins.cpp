@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/builtins_io.h"
 #include "runtime/runtime.h"
 #include "text/layout.h"
 
@@ -211,6 +212,15 @@ const BuiltinEntry kBuiltinTable[] = {
     {"floor",        "f",   builtinFloor,        "F("},
     {"fabs",         "f",   builtinFabs,         "F("},
     {"abs",          "i",   builtinAbs,          "i("},
+    // formatted output, input, arguments, clock (builtins_io.cpp; the contract in runtime.h)
+    {"printf",       "s.",  builtinPrintFormat,  "n"},
+    {"readi",        "",    builtinReadi,        "i("},
+    {"readd",        "",    builtinReadd,        "f("},
+    {"eof",          "",    builtinEof,          "i("},
+    {"argc",         "",    builtinArgc,         "i("},
+    {"argi",         "i",   builtinArgi,         "i("},
+    {"argd",         "i",   builtinArgd,         "f("},
+    {"clock",        "",    builtinClock,        "f("},
     {nullptr,        nullptr, nullptr,           nullptr},
 };
 
