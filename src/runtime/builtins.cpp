@@ -214,13 +214,13 @@ const BuiltinEntry kBuiltinTable[] = {
     {"abs",          "i",   builtinAbs,          "i("},
     // formatted output, input, arguments, clock (builtins_io.cpp; the contract in runtime.h)
     {"printf",       "s.",  builtinPrintFormat,  "n"},
-    {"readi",        "",    builtinReadi,        "i("},
-    {"readd",        "",    builtinReadd,        "f("},
-    {"eof",          "",    builtinEof,          "i("},
-    {"argc",         "",    builtinArgc,         "i("},
-    {"argi",         "i",   builtinArgi,         "i("},
-    {"argd",         "i",   builtinArgd,         "f("},
-    {"clock",        "",    builtinClock,        "f("},
+    {"readi",        "",    builtinReadi,        "i(v"},
+    {"readd",        "",    builtinReadd,        "f(v"},
+    {"eof",          "",    builtinEof,          "i(v"},
+    {"argc",         "",    builtinArgc,         "i(v"},
+    {"argi",         "i",   builtinArgi,         "i(v"},
+    {"argd",         "i",   builtinArgd,         "f(v"},
+    {"clock",        "",    builtinClock,        "f(v"},
     {nullptr,        nullptr, nullptr,           nullptr},
 };
 

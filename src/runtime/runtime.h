@@ -31,9 +31,14 @@ struct BuiltinEntry {
   // "n" no value, "i" an int result in argument slot 0, "f" a double result in argument slot
   // 0 (f240), "F" a double result the code generator computes inline (entry is the same
   // function for a back end that calls it). A second character "(" leaves the name free for
-  // variables: it is a call only where "(" follows it.
+  // variables: it is a call only where "(" follows it; a third character "v" lets a
+  // declaration take the name too (names that programs used as variables before they became
+  // built-ins: "int clock ;" keeps declaring a variable).
   const char* resultKind;
 };
+
+// Whether a declaration may take the built-in's name for a variable.
+inline bool builtinNameDeclarable(const BuiltinEntry* b) { return b->resultKind[0] && b->resultKind[1] == '(' && b->resultKind[2] == 'v'; }
 
 // The rows of formatted output, input, arguments and the clock (builtins_io.cpp):
 //
@@ -55,7 +60,7 @@ struct BuiltinEntry {
 //                  no number of the kind, or k out of range, stops the run.
 //   clock ( )      seconds since the run started (startRunClock), whole microseconds.
 //
-// All but printf's row take "(" (the names stay free for variables). A program that reads
+// All but printf's row take "(v" (the names stay free for variables and declarations). A program that reads
 // standard input must not have come from it: the driver has read it to its end, so the first
 // read finds the end.
 
