@@ -117,9 +117,10 @@ static WordNumber readDoubleWord(const char* w, int len, double* out) {
 
 namespace {
 
-// The program's standard input, read in blocks as it comes (a line at a time from a terminal).
+// The program's standard input, read in blocks as it comes (a line at a time from a terminal)
+// into a buffer taken at the first read.
 struct Input {
-  char buf[kInputBufferSize];
+  char* buf = nullptr;
   int pos = 0, end = 0;
   bool ended = false;   // a read found the end, or failed
 };
@@ -135,12 +136,13 @@ static int inputByte() {
   if (input.pos < input.end) return static_cast<unsigned char>(input.buf[input.pos++]);
   if (input.ended) return -1;
   outputFlush();
-  long n;
+  if (!input.buf) input.buf = static_cast<char*>(malloc(kInputBufferSize));
+  long n = -1;
   do {
 #ifdef _WIN32
-    n = _read(0, input.buf, sizeof input.buf);
+    if (input.buf) n = _read(0, input.buf, kInputBufferSize);
 #else
-    n = read(0, input.buf, sizeof input.buf);
+    if (input.buf) n = read(0, input.buf, kInputBufferSize);
 #endif
   } while (n < 0 && errno == EINTR);
   if (n <= 0) {
