@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "runtime/builtins_io.h"
+#include "runtime/format.h"
 #include "runtime/runtime.h"
 #include "text/layout.h"
 
@@ -106,10 +107,12 @@ BUILTIN builtinPrinti(RuntimeContext* rc) {
   outputBytes(p, static_cast<int>(text + sizeof text - p));
 }
 
+static void toOutput(void*, const char* bytes, int n) { outputBytes(bytes, n); }
+
+// printf(d) is "%f" of d, by the formatter of our own: the bytes are Linux's on Windows too.
 BUILTIN builtinPrintf(RuntimeContext* rc) {
-  char text[kDoubleTextSize];
-  int n = snprintf(text, sizeof text, "%f", doubleArg(rc, 0));
-  outputBytes(text, n < kDoubleTextSize ? n : kDoubleTextSize - 1);
+  static const FormatConversion kFixed{0, 2, 'f', 0, kFormatNone, kFormatNone};
+  formatOne(kFixed, FormatValue{FormatArg::kDouble, 0, doubleArg(rc, 0), nullptr}, FormatSink{toOutput, nullptr});
 }
 
 BUILTIN builtinPrintc(RuntimeContext* rc) {
