@@ -85,13 +85,13 @@ class Out {
     buf_[n_++] = c;
     total_++;
   }
-  void repeat(char c, long count) {
-    for (long k = 0; k < count; k++) put(c);
+  void repeat(char c, int64_t count) {
+    for (int64_t k = 0; k < count; k++) put(c);
   }
-  void text(const char* s, long count) {
-    for (long k = 0; k < count; k++) put(s[k]);
+  void text(const char* s, int64_t count) {
+    for (int64_t k = 0; k < count; k++) put(s[k]);
   }
-  long total() const { return total_; }
+  int64_t total() const { return total_; }
 
  private:
   void flush() {
@@ -101,22 +101,22 @@ class Out {
   FormatSink sink_;
   char buf_[256];
   int n_ = 0;
-  long total_ = 0;
+  int64_t total_ = 0;
 };
 
 // A field: blanks, the sign and prefix, zeros, then a body of bodyLen bytes that write(out)
 // puts, then blanks on the right for "-"; zeros only where zeroPad says.
 struct Field {
   const char* prefix;   // sign and "0x", maybe empty
-  long zeros;           // zeros between prefix and body beyond any zero padding
-  long bodyLen;
+  int64_t zeros;           // zeros between prefix and body beyond any zero padding
+  int64_t bodyLen;
 };
 
 template <typename Body>
-void writeField(Out& out, const Field& f, long width, uint8_t flags, bool zeroPad, Body write) {
-  long prefixLen = static_cast<long>(strlen(f.prefix));
-  long len = prefixLen + f.zeros + f.bodyLen;
-  long pad = width > len ? width - len : 0;
+void writeField(Out& out, const Field& f, int64_t width, uint8_t flags, bool zeroPad, Body write) {
+  int64_t prefixLen = static_cast<int64_t>(strlen(f.prefix));
+  int64_t len = prefixLen + f.zeros + f.bodyLen;
+  int64_t pad = width > len ? width - len : 0;
   bool left = flags & kFlagLeft;
   if (!left && !zeroPad) out.repeat(' ', pad);
   out.text(f.prefix, prefixLen);
@@ -155,9 +155,9 @@ void formatInteger(Out& out, const FormatConversion& c, int32_t v) {
   char buf[16];
   char* end = buf + sizeof buf;
   char* p = unsignedDigits(u, base, c.letter == 'X', end);
-  long digits = end - p;
-  long precision = c.precision == kFormatNone ? 1 : c.precision;
-  long zeros = precision > digits ? precision - digits : 0;
+  int64_t digits = end - p;
+  int64_t precision = c.precision == kFormatNone ? 1 : c.precision;
+  int64_t zeros = precision > digits ? precision - digits : 0;
   // "%#o" makes the first digit a 0; "%#x" puts 0x before a value that is not 0.
   if (base == 8 && (c.flags & kFlagAlt) && zeros == 0 && (digits == 0 || *p != '0')) zeros = 1;
   char prefix[4] = "";
@@ -307,15 +307,15 @@ struct Decimal {
   char digits[kMaxDigits];
   int n;
   int exp10;
-  int at(long i) const { return i >= 0 && i < n ? digits[i] : 0; }
+  int at(int64_t i) const { return i >= 0 && i < n ? digits[i] : 0; }
 };
 
 // Takes count digits from the stream into d (fewer once the rest are 0) and rounds the rest
 // away, half to even; a carry out of the first digit puts a 1 before it, which grows exp10
 // (and n by one when keepCount is false).
-void takeRounded(DigitStream& s, long count, bool keepCount, Decimal* d) {
+void takeRounded(DigitStream& s, int64_t count, bool keepCount, Decimal* d) {
   d->n = 0;
-  for (long k = 0; k < count && !s.exhausted(); k++) d->digits[d->n++] = static_cast<char>(s.next());
+  for (int64_t k = 0; k < count && !s.exhausted(); k++) d->digits[d->n++] = static_cast<char>(s.next());
   if (d->n < count || s.exhausted()) return;
   int r = s.next();
   bool odd = d->n > 0 && d->digits[d->n - 1] % 2 == 1;
@@ -333,14 +333,14 @@ void takeRounded(DigitStream& s, long count, bool keepCount, Decimal* d) {
 }
 
 // |v| rounded to precision digits after the point.
-void fixedDigits(double v, long precision, Decimal* d) {
+void fixedDigits(double v, int64_t precision, Decimal* d) {
   DigitStream s(v);
   d->exp10 = s.wholeDigits() > 0 ? s.wholeDigits() - 1 : -1;
   takeRounded(s, d->exp10 + 1 + precision, false, d);
 }
 
 // |v| (not 0) rounded to count significant digits.
-void significantDigits(double v, long count, Decimal* d) {
+void significantDigits(double v, int64_t count, Decimal* d) {
   DigitStream s(v);
   int zeros = s.skipLeadingZeros();
   d->exp10 = s.wholeDigits() > 0 ? s.wholeDigits() - 1 : -1 - zeros;
@@ -350,16 +350,16 @@ void significantDigits(double v, long count, Decimal* d) {
 // ---- doubles ----
 
 // The body of a fixed-point text of d with precision digits after the point.
-long fixedLength(const Decimal& d, long precision, bool point) {
-  long whole = d.exp10 >= 0 ? d.exp10 + 1 : 1;
+int64_t fixedLength(const Decimal& d, int64_t precision, bool point) {
+  int64_t whole = d.exp10 >= 0 ? d.exp10 + 1 : 1;
   return whole + (point ? 1 : 0) + precision;
 }
 
-void writeFixed(Out& o, const Decimal& d, long precision, bool point) {
+void writeFixed(Out& o, const Decimal& d, int64_t precision, bool point) {
   if (d.exp10 < 0) o.put('0');
-  for (long i = 0; i <= d.exp10; i++) o.put(static_cast<char>('0' + d.at(i)));
+  for (int64_t i = 0; i <= d.exp10; i++) o.put(static_cast<char>('0' + d.at(i)));
   if (point) o.put('.');
-  for (long k = 1; k <= precision; k++) o.put(static_cast<char>('0' + d.at(d.exp10 + k)));
+  for (int64_t k = 1; k <= precision; k++) o.put(static_cast<char>('0' + d.at(d.exp10 + k)));
 }
 
 // The exponent's text: "e+05", "E-308".
@@ -379,10 +379,10 @@ int exponentText(int x, bool upper, char* buf) {
   return n;
 }
 
-void writeExponential(Out& o, const Decimal& d, long precision, bool point, const char* exp, int expLen) {
+void writeExponential(Out& o, const Decimal& d, int64_t precision, bool point, const char* exp, int expLen) {
   o.put(static_cast<char>('0' + d.at(0)));
   if (point) o.put('.');
-  for (long k = 1; k <= precision; k++) o.put(static_cast<char>('0' + d.at(k)));
+  for (int64_t k = 1; k <= precision; k++) o.put(static_cast<char>('0' + d.at(k)));
   o.text(exp, expLen);
 }
 
@@ -393,7 +393,7 @@ void formatNonFinite(Out& out, const FormatConversion& c, double v, bool negativ
 }
 
 void formatF(Out& out, const FormatConversion& c, double a, const char* sign, bool zeroPad) {
-  long precision = c.precision == kFormatNone ? 6 : c.precision;
+  int64_t precision = c.precision == kFormatNone ? 6 : c.precision;
   bool point = precision > 0 || (c.flags & kFlagAlt);
   Decimal d;
   fixedDigits(a, precision, &d);
@@ -402,7 +402,7 @@ void formatF(Out& out, const FormatConversion& c, double a, const char* sign, bo
 }
 
 void formatE(Out& out, const FormatConversion& c, double a, const char* sign, bool zeroPad) {
-  long precision = c.precision == kFormatNone ? 6 : c.precision;
+  int64_t precision = c.precision == kFormatNone ? 6 : c.precision;
   bool point = precision > 0 || (c.flags & kFlagAlt);
   Decimal d;
   if (a == 0) {
@@ -420,7 +420,7 @@ void formatE(Out& out, const FormatConversion& c, double a, const char* sign, bo
 // %g: %e or %f by the exponent X that %e with P significant digits would show, with P - 1 - X
 // digits after the point for %f; trailing zeros (and a bare point) go unless "#".
 void formatG(Out& out, const FormatConversion& c, double a, const char* sign, bool zeroPad) {
-  long p = c.precision == kFormatNone ? 6 : c.precision == 0 ? 1 : c.precision;
+  int64_t p = c.precision == kFormatNone ? 6 : c.precision == 0 ? 1 : c.precision;
   Decimal d;
   int x = 0;
   if (a != 0) {
@@ -429,7 +429,7 @@ void formatG(Out& out, const FormatConversion& c, double a, const char* sign, bo
   }
   bool alt = c.flags & kFlagAlt;
   bool fixed = p > x && x >= -4;
-  long precision = fixed ? p - 1 - x : p - 1;
+  int64_t precision = fixed ? p - 1 - x : p - 1;
   if (fixed) {
     if (a == 0) d.n = 0, d.exp10 = -1;
     else fixedDigits(a, precision, &d);
@@ -438,15 +438,15 @@ void formatG(Out& out, const FormatConversion& c, double a, const char* sign, bo
   }
   if (!alt) {
     // The last digit after the point that is not 0.
-    long first = fixed ? d.exp10 + 1 : 1;
-    long last = first + precision - 1;
+    int64_t first = fixed ? d.exp10 + 1 : 1;
+    int64_t last = first + precision - 1;
     while (last >= first && d.at(last) == 0) last--;
     precision = last - first + 1;
   }
   bool point = precision > 0 || alt;
   char exp[8];
   int expLen = fixed ? 0 : exponentText(d.exp10, c.letter == 'G', exp);
-  long body = fixed ? fixedLength(d, precision, point) : 1 + (point ? 1 : 0) + precision + expLen;
+  int64_t body = fixed ? fixedLength(d, precision, point) : 1 + (point ? 1 : 0) + precision + expLen;
   writeField(out, Field{sign, 0, body}, c.width, c.flags, zeroPad, [&](Out& o) {
     if (fixed) writeFixed(o, d, precision, point);
     else writeExponential(o, d, precision, point, exp, expLen);
@@ -465,7 +465,7 @@ void formatDouble(Out& out, const FormatConversion& c, double v) {
 }
 
 void formatText(Out& out, const FormatConversion& c, const char* s) {
-  long len = static_cast<long>(strlen(s));
+  int64_t len = static_cast<int64_t>(strlen(s));
   if (c.precision != kFormatNone && c.precision < len) len = c.precision;
   writeField(out, Field{"", 0, len}, c.width, c.flags, false, [&](Out& o) { o.text(s, len); });
 }
@@ -557,7 +557,7 @@ int conversionArgs(const FormatConversion& c, FormatArg out[3]) {
   return n;
 }
 
-long formatTo(const char* text, int n, const FormatValue* values, int count, FormatSink sink) {
+int64_t formatTo(const char* text, int n, const FormatValue* values, int count, FormatSink sink) {
   Out out(sink);
   Walk w{&out, values, count, 0, text, 0};
   int errorOffset = 0;
@@ -566,7 +566,7 @@ long formatTo(const char* text, int n, const FormatValue* values, int count, For
   return out.total();
 }
 
-long formatOne(const FormatConversion& c, const FormatValue& v, FormatSink sink) {
+int64_t formatOne(const FormatConversion& c, const FormatValue& v, FormatSink sink) {
   Out out(sink);
   formatValue(out, c, v);
   return out.total();

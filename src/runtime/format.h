@@ -74,8 +74,8 @@ struct FormatSink {
 // arguments from values in order (conversionArgs says which kinds). An argument of another
 // kind converts (an int to a double, a double to an int by truncation); a missing one reads
 // as 0 or "". Returns the bytes written.
-long formatTo(const char* text, int n, const FormatValue* values, int count, FormatSink sink);
+int64_t formatTo(const char* text, int n, const FormatValue* values, int count, FormatSink sink);
 
 // One conversion of the value, as formatTo writes it; width and precision are numbers or
 // kFormatNone, a negative width meaning "-" and its magnitude.
-long formatOne(const FormatConversion& c, const FormatValue& v, FormatSink sink);
+int64_t formatOne(const FormatConversion& c, const FormatValue& v, FormatSink sink);

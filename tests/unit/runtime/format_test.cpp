@@ -22,9 +22,9 @@ void append(void* ctx, const char* bytes, int n) { static_cast<std::string*>(ctx
 
 std::string format(const std::string& text, const std::vector<FormatValue>& values) {
   std::string s;
-  long n = formatTo(text.data(), static_cast<int>(text.size()), values.data(), static_cast<int>(values.size()),
+  int64_t n = formatTo(text.data(), static_cast<int>(text.size()), values.data(), static_cast<int>(values.size()),
                     FormatSink{append, &s});
-  EXPECT_EQ(n, static_cast<long>(s.size()));
+  EXPECT_EQ(n, static_cast<int64_t>(s.size()));
   return s;
 }
 
