@@ -484,11 +484,7 @@ int32_t asInt(const FormatValue& v) {
 
 double asDouble(const FormatValue& v) { return v.kind == FormatArg::kDouble ? v.d : static_cast<double>(v.i); }
 
-void formatValue(Out& out, FormatConversion c, const FormatValue& v) {
-  if (c.width < 0 && c.width != kFormatNone) {
-    c.flags |= kFlagLeft;
-    c.width = c.width == INT_MIN ? INT_MAX : -c.width;
-  }
+void formatValue(Out& out, const FormatConversion& c, const FormatValue& v) {
   switch (c.letter) {
     case '%': out.put('%'); return;
     case 'c': return formatChar(out, c, asInt(v));
@@ -519,7 +515,12 @@ void onWalkConversion(void* ctx, const FormatConversion& conv) {
   w->out->text(w->text + w->written, conv.offset - w->written);
   w->written = conv.offset + conv.length;
   FormatConversion c = conv;
-  if (c.width == kFormatStar) c.width = asInt(takeValue(w));
+  if (c.width == kFormatStar) {
+    // A negative width is "-" and its size.
+    int32_t width = asInt(takeValue(w));
+    if (width < 0) c.flags |= kFlagLeft;
+    c.width = width >= 0 ? width : width == INT_MIN ? INT_MAX : -width;
+  }
   if (c.precision == kFormatStar) {
     c.precision = asInt(takeValue(w));
     if (c.precision < 0) c.precision = kFormatNone;

@@ -76,6 +76,6 @@ struct FormatSink {
 // as 0 or "". Returns the bytes written.
 int64_t formatTo(const char* text, int n, const FormatValue* values, int count, FormatSink sink);
 
-// One conversion of the value, as formatTo writes it; width and precision are numbers or
-// kFormatNone, a negative width meaning "-" and its magnitude.
+// One conversion of the value, as formatTo writes it; width and precision are numbers (not
+// negative) or kFormatNone.
 int64_t formatOne(const FormatConversion& c, const FormatValue& v, FormatSink sink);

@@ -305,6 +305,33 @@ int32_t randomInt(std::mt19937_64& r) {
   }
 }
 
+// "%-0*.*" and a letter, given a width and a precision from the values, either negative too:
+// the formatter against the C library on the same three arguments.
+TEST(Format, GeneratedStarsMatchTheCLibrary) {
+  std::mt19937_64 r(42);
+  const char* letters = "diuxXocfFeEgGs";
+  std::vector<char> want(4096);
+  for (int t = 0; t < 20000; t++) {
+    char letter = letters[r() % 14];
+    std::string f = "%";
+    for (int k = static_cast<int>(r() % 3); k > 0; k--) f += "-+ #0"[r() % 5];
+    f += std::string("*.*") + letter;
+    int32_t w = static_cast<int32_t>(r() % 41) - 20, p = static_cast<int32_t>(r() % 31) - 10;
+    FormatValue v;
+    if (strchr("fFeEgG", letter)) {
+      v = doubleValue(randomDouble(r));
+      snprintf(want.data(), want.size(), f.c_str(), w, p, v.d);
+    } else if (letter == 's') {
+      v = textValue("linejit");
+      snprintf(want.data(), want.size(), f.c_str(), w, p, v.s);
+    } else {
+      v = intValue(letter == 'c' ? 65 : randomInt(r));
+      snprintf(want.data(), want.size(), f.c_str(), w, p, v.i);
+    }
+    ASSERT_EQ(format(f, {intValue(w), intValue(p), v}), want.data()) << f << " " << w << " " << p;
+  }
+}
+
 TEST(Format, GeneratedConversionsMatchTheCLibrary) {
   std::mt19937_64 r(26);
   const char* letters = "diuxXocfFeEgGs";
