@@ -207,6 +207,7 @@ const char* faultWords(int sig) {
     case SIGSEGV: return "a bad memory access";
     case SIGILL: return "an illegal instruction";
     case kIndexFault: return "an index out of range";
+    case kBuiltinStop: return runStopWords;
 #ifdef SIGBUS  // the Win32 C library has neither
     case SIGBUS: return "a bus error";
     case SIGTRAP: return "a trap (a breakpoint or the trap flag)";

@@ -1,10 +1,13 @@
 // The command line and the standard streams: the switch table, reading the source, and the
 // check that what was written to standard output arrived.
 //
-//   linejit [switches] FILE [va|na]     FILE "-" reads standard input
+//   linejit [switches] FILE [va|na] [--] [ARG...]     FILE "-" reads standard input
 //
-// Switches come before the file; after it only the mode word counts and further words are
-// ignored, so "linejit prog.src -q" runs prog.src with the mode word "-q" (no mode).
+// Switches come before the file. After it, "va" or "na" is the mode word, and every further
+// word is the program's (argc, argi, argd); "--" there makes all the words after it the
+// program's, "va" and "-q" included. A word after the file that looks like a switch (a "-" and
+// a letter, or "--" and more) is a usage error: "linejit prog.src -q" says the switch belongs
+// before the file, while "-5" and "-.5" are arguments.
 #pragma once
 
 #include <span>
@@ -18,7 +21,9 @@ struct DriverOptions {
   bool optimize;           // -O: the optimizing tier
   const char* file;        // the source file as given, "-" for standard input, or null
   const char* name;        // the source as messages name it: file, or "<stdin>"
-  const char* mode;        // the word after the file, or null
+  const char* mode;        // "va" or "na" after the file, or null
+  int argCount;            // the program's arguments: the words after the file and mode word
+  char** args;
 };
 
 // One switch: its spellings, the flag it sets, its line in the usage text.

@@ -3,6 +3,7 @@
 //   linejit prog.src       compile, run, print the time and size lines
 //   linejit prog.src va    print the op text of the front end
 //   linejit prog.src na    print the asm text after the peephole pass
+//   linejit prog.src 100   run it with the argument 100 (argc, argi, argd)
 //
 // Switches before the file (-h, --version, -q, -w, -O) are read in options.cpp; -O puts the
 // optimizing tier (src/opt/) in place of the code generator and the peephole pass.
@@ -51,7 +52,9 @@ static bool compileFront(Compiler* c, const DriverOptions& opt, uint32_t* t0) {
 // Runs the compiled program, prints the time and size lines unless quiet, and keeps a window
 // the program opened on screen until the user closes it; returns the exit status.
 static int runProgram(Compiler* c, const DriverOptions& opt, uint32_t t0, int size) {
+  setProgramArguments(opt.argCount, opt.args);
   uint32_t t1 = clockMs();
+  startRunClock();
   runCompiled(c->entry);
   uint32_t t2 = clockMs();
   if (!opt.quiet) {
@@ -69,7 +72,7 @@ int main(int argc, char** argv) {
   DriverOptions opt;
   int parsed = parseOptions(argc, argv, &opt);
   if (parsed != kCompileFile) return finishOutput(parsed);
-  // The mode word is compared with its NUL: "vax" and "VA" are no mode.
+  // The mode word is compared with its NUL: "vax" and "VA" are no mode but arguments.
   bool vaMode = opt.mode && memcmp(opt.mode, "va", 3) == 0;
   bool naMode = opt.mode && memcmp(opt.mode, "na", 3) == 0;
 

@@ -35,13 +35,15 @@ static const SwitchRow* findSwitch(const char* arg) {
 
 // The usage text on standard output; the switch lines come from the table.
 static void printUsage() {
-  printf("usage: linejit [switches] FILE [va|na]\n"
+  printf("usage: linejit [switches] FILE [va|na] [--] [ARG...]\n"
          "\n"
          "Compiles FILE, a program of the linejit language (\"-\" reads standard input), into\n"
          "32-bit x86 code in memory and runs it, then prints \"time: jitc=MS, run=MS\" and\n"
          "\"size: BYTES\". A mode word after FILE prints an intermediate text instead of running:\n"
          "  va    the typed op text of the front end\n"
          "  na    the x86 assembly text after the peephole pass\n"
+         "Further words are the program's arguments (argc, argi, argd); after \"--\" every\n"
+         "word is one, even \"va\" or one that starts with \"-\".\n"
          "\n"
          "Switches (before FILE; \"--\" ends them):\n");
   for (const SwitchRow& row : kSwitchTable) {
@@ -56,6 +58,31 @@ static void printUsage() {
          "\n"
          "The language, its built-ins and every message: docs/language.md in the source tree,\n"
          "installed in " LINEJIT_DOC_DIR "; the manual page: man linejit.\n");
+}
+
+// Whether a word after the file is spelt like a switch ("-q", "-x", "--help"), which belongs
+// before the file, rather than like an argument ("-5", "-.5", "-").
+static bool looksLikeSwitch(const char* word) {
+  if (word[0] != '-' || word[1] == 0) return false;
+  if (word[1] == '-') return word[2] != 0;
+  return !(word[1] >= '0' && word[1] <= '9') && word[1] != '.';
+}
+
+// Reads the words after the file (from argv[i]): the mode word, "--", the program's
+// arguments. Returns kCompileFile, or 1 after saying which word is a switch after the file.
+static int readAfterFile(int argc, char** argv, int i, DriverOptions* opt) {
+  if (i < argc && (strcmp(argv[i], "va") == 0 || strcmp(argv[i], "na") == 0)) opt->mode = argv[i++];
+  bool verbatim = i < argc && strcmp(argv[i], "--") == 0;
+  if (verbatim) i++;
+  for (int k = i; k < argc && !verbatim; k++) {
+    if (!looksLikeSwitch(argv[k])) continue;
+    fprintf(stderr, "linejit: '%s' after the file: switches go before it, arguments after \"--\" (linejit --help shows the usage)\n",
+            argv[k]);
+    return 1;
+  }
+  opt->argCount = argc - i;
+  opt->args = argv + i;
+  return kCompileFile;
 }
 
 int parseOptions(int argc, char** argv, DriverOptions* opt) {
@@ -90,6 +117,5 @@ int parseOptions(int argc, char** argv, DriverOptions* opt) {
   }
   opt->file = argv[i];
   opt->name = strcmp(opt->file, "-") == 0 ? "<stdin>" : opt->file;
-  opt->mode = i + 1 < argc ? argv[i + 1] : nullptr;
-  return kCompileFile;
+  return readAfterFile(argc, argv, i + 1, opt);
 }

@@ -55,8 +55,9 @@ bool isNameToken(const char* tok, int len) {
 }
 
 bool isReservedName(const char* tok, int len) {
+  const BuiltinEntry* b = findBuiltin(tok, len);
   return isWordOf(tok, len, kStatementWords, static_cast<int>(sizeof kStatementWords / sizeof kStatementWords[0])) ||
-         findBuiltin(tok, len);
+         (b && !builtinNameDeclarable(b));
 }
 
 // Whether the token at after ends a declarator: "=", "," or ";" (or the end of the text).

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/builtins_io.h"
+#include "runtime/format.h"
 #include "runtime/runtime.h"
 #include "text/layout.h"
 
@@ -105,10 +107,12 @@ BUILTIN builtinPrinti(RuntimeContext* rc) {
   outputBytes(p, static_cast<int>(text + sizeof text - p));
 }
 
+static void toOutput(void*, const char* bytes, int n) { outputBytes(bytes, n); }
+
+// printf(d) is "%f" of d, by the formatter of our own: the bytes are Linux's on Windows too.
 BUILTIN builtinPrintf(RuntimeContext* rc) {
-  char text[kDoubleTextSize];
-  int n = snprintf(text, sizeof text, "%f", doubleArg(rc, 0));
-  outputBytes(text, n < kDoubleTextSize ? n : kDoubleTextSize - 1);
+  static const FormatConversion kFixed{0, 2, 'f', 0, kFormatNone, kFormatNone};
+  formatOne(kFixed, FormatValue{FormatArg::kDouble, 0, doubleArg(rc, 0), nullptr}, FormatSink{toOutput, nullptr});
 }
 
 BUILTIN builtinPrintc(RuntimeContext* rc) {
@@ -211,6 +215,15 @@ const BuiltinEntry kBuiltinTable[] = {
     {"floor",        "f",   builtinFloor,        "F("},
     {"fabs",         "f",   builtinFabs,         "F("},
     {"abs",          "i",   builtinAbs,          "i("},
+    // formatted output, input, arguments, clock (builtins_io.cpp; the contract in runtime.h)
+    {"printf",       "s.",  builtinPrintFormat,  "n"},
+    {"readi",        "",    builtinReadi,        "i(v"},
+    {"readd",        "",    builtinReadd,        "f(v"},
+    {"eof",          "",    builtinEof,          "i(v"},
+    {"argc",         "",    builtinArgc,         "i(v"},
+    {"argi",         "i",   builtinArgi,         "i(v"},
+    {"argd",         "i",   builtinArgd,         "f(v"},
+    {"clock",        "",    builtinClock,        "f(v"},
     {nullptr,        nullptr, nullptr,           nullptr},
 };
 

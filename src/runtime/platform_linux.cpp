@@ -210,8 +210,15 @@ static const char* faultName(int sig) {
     case SIGILL: return "illegal instruction";
     case SIGTRAP: return "trap";
     case kIndexFault: return "index out of range";
+    case kBuiltinStop: return runStopWords;
   }
   return "fault";
+}
+
+void stopRun(unsigned long callSite) {
+  faultSignal = kBuiltinStop;
+  faultAddress = callSite;
+  siglongjmp(runFault, 1);
 }
 
 // The fault handler runs on a stack of its own: a program that overflows the stack (an asm

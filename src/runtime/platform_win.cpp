@@ -259,6 +259,14 @@ alignas(16) static char faultStack[kFaultStackSize];
   exit(1);
 }
 
+void stopRun(unsigned long callSite) {
+  InterlockedExchange(&runActive, 0);
+  faultLine = runStopWords;
+  faultSignalNumber = kBuiltinStop;
+  faultAddress = callSite;
+  faultLanding();
+}
+
 // Moves a faulting thread to the landing, on the fault stack. Only the first fault reports;
 // another thread faulting meanwhile waits for the exit.
 static LONG land(EXCEPTION_POINTERS* e, const char* line) {

@@ -31,9 +31,43 @@ struct BuiltinEntry {
   // "n" no value, "i" an int result in argument slot 0, "f" a double result in argument slot
   // 0 (f240), "F" a double result the code generator computes inline (entry is the same
   // function for a back end that calls it). A second character "(" leaves the name free for
-  // variables: it is a call only where "(" follows it.
+  // variables: it is a call only where "(" follows it; a third character "v" lets a
+  // declaration take the name too (names that programs used as variables before they became
+  // built-ins: "int clock ;" keeps declaring a variable).
   const char* resultKind;
 };
+
+// Whether a declaration may take the built-in's name for a variable.
+inline bool builtinNameDeclarable(const BuiltinEntry* b) { return b->resultKind[0] && b->resultKind[1] == '(' && b->resultKind[2] == 'v'; }
+
+// The rows of formatted output, input, arguments and the clock (builtins_io.cpp):
+//
+//   printf ( "format" , v1 , ... )   the second "printf" row, signature "s.": findBuiltin gives
+//                  the first ("f", one double), so the front end picks this row itself when the
+//                  first argument is a quoted text. Argument 0 is the format's address (an int
+//                  slot, as for prints); arguments 1 to 15 are the values its conversions take,
+//                  in order, each in the kind conversionArgs (format.h) gives: "*" widths and
+//                  precisions and %d %i %u %x %X %o %c an int, %f %F %e %E %g %G a double (an int
+//                  argument converted first), %s a quoted text's address. The format is checked
+//                  at compile time with parseFormat; the entry reads it again and trusts it.
+//                  Output goes through outputBytes, as every other printing built-in's.
+//   readi ( ) readd ( )   the next word of standard input as an int or a double; 0 at the end
+//                  of the input, which makes eof ( ) 1. A word that is no number of the kind
+//                  stops the run (stopRun): "input: `12x` is not an int".
+//   eof ( )        1 once a read found the end of the input, else 0.
+//   argc ( )       the count of the program's arguments (setProgramArguments).
+//   argi ( k ) argd ( k )   argument k (1 to argc ( )) as an int or a double; a word that is
+//                  no number of the kind, or k out of range, stops the run.
+//   clock ( )      seconds since the run started (startRunClock), whole microseconds.
+//
+// All but printf's row take "(v" (the names stay free for variables and declarations). A program that reads
+// standard input must not have come from it: the driver has read it to its end, so the first
+// read finds the end.
+
+// The program's arguments: count words, kept (not copied) for argc, argi and argd.
+void setProgramArguments(int count, char** words);
+// Sets the moment clock ( ) counts from; the driver calls it just before the run.
+void startRunClock();
 
 extern const BuiltinEntry kBuiltinTable[];
 
@@ -181,5 +215,14 @@ extern IndexFault runIndexFault;
 // runIndexFault, when the code at address is "BOUND r, [pair]" (62, ModRM 00 r 101) inside
 // the code blocks; regs holds the 8 general registers in their x86 order.
 bool readIndexFault(unsigned long address, const uint32_t regs[8]);
+// The signal number the hook gets when a built-in stopped the run (a bad input word or
+// argument), and the words of its run error line ("run error: " and these), which the
+// diagnostics show at the call.
+constexpr int kBuiltinStop = 0x10001;
+extern char runStopWords[kStopWordsSize];
+// Ends the run as a fault of the compiled code at callSite ends it (output written, the run
+// error line with runStopWords, the hook, exit 1); callSite is an address inside the call
+// instruction that called the built-in. Only a built-in called by compiled code may call it.
+[[noreturn]] void stopRun(unsigned long callSite);
 // The code blocks readIndexFault may read: the run memory's (mapRunMemory sets them).
 void noteCodeBlocks(const char* code, const char* largeCode);

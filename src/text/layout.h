@@ -121,7 +121,11 @@ static_assert(kLargeCodeSize > kCodeBlockSize && kLargeCodeSize % 4096 == 0);
 // ---- run ----
 constexpr int kOutputBufferSize = 4096;   // the program's standard output (runtime/output_linux.cpp)
 constexpr size_t kFaultStackSize = 64 * 1024;   // the fault handler's own stack
-constexpr int kDoubleTextSize = 512;      // printf's text: "%f" of the largest double has 316
+constexpr int kInputBufferSize = 64 * 1024;   // standard input as readi and readd read it
+constexpr int kInputWordMax = 400;        // bytes of an input word kept: more is no number
+constexpr int kNumberWordMax = 400;       // the longest word read as a double
+constexpr int kShownWordMax = 40;         // bytes of a bad word that its run error shows
+constexpr int kStopWordsSize = 160;       // a run error's words when a built-in stops the run
 constexpr int kWindowSlots = 16;
 constexpr int kWindowSideMax = 32767;  // X coordinates are 16-bit: no window is larger, on either build
 constexpr int kWindowPixelBytes = 4;    // a 0x00RRGGBB pixel of the window's bitmap

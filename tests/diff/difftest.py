@@ -25,6 +25,10 @@ gives the programs of the first rounds, which tools/perf/same_output.py compares
 With --cflow (Gen(rng, cflow=True)) programs also use C's control flow and its conversions:
 for loops, continue, switch, && and ||, the conditional expression, exponent literals, ints
 assigned to doubles and declarations; each has a method of its own below (cflow_stmt picks one).
+Those programs also read numbers from standard input and take arguments: both sides get the
+words of PROGRAM_ARGS and the ints of PROGRAM_INPUT (ints alone, which readi and readd both
+take, in whatever order the reads come), and the twin reads them with scanf, whose results
+agree with readi, readd and eof on such words.
 With --size BYTES a program grows to about that many bytes of source: more top-level
 statements, a loop counter of its own for every loop (first assigned where its loop starts),
 doubles set back to small values now and then, and expressions of up to 40 operators, so that statements need more than the 16 cells of
@@ -44,6 +48,9 @@ DBL_VARS = ["x", "y", "z", "w"]
 INT_BIN = ["+", "-", "*", "&", "|", "^"]
 CMP = ["==", "!=", "<", ">", "<=", ">="]
 MAX_LOOPS = 12
+# What --cflow programs read: their arguments (ints first, for argi) and their standard input.
+PROGRAM_ARGS = ["12", "-7", "2147483647", "2.5", "-1e-3"]
+PROGRAM_INPUT = "3 -1 0 2147483647\n-2147483648  77\n\t5 6 7 8 9 10\n11 12 -13\n"
 
 
 OPERATORS = set("+ - * / % & | ^ << >> ~ ! == != < > <= >= double int sqrt fabs floor atan2 exp log pow sin cos abs".split())
@@ -618,9 +625,35 @@ class Gen:
             cout.append('%sprintf("%%f\\n", %s * 2);' % (pad, elc))
         return True
 
+    def io_stmt(self, depth, out, cout, ind):
+        """input and arguments: a number read as an int or a double into a variable (0 once the
+        input is used up), eof, the argument count, and an argument of each kind."""
+        pad = "  " * ind
+        w = self.r.random()
+        v = self.r.choice(INT_VARS)
+        x = self.r.choice(DBL_VARS)
+        if w < 0.3:
+            out.append("%s%s = readi ( ) ; printi ( %s ) ; printc ( 32 ) ;" % (pad, v, v))
+            cout.append('%s%s = lj_readi(); printf("%%d ", %s);' % (pad, v, v))
+        elif w < 0.5:
+            out.append("%s%s = readd ( ) * 0.5 ; printf ( %s ) ; printc ( 10 ) ;" % (pad, x, x))
+            cout.append('%s%s = lj_readd() * 0.5; printf("%%f\\n", %s);' % (pad, x, x))
+        elif w < 0.6:
+            out.append("%sprinti ( eof ( ) + argc ( ) ) ; printc ( 32 ) ;" % pad)
+            cout.append('%sprintf("%%d ", lj_eof + argc - 1);' % pad)
+        elif w < 0.8:
+            k = self.r.randint(1, 3)
+            out.append("%s%s += argi ( %d ) ;" % (pad, v, k))
+            cout.append("%s%s += atoi(argv[%d]);" % (pad, v, k))
+        else:
+            k = self.r.randint(1, len(PROGRAM_ARGS))
+            out.append("%s%s = %s + argd ( %d ) ;" % (pad, x, x, k))
+            cout.append("%s%s = %s + strtod(argv[%d], 0);" % (pad, x, x, k))
+        return True
+
     def cflow_stmt(self, depth, out, cout, ind):
         makers = [self.for_stmt, self.switch_stmt, self.logic_stmt, self.convert_stmt, self.array_stmt, self.decl_stmt,
-                  self.arraysrc_stmt]
+                  self.arraysrc_stmt, self.io_stmt]
         return self.r.choice(makers)(depth, out, cout, ind)
 
     def stmt(self, depth, out, cout, ind):
@@ -789,7 +822,13 @@ class Gen:
                       for k, (t, d) in enumerate(self.ARRAYS)]
             arrays += ["static %s el%d%s%s;" % (t, k, "".join("[%d]" % n for n in d), " = {%s}" % init.replace(" ", "") if init else "")
                        for k, (t, d, init) in enumerate(self.SRC_ARRAYS)]
-            decls[decls.index("int main(void) {"):decls.index("int main(void) {")] = arrays
+            # io_stmt's reads: 0 at the end of the input, which sets lj_eof
+            arrays += ["static int lj_eof;",
+                       "static int lj_readi(void) { int v; if (scanf(\"%d\", &v) == 1) return v; lj_eof = 1; return 0; }",
+                       "static double lj_readd(void) { double v; if (scanf(\"%lf\", &v) == 1) return v; lj_eof = 1; return 0; }"]
+            at = decls.index("int main(void) {")
+            decls[at:at] = arrays
+            decls[decls.index("int main(void) {")] = "int main(int argc, char** argv) {"
             decls += ["  int i00, i01, i02, i03;", "  double f00, f01;"]
         c = "\n".join(decls + ["  " + l for l in cout] + ["  return 0;", "}"]) + "\n"
         return "\n".join(out) + "\n", c
@@ -799,8 +838,8 @@ class Gen:
 GCC_TWIN = ["gcc", "-m32", "-O0", "-msse2", "-mfpmath=sse", "-fwrapv", "-frounding-math", "-w"]
 
 
-def run(cmd, timeout=20):
-    p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
+def run(cmd, timeout=20, feed=""):
+    p = subprocess.run(cmd, input=feed.encode(), stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
     return p.returncode, p.stdout.decode("latin-1")
 
 
@@ -827,12 +866,14 @@ def main():
             print("seed %d: the C twin does not build" % seed)
             failed += 1
             continue
-        rc, want = run([ep])
+        feed = PROGRAM_INPUT if args.cflow else ""
+        words = PROGRAM_ARGS if args.cflow else []
+        rc, want = run([ep] + words, feed=feed)
         if rc != 0:
             print("seed %d: the C twin ends with status %d" % (seed, rc))
             failed += 1
             continue
-        rc, got = run([args.linejit] + (["-O"] if args.opt else []) + [sp])
+        rc, got = run([args.linejit] + (["-O"] if args.opt else []) + [sp] + words, feed=feed)
         cut = got.rfind("time: jitc=")
         body = got[:cut] if cut >= 0 else got
         if rc != 0 or cut < 0 or body != want:

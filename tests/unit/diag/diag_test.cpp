@@ -416,10 +416,10 @@ TEST(Diagnostics, DashWTurnsWarningsOff) {
   EXPECT_EQ(without.err, "");
   EXPECT_EQ(without.out.substr(0, 5), with.out.substr(0, 5));  // the time line differs
   EXPECT_EQ(without.status, with.status);
-  // Errors stay; the switch may also stand after the file and the mode word.
+  // Errors stay, with a mode word too.
   const Case& error = errorCases()[0];
   RunResult failed = runSource(error.source, "va", "");
-  RunResult quiet = runCommand(std::string(LINEJIT_EXE) + " " + sourceFolder + "prog.src va -w");
+  RunResult quiet = runCommand(std::string(LINEJIT_EXE) + " -w " + sourceFolder + "prog.src va");
   EXPECT_EQ(quiet.out, failed.out);
   EXPECT_EQ(quiet.err, failed.err);
 }

@@ -34,6 +34,8 @@ bool namesSwitch(const std::string& text, const std::string& spelling) {
 }
 const std::string kUnknown = "linejit: unknown switch '";
 const std::string kUnknownEnd = "' (linejit --help lists them)\n";
+const std::string kAfterFile = "linejit: '";
+const std::string kAfterFileEnd = "' after the file: switches go before it, arguments after \"--\" (linejit --help shows the usage)\n";
 
 std::string slurp(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
@@ -54,7 +56,7 @@ TEST(CommandLine, HelpAndVersion) {
   RunResult help = runLinejit("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
-  EXPECT_EQ(help.out.rfind("usage: linejit [switches] FILE [va|na]\n", 0), 0u) << help.out;
+  EXPECT_EQ(help.out.rfind("usage: linejit [switches] FILE [va|na] [--] [ARG...]\n", 0), 0u) << help.out;
   // -h is the same; help wins over a file and over other switches.
   std::string prog = writeTempFile("help.src", "printi ( 1 )");
   for (const std::string& args : {std::string("-h"), "--help " + prog, "-q -h " + prog}) {
@@ -85,8 +87,14 @@ TEST(CommandLine, SwitchesFileAndStandardInput) {
       {"%LJ% -q " + prog, 0, "42", false, ""},
       {"%LJ% -w " + prog, 0, "42", true, ""},
       {"%LJ% -w -q " + prog, 0, "42", false, ""},
-      // After the file a switch is only a mode word that is no mode, as any other word.
-      {"%LJ% " + prog + " -q", 0, "42", true, ""},
+      // After the file a switch does nothing, so it is a usage error; after "--" there, and
+      // spelt as a number, such a word is an argument.
+      {"%LJ% " + prog + " -q", 1, "", false, kAfterFile + "-q" + kAfterFileEnd},
+      {"%LJ% " + prog + " va --help", 1, "", false, kAfterFile + "--help" + kAfterFileEnd},
+      {"%LJ% " + prog + " 5 -x", 1, "", false, kAfterFile + "-x" + kAfterFileEnd},
+      {"%LJ% -q " + prog + " -- -q", 0, "42", false, ""},
+      {"%LJ% -q " + prog + " -5 -.5 - --", 0, "42", false, ""},
+      {"%LJ% -q " + prog + " va 1 2", 0, va.out, false, ""},
       {"%LJ% -q " + prog + " va", 0, va.out, false, ""},
       {"echo \"printi ( 42 )\" | %LJ% -", 0, "42", true, ""},
       {"cat " + prog + " | %LJ% -q - va", 0, va.out, false, ""},
