@@ -10,6 +10,7 @@ syntax keyword linejitStatement while do break continue if else goto for switch 
 syntax keyword linejitType int double void
 syntax keyword linejitBuiltin openWin rgb setPix leapFlushAll wait printi printf printc prints
 syntax keyword linejitBuiltin sqrt sin cos atan2 exp log pow floor fabs abs
+syntax keyword linejitBuiltin readi readd eof argc argi argd clock
 syntax match linejitRegister /\$[if]0[0-5]\>/
 syntax match linejitNumber /\<\d\([eE][-+]\|[0-9A-Za-z_.]\)*/
 syntax match linejitMacro /\<[^ \t\r\n(){}\[\],;]\+\ze\s\+:==/
