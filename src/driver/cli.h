@@ -1,7 +1,7 @@
 // The command line and the standard streams: the switch table, reading the source, and the
 // check that what was written to standard output arrived.
 //
-//   linejit [switches] FILE [va|na]     FILE "-" reads standard input
+//   linejit [switches] FILE [va|na|il|ls|nm]     FILE "-" reads standard input
 //
 // Switches come before the file; after it only the mode word counts and further words are
 // ignored, so "linejit prog.src -q" runs prog.src with the mode word "-q" (no mode).
@@ -16,6 +16,9 @@ struct DriverOptions {
   bool quiet;              // -q: no time and size lines
   bool noWarnings;         // -w: no warnings on standard error
   bool optimize;           // -O: the optimizing tier
+  bool check;              // -c: compile through the assembler, run nothing
+  bool timing;             // -t: the time line of each stage, in microseconds
+  bool html;               // --html: the explorer page on standard output
   const char* file;        // the source file as given, "-" for standard input, or null
   const char* name;        // the source as messages name it: file, or "<stdin>"
   const char* mode;        // the word after the file, or null

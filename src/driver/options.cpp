@@ -20,6 +20,9 @@ static constexpr SwitchRow kSwitchRows[] = {
     {"-q",    nullptr,     &DriverOptions::quiet,        "leave out the time and size lines"},
     {"-w",    nullptr,     &DriverOptions::noWarnings,   "no warnings"},
     {"-O",    nullptr,     &DriverOptions::optimize,     "optimize: the faster code generator (same output)"},
+    {"-c",    nullptr,     &DriverOptions::check,        "check: compile through the assembler, run nothing"},
+    {"-t",    nullptr,     &DriverOptions::timing,       "the time of each stage: \"time-us: front=N ...\""},
+    {nullptr, "--html",    &DriverOptions::html,         "write the pass explorer page (HTML) and run nothing"},
 };
 
 const std::span<const SwitchRow> kSwitchTable{kSwitchRows};
@@ -35,13 +38,16 @@ static const SwitchRow* findSwitch(const char* arg) {
 
 // The usage text on standard output; the switch lines come from the table.
 static void printUsage() {
-  printf("usage: linejit [switches] FILE [va|na]\n"
+  printf("usage: linejit [switches] FILE [va|na|il|ls|nm]\n"
          "\n"
          "Compiles FILE, a program of the linejit language (\"-\" reads standard input), into\n"
          "32-bit x86 code in memory and runs it, then prints \"time: jitc=MS, run=MS\" and\n"
          "\"size: BYTES\". A mode word after FILE prints an intermediate text instead of running:\n"
          "  va    the typed op text of the front end\n"
          "  na    the x86 assembly text after the peephole pass\n"
+         "  il    the IL text of the statement pass\n"
+         "  ls    a listing: address, bytes and asm line, under each statement's source line\n"
+         "  nm    the name table: each variable and array, its type, cell and address\n"
          "\n"
          "Switches (before FILE; \"--\" ends them):\n");
   for (const SwitchRow& row : kSwitchTable) {
