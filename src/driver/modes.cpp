@@ -7,6 +7,8 @@
 // standard error, and the mode exits 1. The page takes the messages into itself instead and
 // is written for a program that fails too (exit status 1 then). -t puts the time line of the
 // stages that ran on standard error in these modes, where standard output holds the text.
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +20,7 @@
 #include "driver/frontend.h"
 #include "driver/setup.h"
 #include "text/state.h"
+#include "text/text.h"
 
 // ---- the stage clock ----
 
@@ -72,7 +75,6 @@ struct Outcome {
   bool generated = false;  // the asm text is there
   bool assembled = false;  // the code is laid out
   int size = 0;            // bytes of code and pool
-  std::string stageLine;   // the refusing stage's line
 };
 
 }  // namespace
@@ -89,15 +91,7 @@ static Explorer explorerOf(const DriverOptions& opt) {
   return Explorer::kNone;
 }
 
-// The stage's line, printed at once but for the page, which shows it.
-static void stageFailed(Outcome* o, bool page, const char* format, int code, const char* at) {
-  char line[128];
-  snprintf(line, sizeof line, format, code, at ? at : "");
-  o->stageLine = line;
-  if (!page) printf("%s", line);
-}
-
-// Compiles c's source as far as last (front end, code generator or assembler) allows; false
+// Compiles c's source as far as the mode needs (front end, code generator or assembler); false
 // after the messages when a stage refuses.
 static bool compileStages(Compiler* c, const DriverOptions& opt, Explorer mode, Outcome* o) {
   bool page = mode == Explorer::kPage;
@@ -108,7 +102,7 @@ static bool compileStages(Compiler* c, const DriverOptions& opt, Explorer mode, 
   stageClockMark(kStageTyping);
   stopLineMap();
   if (r < 0) {
-    stageFailed(o, page, "norik error : i=%d, p0:%.20s\n", r, fe.errPos);
+    printf("norik error : i=%d, p0:%.20s\n", r, fe.errPos ? fe.errPos : "");
     diagFrontFailure(r);
     return false;
   }
@@ -121,7 +115,7 @@ static bool compileStages(Compiler* c, const DriverOptions& opt, Explorer mode, 
   r = generateAsm(c->opText, opt.optimize, &be);
   stageClockMark(kStageCodegen);
   if (r < 0) {
-    stageFailed(o, page, "pelta error : i=%d, p0:%.40s\n", r, be.errorPos);
+    printf("pelta error : i=%d, p0:%.40s\n", r, be.errorPos ? be.errorPos : "");
     diagBackFailure(r);
     return false;
   }
@@ -130,7 +124,7 @@ static bool compileStages(Compiler* c, const DriverOptions& opt, Explorer mode, 
   int size = assembleCode(c);
   stageClockMark(kStageAsm);
   if (size < 0) {
-    stageFailed(o, page, "pelta error : i=%d, p0:%.40s\n", size, be.errorPos);
+    printf("pelta error : i=%d, p0:%.40s\n", size, be.errorPos ? be.errorPos : "");
     diagBackFailure(size);
     return false;
   }
@@ -139,7 +133,7 @@ static bool compileStages(Compiler* c, const DriverOptions& opt, Explorer mode, 
   return true;
 }
 
-// The located messages the page shows, from the file they went to.
+// The text written to a file of the page's, from its start.
 static std::string readMessages(FILE* f) {
   std::string text;
   if (!f) return text;
@@ -161,15 +155,56 @@ static LineMap mapOf(const Compiler& c, const Outcome& o) {
                       o.assembled, codeEnd, poolEnd);
 }
 
+// The page's compile: the located messages go to a file of its own, and so does what the
+// stages print on standard output (a refusing stage's line, a fatal message), which the page
+// shows in its head. A fatal message ends the process: its hook writes the page first.
+struct PageRun {
+  Compiler* c;
+  const DriverOptions* opt;
+  Outcome* outcome;
+  FILE* messages;
+  FILE* stages;
+  int savedStdout;
+};
+
+static PageRun pageRun;
+
+// Standard output into the stages' file, until releaseStdout.
+static void captureStdout(PageRun* run) {
+  fflush(stdout);
+  run->stages = tmpfile();
+  run->savedStdout = run->stages ? dup(1) : -1;
+  if (run->savedStdout >= 0) dup2(fileno(run->stages), 1);
+}
+
+static void releaseStdout(PageRun* run) {
+  fflush(stdout);
+  if (run->savedStdout < 0) return;
+  dup2(run->savedStdout, 1);
+  close(run->savedStdout);
+  run->savedStdout = -1;
+}
+
 // Writes the page of the compile; the status is that of the compile.
-static int writePage(const Compiler& c, const DriverOptions& opt, const Outcome& o, bool ok, FILE* messages) {
+static int writePage(PageRun* run, bool ok) {
+  releaseStdout(run);
+  const Compiler& c = *run->c;
+  const Outcome& o = *run->outcome;
   LineMap map = mapOf(c, o);
   std::vector<NameRow> names;
   if (o.front) names = nameRows(c.fe.workA, c.opText, c);
-  PageInput in{opt.name, c.source, &map, o.front ? &names : nullptr, readMessages(messages), o.stageLine, stageTimesLine(), ok};
+  PageInput in{run->opt->name, c.source, &map, o.front ? &names : nullptr, readMessages(run->messages),
+               readMessages(run->stages), stageTimesLine(), ok};
   std::string page = explorerPage(in);
   fwrite(page.data(), 1, page.size(), stdout);
   return ok ? 0 : 1;
+}
+
+// A fatal message of a pass: its located error, then the page; the process ends after.
+static void pageFatal() {
+  diagFatal();
+  writePage(&pageRun, false);
+  finishOutput(1);
 }
 
 // The text of a mode that compiled.
@@ -204,18 +239,21 @@ int runExplorerMode(const DriverOptions& opt, Compiler* c) {
   int n = readSource(opt, c->source, kSourceMax, &cut);
   if (n < 0) return 1;
   c->source[n] = 0;
-  FILE* messages = nullptr;
-  if (mode == Explorer::kPage) {
-    // The page shows the messages; the diagnostics write them to a file of their own.
-    messages = tmpfile();
-    if (messages) diagProgram.sink = messages;
+  Outcome o;
+  bool page = mode == Explorer::kPage;
+  if (page) {
+    pageRun = PageRun{c, &opt, &o, tmpfile(), nullptr, -1};
+    if (pageRun.messages) diagProgram.sink = pageRun.messages;
     diagSetQuiet(true);
   }
   diagBegin(opt.name, c->source, &c->fe, &c->be, !opt.noWarnings, cut);
-  Outcome o;
+  if (page) {
+    setFatalHook(pageFatal);
+    captureStdout(&pageRun);
+  }
   bool ok = compileStages(c, opt, mode, &o);
   if (opt.timing) fprintf(stderr, "%s\n", stageTimesLine().c_str());
-  if (mode == Explorer::kPage) return finishOutput(writePage(*c, opt, o, ok, messages));
+  if (page) return finishOutput(writePage(&pageRun, ok));
   if (!ok) return finishOutput(1);
   printModeText(*c, mode, o);
   return finishOutput(0);
