@@ -6,7 +6,8 @@
 // pass's output in its order but for three moves: a for loop's update goes behind its body, a
 // loop's condition is repeated at its end, and a switch becomes a hidden value "$S..." and
 // jumps. Each statement's tokens, without the words the passes write themselves ("$L..."
-// labels and their gotos, "if", a condition's own parentheses), are found in the macro pass's
+// labels and their gotos, "if" and the "!" that negates a condition), with or without a
+// condition's parentheses, are found in the macro pass's
 // output, whose tokens diag maps to the source: at the place reached so far when only structure
 // lies between (keywords, braces, case labels, a for loop's update); else at the nearest place
 // before it (a moved update, a repeated condition); else anywhere after it. A statement of
@@ -123,7 +124,9 @@ std::vector<Token> sourceWords(const char* from, const char* to) {
     if (generatedLabel(t) || switchValue(t) || is(t, "if") || (is(t, "goto") && labelNext) || (is(t, "::") && labelBefore))
       continue;
     if (is(t, "=") && i > 0 && switchValue(all[i - 1])) continue;
-    kept.push_back(is(t, "!(") ? Token{t.p + 1, 1} : t);
+    // The if pass negates a condition with a "!" of its own.
+    if (is(t, "!") && i > 0 && is(all[i - 1], "if")) continue;
+    kept.push_back(t);
   }
   return kept;
 }
