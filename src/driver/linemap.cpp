@@ -11,8 +11,9 @@
 // output, whose tokens diag maps to the source: at the place reached so far when only structure
 // lies between (keywords, braces, case labels, a for loop's update); else at the nearest place
 // before it (a moved update, a repeated condition); else anywhere after it. A statement of
-// generated words alone is a break or continue when one comes next, and no source line
-// otherwise. Op lines follow the IL lines one to one after "n0sysEnt" (a declaration has none,
+// generated words alone is a break or continue when one comes next; else it, and a statement
+// found nowhere, belongs to the statement before it (a label, the jump past an else, a
+// switch's comparisons), and before the first to none. Op lines follow the IL lines one to one after "n0sysEnt" (a declaration has none,
 // a conversion through cell 252 goes with its line), and the hooks of diag tell which asm lines
 // and addresses each op line took.
 #include <algorithm>
@@ -199,13 +200,17 @@ std::vector<int> statementLines() {
   std::vector<bool> skip = skippableTokens(e);
   std::vector<int> lines(h.records.size(), 0);
   int cursor = 0;
+  int last = 0;
   for (size_t k = 0; k < h.records.size(); k++) {
     const char* from = h.input.c_str() + h.records[k].in;
     const char* to = k + 1 < h.records.size() ? h.input.c_str() + h.records[k + 1].in : h.input.c_str() + h.input.size();
     std::vector<Token> words = sourceWords(from, to);
     if (words.size() == 1 && is(words[0], ";")) continue;
     int at = words.empty() ? placeJump(e, skip, &cursor) : placeWords(e, skip, words, &cursor);
-    if (at >= 0) lines[k] = diagLineOf(diagExpOffset(at));
+    // What the passes wrote of their own (a label, the jump past an else, a switch's
+    // comparisons) belongs to the statement before it.
+    lines[k] = at >= 0 ? diagLineOf(diagExpOffset(at)) : last;
+    last = lines[k];
   }
   return lines;
 }

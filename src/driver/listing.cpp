@@ -6,8 +6,9 @@
 //   01000012  a1 18 02 01 01                 MOV $EAX g033
 //   ADDRESS   BYTES (hex, padded to 10)      the asm line as na prints it
 //
-// and behind the code "; pool: N bytes at ADDRESS", the pool in lines of 16 bytes. Lines that
-// no statement wrote (the entry and exit code) stand under no source line.
+// and behind the code "; pool: N bytes at ADDRESS", the pool in lines of 16 bytes. The entry
+// code, which no statement wrote, comes first under no heading; the exit code under
+// "; -: no source line ...".
 //
 // Name table, a heading and one row a name, columns separated by blanks:
 //
@@ -32,6 +33,8 @@
 
 constexpr int kListingByteColumns = 10;  // bytes shown before the asm line's column
 constexpr int kPoolRowBytes = 16;
+// The heading of the code no statement wrote, after a statement's code: the exit.
+constexpr const char* kNoLine = "; -: no source line (the entry and exit code)\n";
 
 // The source line number (1-based) of src, as the listing shows it: its text without the
 // line's end.
@@ -71,10 +74,8 @@ std::string listingText(const LineMap& map, const char* source) {
     const PlacedLine& placed = map.placed[i];
     if (!placed.assembled) continue;
     int line = map.asmText[i].source;
-    if (line != 0 && line != shown) {
-      out += "; " + std::to_string(line) + ": " + sourceLineText(source, line) + "\n";
-      shown = line;
-    }
+    if (line != shown) out += line ? "; " + std::to_string(line) + ": " + sourceLineText(source, line) + "\n" : kNoLine;
+    shown = line;
     out += listingLine(map.asmText[i], placed) + "\n";
   }
   if (map.poolEnd <= map.codeEnd) return out;

@@ -118,8 +118,11 @@ static const char kScript[] = R"JS(
     var n = e ? parseInt(e.getAttribute('data-src'), 10) : 0;
     if (n > 0) choose(n, true);
   });
+  // "page.html#12" opens with line 12 chosen; else the first line with a message, or line 1.
+  var asked = /^#(\d+)$/.exec(location.hash);
   var first = source.querySelector('.ln.has-msg') || source.querySelector('.ln');
-  if (first) choose(parseInt(first.getAttribute('data-src'), 10), false);
+  if (asked) choose(parseInt(asked[1], 10), true);
+  else if (first) choose(parseInt(first.getAttribute('data-src'), 10), false);
 })();
 )JS";
 

@@ -48,14 +48,16 @@ std::vector<Listed> listedLines(const std::string& listing) {
 
 // objdump's decoding of the listed bytes laid at their addresses: address -> (bytes, text).
 std::map<unsigned long, std::pair<std::string, std::string>> objdumpOf(const std::vector<Listed>& lines) {
-  std::string hex;
-  for (const Listed& l : lines) hex += l.bytes + " ";
-  std::string bin = writeTempFile("listing.hex", hex);
+  std::string code;
+  for (const Listed& l : lines) {
+    std::istringstream in(l.bytes);
+    for (std::string b; in >> b;) code += static_cast<char>(std::stoi(b, nullptr, 16));
+  }
+  std::string bin = writeTempFile("listing.bin", code);
   unsigned long start = lines.empty() ? 0 : lines[0].address;
   char vma[32];
   snprintf(vma, sizeof vma, "0x%lx", start);
-  RunResult r = runCommand("xxd -r -p " + bin + " > " + bin + ".bin && objdump -D -b binary -mi386 -M intel --adjust-vma=" +
-                           vma + " " + bin + ".bin");
+  RunResult r = runCommand("objdump -D -b binary -mi386 -M intel --adjust-vma=" + std::string(vma) + " " + bin);
   std::map<unsigned long, std::pair<std::string, std::string>> out;
   std::regex row(" *([0-9a-f]+):\t((?:[0-9a-f]{2} )+)\\s*\t?(.*)");
   for (const std::string& line : linesOf(r.out)) {
@@ -152,7 +154,8 @@ TEST(Explorer, ListingBytesAreTheInstructionsObjdumpDecodes) {
 
 TEST(Explorer, ListingPutsEachStatementUnderItsSourceLine) {
   // A for loop spread over lines: its update is compiled behind the body and its condition
-  // again at the end, each under its own line; the if's two branches under theirs.
+  // again at the end, each under its own line; the if's two branches under theirs, the jump
+  // past the else with the branch before it.
   const char* source =
       "s = 0 ;\n"
       "for ( i = abs ( 0 ) ;\n"
@@ -169,7 +172,8 @@ TEST(Explorer, ListingPutsEachStatementUnderItsSourceLine) {
   std::vector<std::string> heads;
   for (const std::string& line : linesOf(r.out))
     if (line[0] == ';' && line.rfind("; pool", 0) != 0) heads.push_back(line.substr(2, line.find(':') - 2));
-  std::vector<std::string> want = {"1", "2", "3", "5", "6", "8", "4", "3", "10"};
+  // The entry code comes first under no heading, the exit code last under "-".
+  std::vector<std::string> want = {"1", "2", "3", "5", "6", "8", "4", "3", "10", "-"};
   EXPECT_EQ(heads, want) << r.out;
   EXPECT_NE(r.out.find("; 6:     s += i ;\n"), std::string::npos);
 }
