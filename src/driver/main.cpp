@@ -4,8 +4,10 @@
 //   linejit prog.src va    print the op text of the front end
 //   linejit prog.src na    print the asm text after the peephole pass
 //
-// Switches before the file (-h, --version, -q, -w, -O) are read in options.cpp; -O puts the
-// optimizing tier (src/opt/) in place of the code generator and the peephole pass.
+// Switches before the file (-h, --version, -q, -w, -O, -c, -t, --html) are read in options.cpp;
+// -O puts the optimizing tier (src/opt/) in place of the code generator and the peephole pass.
+// The modes il, ls and nm, the check -c and the page --html run in driver/modes.cpp; -t's
+// stage clock is marked here as the stages end.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
