@@ -6,7 +6,7 @@
 //   01000012  a1 18 02 01 01                 MOV $EAX g033
 //   ADDRESS   BYTES (hex, padded to 10)      the asm line as na prints it
 //
-// and behind the code "; pool: N bytes at ADDRESS", the pool in lines of 16 bytes. The entry
+// and behind the code "; pool: N bytes at ADDRESS" (N may be 0), the pool in lines of 16 bytes. The entry
 // code, which no statement wrote, comes first under no heading; the exit code under
 // "; -: no source line ...".
 //
@@ -78,7 +78,7 @@ std::string listingText(const LineMap& map, const char* source) {
     shown = line;
     out += listingLine(map.asmText[i], placed) + "\n";
   }
-  if (map.poolEnd <= map.codeEnd) return out;
+  if (map.codeEnd == 0 || map.poolEnd < map.codeEnd) return out;
   char head[64];
   snprintf(head, sizeof head, "; pool: %" PRIu32 " bytes at %08" PRIx32 "\n", map.poolEnd - map.codeEnd, map.codeEnd);
   out += head;

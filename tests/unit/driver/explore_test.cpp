@@ -95,7 +95,7 @@ const ListingCase kListingCases[] = {
 TEST(Explorer, ListingBytesAreTheInstructionsObjdumpDecodes) {
   // Every listed line is one whole instruction: objdump, decoding the listed bytes laid end to
   // end, starts an instruction at each listed address, with the same bytes and mnemonic, and a
-  // jump's target is the address the listing gives its label.
+  // jump's target is the address the listing gives its label; code and pool are all of it.
   for (const char* tier : {"", "-O "}) {
     for (const ListingCase& c : kListingCases) {
       SCOPED_TRACE(std::string(tier) + c.what);
@@ -140,6 +140,15 @@ TEST(Explorer, ListingBytesAreTheInstructionsObjdumpDecodes) {
         }
       }
       EXPECT_EQ(decoded.size(), instructions);
+      // Code and pool together are the size a run reports.
+      std::smatch pool, size;
+      ASSERT_TRUE(std::regex_search(r.out, pool, std::regex("; pool: ([0-9]+) bytes at ([0-9a-f]{8})\n")));
+      std::string run = runLinejit(std::string(tier) + path).out;
+      ASSERT_TRUE(std::regex_search(run, size, std::regex("size: ([0-9]+)\n")));
+      const Listed& end = lines.back();
+      unsigned long codeEnd = end.address + (end.bytes.size() + 1) / 3;
+      EXPECT_EQ(std::stoul(pool[2].str(), nullptr, 16), codeEnd);
+      EXPECT_EQ(codeEnd - lines[0].address + std::stoul(pool[1].str()), std::stoul(size[1].str()));
       // The asm lines are na's, in its order, dead lines left out.
       std::vector<std::string> live;
       for (const std::string& line : linesOf(runLinejit(std::string(tier) + path + " na").out)) {
