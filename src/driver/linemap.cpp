@@ -125,8 +125,9 @@ std::vector<Token> sourceWords(const char* from, const char* to) {
     if (generatedLabel(t) || switchValue(t) || is(t, "if") || (is(t, "goto") && labelNext) || (is(t, "::") && labelBefore))
       continue;
     if (is(t, "=") && i > 0 && switchValue(all[i - 1])) continue;
-    // The if pass negates a condition with a "!" of its own.
-    if (is(t, "!") && i > 0 && is(all[i - 1], "if")) continue;
+    // The if pass negates a condition with a "!" of its own, written against its "(": the
+    // macro pass puts a blank before every token of the source.
+    if (is(t, "!") && t.p[1] == '(' && i > 0 && is(all[i - 1], "if")) continue;
     kept.push_back(t);
   }
   return kept;
