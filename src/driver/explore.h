@@ -26,6 +26,9 @@ void stageClockStart();
 void stageClockMark(Stage s);
 // Counts the time since the last mark for no stage (the warnings' scan).
 void stageClockSkip();
+// Ends the front end's call: the typing stage when the typing pass started, else the front
+// end's own (a program refused before the typing pass).
+void stageClockFrontEndDone();
 // "time-us: front=N typing=N codegen=N asm=N run=N": the microseconds of each stage that ran,
 // in stage order, those that did not left out.
 std::string stageTimesLine();

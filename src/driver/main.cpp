@@ -41,7 +41,7 @@ static bool compileFront(Compiler* c, const DriverOptions& opt, uint32_t* t0) {
   *t0 = clockMs();
   stageClockStart();
   int r = frontEnd(c->source, c->opText, c->opText + kOpTextSize, &fe);
-  stageClockMark(kStageTyping);
+  stageClockFrontEndDone();
   if (r < 0) {
     printf("norik error : i=%d, p0:%.20s\n", r, fe.errPos ? fe.errPos : "");
     diagFrontFailure(r);

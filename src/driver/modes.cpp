@@ -54,6 +54,8 @@ void stageClockMark(Stage s) {
 
 void stageClockSkip() { stageClock.last = std::chrono::steady_clock::now(); }
 
+void stageClockFrontEndDone() { stageClockMark(stageClock.ran[kStageFront] ? kStageTyping : kStageFront); }
+
 std::string stageTimesLine() {
   static const char* const kNames[kStageCount] = {"front", "typing", "codegen", "asm", "run"};
   std::string line = "time-us:";
@@ -61,7 +63,6 @@ std::string stageTimesLine() {
     if (stageClock.ran[s]) line += std::string(" ") + kNames[s] + "=" + std::to_string(stageClock.micros[s]);
   return line;
 }
-
 
 // ---- the modes ----
 
@@ -99,7 +100,7 @@ static bool compileStages(Compiler* c, const DriverOptions& opt, Explorer mode, 
   if (mode == Explorer::kLs || page) startLineMap(fe.workA, fe.workA + fe.workSize);
   stageClockStart();
   int r = frontEnd(c->source, c->opText, c->opText + kOpTextSize, &fe);
-  stageClockMark(kStageTyping);
+  stageClockFrontEndDone();
   stopLineMap();
   if (r < 0) {
     printf("norik error : i=%d, p0:%.20s\n", r, fe.errPos ? fe.errPos : "");
