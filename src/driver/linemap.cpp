@@ -11,9 +11,10 @@
 // output, whose tokens diag maps to the source: at the place reached so far when only structure
 // lies between (keywords, braces, case labels, a for loop's update); else at the nearest place
 // before it (a moved update, a repeated condition); else anywhere after it. A statement of
-// generated words alone is a break or continue when one comes next; else it, and a statement
-// found nowhere, belongs to the statement before it (a label, the jump past an else, a
-// switch's comparisons), and before the first to none. Op lines follow the IL lines one to one after "n0sysEnt" (a declaration has none,
+// generated words alone is a break or continue when one comes next; a label of the passes
+// belongs to the statement after it (the loop or case it starts); anything else of theirs, and
+// a statement found nowhere, to the statement before it (the jump past an else, a switch's
+// comparisons), and before the first to none. Op lines follow the IL lines one to one after "n0sysEnt" (a declaration has none,
 // a conversion through cell 252 goes with its line), and the hooks of diag tell which asm lines
 // and addresses each op line took.
 #include <algorithm>
@@ -194,12 +195,20 @@ int placeJump(const DiagTokens& e, const std::vector<bool>& skip, int* cursor) {
   return -1;
 }
 
+// Whether the statement at from is a label the passes wrote ("$L00000003 ::").
+bool isOwnLabel(const char* from) {
+  int len;
+  const char* t = nextToken(from, &len);
+  return generatedLabel(Token{t, len});
+}
+
 // The source line of each recorded statement (0 for none).
 std::vector<int> statementLines() {
   const HookState& h = hookState;
   DiagTokens e = expandedTokens();
   std::vector<bool> skip = skippableTokens(e);
   std::vector<int> lines(h.records.size(), 0);
+  std::vector<size_t> labels;  // the passes' own labels waiting for the statement after them
   int cursor = 0;
   int last = 0;
   for (size_t k = 0; k < h.records.size(); k++) {
@@ -207,12 +216,19 @@ std::vector<int> statementLines() {
     const char* to = k + 1 < h.records.size() ? h.input.c_str() + h.records[k + 1].in : h.input.c_str() + h.input.size();
     std::vector<Token> words = sourceWords(from, to);
     if (words.size() == 1 && is(words[0], ";")) continue;
+    if (words.empty() && isOwnLabel(from)) {
+      labels.push_back(k);
+      continue;
+    }
     int at = words.empty() ? placeJump(e, skip, &cursor) : placeWords(e, skip, words, &cursor);
-    // What the passes wrote of their own (a label, the jump past an else, a switch's
-    // comparisons) belongs to the statement before it.
+    // What else the passes wrote of their own (the jump past an else, a switch's comparisons)
+    // belongs to the statement before it.
     lines[k] = at >= 0 ? diagLineOf(diagExpOffset(at)) : last;
     last = lines[k];
+    for (size_t label : labels) lines[label] = last;
+    labels.clear();
   }
+  for (size_t label : labels) lines[label] = last;
   return lines;
 }
 
