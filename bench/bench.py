@@ -204,7 +204,59 @@ def time_kernel(vs, runs):
                     v.runs.append(figures[1] / 1000.0)
 
 
-def kernel_section(args, work, report):
+# The kernel chart: one group of bars a kernel, one bar a version, its length the ratio of its
+# whole-process time to gcc -O2's (the line at 1x); plain SVG, no script, no font files.
+CHART_COLOURS = ["#4e79a7", "#a0cbe8", "#f28e2b", "#ffbe7d", "#59a14f", "#8cd17d", "#b6992d",
+                 "#499894", "#e15759", "#79706e", "#d37295", "#b07aa1"]
+
+
+def xml_text(s):
+    return s.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;").replace('"', "&quot;")
+
+
+def kernel_chart_svg(rows, labels, title="Whole-process time as a ratio to gcc -O2 (shorter is faster)"):
+    """rows: [(kernel, {label: ratio or None})]; labels: the versions in legend order. The SVG
+    text: a horizontal bar a version in each kernel's group, its ratio written at its end, a
+    version that did not run left out of its group, bars past 4x cut there with the ratio shown."""
+    bar, gap, left, width, most = 11, 10, 120, 560, 4.0
+    top = 48 + 18 * ((len(labels) + 3) // 4)
+    height = top + sum(bar * len(labels) + gap for _ in rows) + 30
+    scale = max(1.0, min(most, max([r for _, rs in rows for r in rs.values() if r] or [1.0])))
+    step = 0.5 if scale <= 2 else 1.0
+    out = ['<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d" '
+           'font-family="DejaVu Sans, Helvetica, Arial, sans-serif" font-size="11">' % (left + width + 90, height, left + width + 90, height),
+           '<rect width="100%" height="100%" fill="#ffffff"/>',
+           '<text x="12" y="20" font-size="13" font-weight="bold">%s</text>' % xml_text(title)]
+    for i, lab in enumerate(labels):
+        x, y = 12 + (i % 4) * 190, 38 + 18 * (i // 4)
+        out.append('<rect x="%d" y="%d" width="10" height="10" fill="%s"/>' % (x, y - 9, CHART_COLOURS[i % len(CHART_COLOURS)]))
+        out.append('<text x="%d" y="%d">%s</text>' % (x + 14, y, xml_text(lab)))
+    y = top
+    bottom = height - 24
+    t = 0.0
+    while t <= scale + 1e-9:
+        x = left + width * t / scale
+        colour = "#333333" if abs(t - 1.0) < 1e-9 else "#dddddd"
+        out.append('<line x1="%.1f" y1="%d" x2="%.1f" y2="%d" stroke="%s"/>' % (x, top - 4, x, bottom, colour))
+        out.append('<text x="%.1f" y="%d" text-anchor="middle" fill="#555555">%gx</text>' % (x, bottom + 14, t))
+        t += step
+    for kernel, ratios in rows:
+        group = bar * len(labels)
+        out.append('<text x="%d" y="%d" text-anchor="end" font-weight="bold">%s</text>' % (left - 8, y + group / 2 + 4, xml_text(kernel)))
+        for i, lab in enumerate(labels):
+            r = ratios.get(lab)
+            if r is None:
+                continue
+            w = width * min(r, scale) / scale
+            out.append('<rect x="%d" y="%d" width="%.1f" height="%d" fill="%s"><title>%s, %s: %.2fx</title></rect>' % (
+                left, y + i * bar, w, bar - 2, CHART_COLOURS[i % len(CHART_COLOURS)], xml_text(kernel), xml_text(lab), r))
+            out.append('<text x="%.1f" y="%d" font-size="9" fill="#333333">%.2fx</text>' % (left + w + 3, y + i * bar + bar - 3, r))
+        y += group + gap
+    out.append("</svg>")
+    return "\n".join(out) + "\n"
+
+
+def kernel_section(args, work, report, chart=None):
     names = args.kernels or sorted(
         f[:-4] for f in os.listdir(KERNELS) if f.endswith(".src") and not f.endswith("_reg.src"))
     use_perf = not args.no_perf and perf_works()
@@ -250,6 +302,9 @@ def kernel_section(args, work, report):
     for name, want, vs in results:
         by = {v.label: v for v in vs}
         o2 = med(by["gcc -O2"].times)
+        if chart is not None:
+            chart.append((name, {l: med(by[l].times) / o2 for l in labels
+                                 if l in by and not by[l].skip and by[l].times and o2}))
         row = [name]
         for lab in run_cols:
             v = by.get(lab)
@@ -705,8 +760,15 @@ def main():
     machine(report)
     bad = 0
     sections = args.sections.split(",")
+    chart = []
+    svg = os.path.splitext(args.out)[0] + ".svg" if args.out else None
     if "kernels" in sections:
-        bad += kernel_section(args, work, report)
+        bad += kernel_section(args, work, report, chart)
+        if svg and chart:
+            labels = [l for l in dict.fromkeys(l for _, rs in chart for l in rs)]
+            with open(svg, "w") as f:
+                f.write(kernel_chart_svg(chart, labels))
+            report.insert(report.index("## Kernels\n") + 1, "![kernel times as ratios to gcc -O2](%s)\n" % os.path.basename(svg))
     if "compile" in sections:
         compile_section(args, work, report)
     text = "\n".join(report) + "\n"

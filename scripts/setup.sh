@@ -17,9 +17,10 @@ fi
 
 # clang and its i386 sanitizer runtimes build the fuzz targets; valgrind needs the symbols of
 # the 32-bit C library; mingw-w64 builds linejit.exe, and Wine (its 32-bit part) runs it for the
-# tests of the Windows build; vim checks its syntax file for .src programs.
+# tests of the Windows build; vim checks its syntax file for .src programs; headless chromium
+# loads the explorer page (--html) in its test.
 for p in g++-multilib cmake make binutils python3 xvfb x11-utils googletest vim libx11-dev:i386 libxext-dev:i386 \
-         clang libclang-rt-14-dev valgrind libc6-dbg:i386 g++-mingw-w64-i686 wine wine32:i386; do
+         clang libclang-rt-14-dev valgrind libc6-dbg:i386 g++-mingw-w64-i686 wine wine32:i386 chromium; do
   have "$p" || need+=("$p")
 done
 

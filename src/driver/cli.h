@@ -1,11 +1,11 @@
 // The command line and the standard streams: the switch table, reading the source, and the
 // check that what was written to standard output arrived.
 //
-//   linejit [switches] FILE [va|na] [--] [ARG...]     FILE "-" reads standard input
+//   linejit [switches] FILE [va|na|il|ls|nm] [--] [ARG...]     FILE "-" reads standard input
 //
-// Switches come before the file. After it, "va" or "na" is the mode word, and every further
-// word is the program's (argc, argi, argd); "--" there makes all the words after it the
-// program's, "va" and "-q" included. A word after the file that looks like a switch (a "-" and
+// Switches come before the file. After it, "va", "na", "il", "ls" or "nm" is the mode word,
+// and every further word is the program's (argc, argi, argd); "--" there makes all the words
+// after it the program's, "va" and "-q" included. A word after the file that looks like a switch (a "-" and
 // a letter, or "--" and more) is a usage error: "linejit prog.src -q" says the switch belongs
 // before the file, while "-5" and "-.5" are arguments.
 #pragma once
@@ -19,9 +19,12 @@ struct DriverOptions {
   bool quiet;              // -q: no time and size lines
   bool noWarnings;         // -w: no warnings on standard error
   bool optimize;           // -O: the optimizing tier
+  bool check;              // -c: compile through the assembler, run nothing
+  bool timing;             // -t: the time line of each stage, in microseconds
+  bool html;               // --html: the explorer page on standard output
   const char* file;        // the source file as given, "-" for standard input, or null
   const char* name;        // the source as messages name it: file, or "<stdin>"
-  const char* mode;        // "va" or "na" after the file, or null
+  const char* mode;        // the mode word after the file ("va", "na", "il", "ls", "nm"), or null
   int argCount;            // the program's arguments: the words after the file and mode word
   char** args;
 };

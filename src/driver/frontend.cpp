@@ -60,6 +60,7 @@ int runFrontEnd(const char* source, char* out, char* outEnd, FrontEndState* st) 
     st->declareAll = probe < 0;
     return runFrontEnd(source, out, outEnd, st);
   }
+  if (r >= 0 && frontEndTypingHook) frontEndTypingHook();
   if (r >= 0) r = norik_ph0(a, b, b + size, st);
   if (r >= 0) {
     st->errPos = b;  // the final pass keeps no position or reason of its own

@@ -14,3 +14,7 @@ int frontEnd(const char* source, char* out, char* outEnd, FrontEndState* st);
 // jump back: frontEnd may run the passes on a stack of its own (a thread on Windows), which a
 // jump cannot leave.
 int runFrontEnd(const char* source, char* out, char* outEnd, FrontEndState* st);
+
+// Called, when set, as the typing pass starts (after the statement pass), so that -t can tell
+// the two apart; unset it costs one test a compile.
+inline void (*frontEndTypingHook)() = nullptr;

@@ -5,14 +5,17 @@
 //   linejit prog.src na    print the asm text after the peephole pass
 //   linejit prog.src 100   run it with the argument 100 (argc, argi, argd)
 //
-// Switches before the file (-h, --version, -q, -w, -O) are read in options.cpp; -O puts the
-// optimizing tier (src/opt/) in place of the code generator and the peephole pass.
+// Switches before the file (-h, --version, -q, -w, -O, -c, -t, --html) are read in options.cpp;
+// -O puts the optimizing tier (src/opt/) in place of the code generator and the peephole pass.
+// The modes il, ls and nm, the check -c and the page --html run in driver/modes.cpp; -t's
+// stage clock is marked here as the stages end.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "diag/diag.h"
 #include "driver/cli.h"
+#include "driver/explore.h"
 #include "driver/setup.h"
 #include "front/front.h"
 #include "runtime/runtime.h"
@@ -37,7 +40,9 @@ static bool compileFront(Compiler* c, const DriverOptions& opt, uint32_t* t0) {
   diagBegin(opt.name, c->source, &fe, &c->be, !opt.noWarnings, cut);
 
   *t0 = clockMs();
+  stageClockStart();
   int r = frontEnd(c->source, c->opText, c->opText + kOpTextSize, &fe);
+  stageClockFrontEndDone();
   if (r < 0) {
     printf("norik error : i=%d, p0:%.20s\n", r, fe.errPos ? fe.errPos : "");
     diagFrontFailure(r);
@@ -46,6 +51,7 @@ static bool compileFront(Compiler* c, const DriverOptions& opt, uint32_t* t0) {
   uint32_t tw = clockMs();  // the warnings' scan is no part of the compile time
   diagWarnings();
   *t0 += clockMs() - tw;
+  stageClockSkip();
   return true;
 }
 
@@ -57,10 +63,12 @@ static int runProgram(Compiler* c, const DriverOptions& opt, uint32_t t0, int si
   startRunClock();
   runCompiled(c->entry);
   uint32_t t2 = clockMs();
+  stageClockMark(kStageRun);
   if (!opt.quiet) {
     printf("time: jitc=%d, run=%d\n", static_cast<int>(t1 - t0), static_cast<int>(t2 - t1));
     printf("size: %d\n", size);
   }
+  if (opt.timing) printf("%s\n", stageTimesLine().c_str());
   // Output lost on the way ends the run before a window is held on screen.
   if (finishOutput(0) != 0) return 1;
   if (c->mem.runtime->window) return holdWindow(c->mem.runtime->window);
@@ -77,9 +85,12 @@ int main(int argc, char** argv) {
   bool naMode = opt.mode && memcmp(opt.mode, "na", 3) == 0;
 
   static Compiler c;
+  int explored = runExplorerMode(opt, &c);
+  if (explored != kCompileFile) return explored;
   uint32_t t0 = 0;
   if (!compileFront(&c, opt, &t0)) return 1;
   if (vaMode) {
+    if (opt.timing) fprintf(stderr, "%s\n", stageTimesLine().c_str());
     printf("%s\n", c.opText);
     return finishOutput(0);
   }
@@ -88,8 +99,10 @@ int main(int argc, char** argv) {
   BackEndState& be = c.be;
   be.naMode = naMode;
   int r = generateAsm(c.opText, opt.optimize, &be);
+  stageClockMark(kStageCodegen);
   if (r < 0) return backEndFailure(r, &be);
   if (naMode) {
+    if (opt.timing) fprintf(stderr, "%s\n", stageTimesLine().c_str());
     printf("%s\n", be.finalAsm);
     return finishOutput(0);
   }
@@ -97,5 +110,6 @@ int main(int argc, char** argv) {
   int size = assembleCode(&c);
   if (size < 0) return backEndFailure(size, &be);
   if (!sealCode(&c.mem)) return 1;
+  stageClockMark(kStageAsm);
   return runProgram(&c, opt, t0, size);
 }

@@ -20,6 +20,9 @@ static constexpr SwitchRow kSwitchRows[] = {
     {"-q",    nullptr,     &DriverOptions::quiet,        "leave out the time and size lines"},
     {"-w",    nullptr,     &DriverOptions::noWarnings,   "no warnings"},
     {"-O",    nullptr,     &DriverOptions::optimize,     "optimize: the faster code generator (same output)"},
+    {"-c",    nullptr,     &DriverOptions::check,        "check: compile through the assembler, run nothing"},
+    {"-t",    nullptr,     &DriverOptions::timing,       "the time of each stage: \"time-us: front=N ...\""},
+    {nullptr, "--html",    &DriverOptions::html,         "write the pass explorer page (HTML) and run nothing"},
 };
 
 const std::span<const SwitchRow> kSwitchTable{kSwitchRows};
@@ -35,13 +38,16 @@ static const SwitchRow* findSwitch(const char* arg) {
 
 // The usage text on standard output; the switch lines come from the table.
 static void printUsage() {
-  printf("usage: linejit [switches] FILE [va|na] [--] [ARG...]\n"
+  printf("usage: linejit [switches] FILE [va|na|il|ls|nm] [--] [ARG...]\n"
          "\n"
          "Compiles FILE, a program of the linejit language (\"-\" reads standard input), into\n"
          "32-bit x86 code in memory and runs it, then prints \"time: jitc=MS, run=MS\" and\n"
          "\"size: BYTES\". A mode word after FILE prints an intermediate text instead of running:\n"
          "  va    the typed op text of the front end\n"
          "  na    the x86 assembly text after the peephole pass\n"
+         "  il    the IL text of the statement pass\n"
+         "  ls    a listing: address, bytes and asm line, under each statement's source line\n"
+         "  nm    the name table: each variable and array, its type, cell and address\n"
          "Further words are the program's arguments (argc, argi, argd); after \"--\" every\n"
          "word is one, even \"va\" or one that starts with \"-\".\n"
          "\n"
@@ -68,10 +74,19 @@ static bool looksLikeSwitch(const char* word) {
   return !(word[1] >= '0' && word[1] <= '9') && word[1] != '.';
 }
 
+// The words that name a mode when they stand right after the file.
+constexpr const char* kModeWords[] = {"va", "na", "il", "ls", "nm"};
+
+static bool isModeWord(const char* word) {
+  for (const char* m : kModeWords)
+    if (strcmp(word, m) == 0) return true;
+  return false;
+}
+
 // Reads the words after the file (from argv[i]): the mode word, "--", the program's
 // arguments. Returns kCompileFile, or 1 after saying which word is a switch after the file.
 static int readAfterFile(int argc, char** argv, int i, DriverOptions* opt) {
-  if (i < argc && (strcmp(argv[i], "va") == 0 || strcmp(argv[i], "na") == 0)) opt->mode = argv[i++];
+  if (i < argc && isModeWord(argv[i])) opt->mode = argv[i++];
   bool verbatim = i < argc && strcmp(argv[i], "--") == 0;
   if (verbatim) i++;
   for (int k = i; k < argc && !verbatim; k++) {

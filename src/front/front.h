@@ -84,6 +84,12 @@ struct MacroHooks {
 };
 extern const MacroHooks* macroHooks;
 
+// What statementPass tells, when set, before each statement it compiles: where the statement
+// starts in its input and where its IL lines will start in its output. The explorer's modes
+// map IL lines back to the source with it; unset it costs one test a statement.
+using StatementHook = void (*)(const char* in, const char* out);
+inline StatementHook statementHook = nullptr;
+
 // The chain's passes: (input text, output start, output end, state) -> length or code.
 int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st);
 int forPass(const char* in, char* out, char* outEnd, FrontEndState* st);

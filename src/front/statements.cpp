@@ -79,6 +79,7 @@ int statementPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
     if (outputFull(st)) return st->reason = Reason::kStatementMargin, kErrMargin;
     if (*st->src == 0) break;
     st->errPos = st->src;
+    if (statementHook) statementHook(st->src, st->out);
     st->operandCount = 0;
     st->nesting = 0;
     resetElements();

@@ -56,7 +56,7 @@ TEST(CommandLine, HelpAndVersion) {
   RunResult help = runLinejit("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
-  EXPECT_EQ(help.out.rfind("usage: linejit [switches] FILE [va|na] [--] [ARG...]\n", 0), 0u) << help.out;
+  EXPECT_EQ(help.out.rfind("usage: linejit [switches] FILE [va|na|il|ls|nm] [--] [ARG...]\n", 0), 0u) << help.out;
   // -h is the same; help wins over a file and over other switches.
   std::string prog = writeTempFile("help.src", "printi ( 1 )");
   for (const std::string& args : {std::string("-h"), "--help " + prog, "-q -h " + prog}) {
