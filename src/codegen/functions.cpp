@@ -23,6 +23,7 @@
 // The entry checks the room of the run stack with BOUND against the runtime context's pair of
 // bounds, which the runtime tells apart from an index check: a frame that would pass the
 // lowest address stops the run with a stack overflow at the entry, before it writes a byte.
+#include <cstdlib>
 #include <cstring>
 
 #include "codegen/ph2.h"
@@ -42,12 +43,33 @@ struct FunctionState {
 
 static FunctionState current;
 // The memory operand of every slot of the open function, made at its entry: the caches keep
-// pointers to them while the function is compiled.
-static char slotOperands[kMaxFrameSlots][kFrameOperandSize];
+// pointers to them while the function is compiled. Taken from the heap as frames grow, so
+// that a program without functions costs nothing.
+using SlotOperand = char[kFrameOperandSize];
+static SlotOperand* slotOperands = nullptr;
+static uint32_t slotRoom = 0;
+
+// Room for the operands of slots frame slots; false when the heap refuses.
+static bool slotOperandRoom(uint32_t slots) {
+  if (slots <= slotRoom) return true;
+  void* p = realloc(slotOperands, static_cast<size_t>(slots) * sizeof(SlotOperand));
+  if (!p) return false;
+  slotOperands = static_cast<SlotOperand*>(p);
+  slotRoom = slots;
+  return true;
+}
 
 static constexpr const char* kEpilogue = "MOV $ESP $EBP\nPOP $EBP\nRET\n";
 
-void resetFunctions() { current = FunctionState{}; }
+// The compilation that defined each function, by number: a serial a compilation, so that
+// nothing needs clearing.
+static uint32_t definedIn[kMaxFunctions + 1];
+static uint32_t compilation = 0;
+
+void resetFunctions() {
+  current = FunctionState{};
+  compilation++;
+}
 
 bool callPending() { return current.argCount > 0; }
 
@@ -108,9 +130,12 @@ char* genFuncBegin_ph2(const char*, const char* const* tokens, char* out, BackEn
       !readCount(tokens[3], kMaxParameters, &params) || !readCount(tokens[4], kMaxFrameSlots, &slots) || params > slots)
     return failFunction_ph2(kErrOperand, Reason::kFunctionForm, tokens[1], out, st);
   if (current.open) return failFunction_ph2(kErrForm, Reason::kFunctionPlace, tokens[1], out, st);
+  if (definedIn[fn] == compilation) return failFunction_ph2(kErrForm, Reason::kFunctionTwice, tokens[1], out, st);
+  definedIn[fn] = compilation;
   uint32_t locals = slots - params;
   if ((params + locals + 1) % 2 != 0) locals++;
-  if (st->asmEnd - out < kLineMargin + 20L * static_cast<long>(locals)) return failFunction_ph2(kErrMargin, Reason::kNone, nullptr, out, st);
+  if (st->asmEnd - out < kLineMargin + 20L * static_cast<long>(locals) || !slotOperandRoom(slots))
+    return failFunction_ph2(kErrMargin, Reason::kNone, nullptr, out, st);
   current = {true, result, tokens[1], params, slots, 0, 0};
   for (uint32_t k = 0; k < slots; k++) writeFrameOperand(slotOperands[k], k, params);
 
