@@ -389,7 +389,13 @@ int diagLocateFaultLine(const char* line, int ordinal, int sig) {
     // Only a call line of its own calls a built-in: the search for one would go on past an
     // asm statement's closing quote into the statements after it.
     const BuiltinEntry* b = hasPrefix(line, "asm \"n1call_ext ") ? diagCalledBuiltin(line) : nullptr;
-    return b ? locateCall(b, ordinal) : locateAsm(line + 5);
+    if (b) return locateCall(b, ordinal);
+    char text[256];
+    size_t len = strcspn(line + 5, "\"\n");
+    if (len >= sizeof text) len = sizeof text - 1;
+    memcpy(text, line + 5, len);
+    text[len] = 0;
+    return locateAsm(text);
   }
   const char* tok[kMaxTokens];
   int n = splitLine(line, tok);
