@@ -75,7 +75,7 @@ constexpr Ph2Op kPh2OpTable[kPh2OpCount + 1] = {
   { "s3call_f40",     genCall_ph2,       ""  },
   { "n2call",         genCall_ph2,       ""  },
   { "n2arg",          genArrayArg_ph2,   ""  },
-  { "s4chk_s20",      genArrayArg_ph2,   ""  },
+  { "s4chk_s20",      genCheckDim_ph2,   ""  },
   { "",               nullptr,           ""  },
 };
 // clang-format on
