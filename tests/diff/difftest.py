@@ -619,8 +619,9 @@ class Gen:
             cout.append('%sprintf("%%f\\n", %s * 2);' % (pad, elc))
         return True
 
-    # opfunc_stmt's shapes: the op lines of a function (its number %(f)s, its labels %(l0)s and
-    # %(l1)s) and its C twin (fK); each is called with an int in $i01 and a double in $f00.
+    # opfunc_stmt's shapes: the op lines of a function (its number %(f)s, its labels %(l1)s and
+    # %(l2)s; %(l0)s jumps around it), its C twin (fK) and its arguments: an int in $i01, a
+    # double in $f00, the array a0000.
     OPFUNCS = [
         # int sum ( int n ) { return n > 0 ? n + sum ( n - 1 ) : 0 ; }, n at most 15
         ("s20", ["n4func %(f)s s20 1 3", "s4cjmp_s20 l0000 c##s20#00000000$ 5 %(l1)s", "s1ret_s20 c##s20#00000000$",
@@ -641,16 +642,28 @@ class Gen:
                  "s3div_f40 l0001 l0000 c##f40#4000000000000000$", "s2arg_f40 0 l0001", "s3call_f40 l0001 %(f)s 1",
                  "s1ret_f40 l0001", "n1label %(l1)s", "s1ret_f40 l0000", "n1fend %(f)s"],
          "static double f%(k)d(double x) { if (x > 1.0) return f%(k)d(x / 2.0); return x; }", "f"),
+        # int tot ( int v [ ] , int n ): the sum of v [ 0 .. n - 1 ], each element then one more;
+        # the array is a0000 (16 ints), n at most 15
+        ("s20", ["n4func %(f)s s20 2 5", "n1label %(l1)s", "s4cjmp_s20 l0003 l0001 3 %(l2)s", "s3ld_s20 l0004 l0000 l0003",
+                 "s3add_s20 l0002 l0002 l0004", "s3add_s20 l0004 l0004 c##s20#00000001$", "s3st_s20 l0000 l0003 l0004",
+                 "s3add_s20 l0003 l0003 c##s20#00000001$", "n1jmp %(l1)s", "n1label %(l2)s", "s1ret_s20 l0002", "n1fend %(f)s"],
+         "static int f%(k)d(int* v, int n) { int s = 0; for (int i = 0; i < n; i++) { s += v[i]; v[i] += 1; } return s; }", "ai"),
     ]
 
     def opfunc_stmt(self, depth, out, cout, ind):
         """functions through op lines: one defined in place (jumped around) and called, with
-        its arguments in register variables and its result printed; recursion included."""
+        its arguments in register variables or an array, and its result printed; recursion
+        included."""
         pad = "  " * ind
         k = len(self.c_funcs)
         kind, lines, twin, args = self.r.choice(self.OPFUNCS)
-        names = {"f": "F%04d" % (k + 1), "l0": "L%09d" % (30000 + 2 * k), "l1": "L%09d" % (30001 + 2 * k), "k": k}
+        names = {"f": "F%04d" % (k + 1), "k": k}
+        for j in range(3):
+            names["l%d" % j] = "L%09d" % (30000 + 3 * k + j)
         self.c_funcs.append(twin % names)
+        if "a" in args and 0 not in self.arrays_declared:
+            self.arrays_declared.add(0)
+            out.append('%sasm "n3array a0000 s20 16"' % pad)
         out.append('%sasm "n1jmp %s"' % (pad, names["l0"]))
         out += ['%sasm "%s"' % (pad, l % names) for l in lines]
         out.append('%sasm "n1label %s"' % (pad, names["l0"]))
@@ -661,10 +674,11 @@ class Gen:
             # a bounded double, so that the recursion of half ends as C's does
             out.append("%s$f00 = double ( $i01 ) * 1.25 ;" % pad)
             cout.append("%sf00 = (double)i01 * 1.25;" % pad)
-        pushed = [("s2arg_s20", "i001") if a == "i" else ("s2arg_f40", "f000") for a in args]
+        kinds = {"i": ("s2arg_s20", "i001"), "f": ("s2arg_f40", "f000"), "a": ("n2arg", "a0000")}
+        pushed = [kinds[a] for a in args]
         for j in reversed(range(len(pushed))):
             out.append('%sasm "%s %d %s"' % (pad, pushed[j][0], j, pushed[j][1]))
-        cargs = ", ".join("i01" if a == "i" else "f00" for a in args)
+        cargs = ", ".join({"i": "i01", "f": "f00", "a": "arr0"}[a] for a in args)
         if kind == "s20":
             v = self.r.choice(INT_VARS)
             out.append('%sasm "s3call_s20 i002 %s %d" printi ( $i02 ) ; printc ( 32 ) ; %s += $i02 ;' % (pad, names["f"], len(args), v))
