@@ -36,7 +36,7 @@
 //   SETcc                                  $AL
 //   MOVZX                                  r $AL
 //   Jcc JMP                                L
-//   CALL                                   k, a non-negative absolute address
+//   CALL                                   k, a non-negative absolute address | F, a function
 //   FLD FST FSTP FADD FSUB FMUL FDIV FCOMP $STi | m | c double | Q[addr] | Q[$r+disp]
 //   FSUBR FDIVR                            as FSUB FDIV, operands exchanged: ST0 = src op ST0
 //   FILD FLDCW                             m | c | Q[addr] | Q[$r+disp]
@@ -45,9 +45,11 @@
 //   FXCH FCOMIP                            $STi
 //   FCOMPP                                 no operands
 //   FNSTSW                                 $AX
-//   label                                  L
+//   label                                  L | F (a function's entry, defined once)
 //   align                                  bare number
 //   BOUND                                  r c, c a positive count: a fault unless 0 <= r < c
+//                                          | r M[..], the pair of bounds in memory
+// (m also "M[$r+disp]" and "M[$r-disp]", ESP a base too; x87 rows take "M[" as "Q[")
 //
 // keep in step with the row count kAsmOpRows in asm/format.h
 const AsmOpEntry kAsmOpTable[kAsmOpRows + 1] = {
