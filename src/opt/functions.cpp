@@ -1,10 +1,17 @@
 // The optimizing tier's function lines: the same entry, exit, arguments and calls as the
 // default tier (codegen/functions.cpp), so that both tiers' functions run alike. The plan put
-// the frame slots' memory operands ("M[$EBP-16]") in place of the slot operands; they live in
-// memory, as cells without a register do. A cell the plan keeps in a register stays there in
-// the functions too: every piece of code reads and writes it there. Entries, ends, returns and
+// the frame slots' memory operands ("M[$EBP-16]") in place of the slot operands, and the
+// register variables of free registers in place of the busiest int slots' (plan.cpp,
+// homeSlots): the entry saves those registers below the frame and loads or zeroes them, every
+// return puts the caller's values back. A cell the plan keeps in a register stays there in the
+// functions too: every piece of code reads and writes it there. Entries, ends, returns and
 // calls leave nothing in EAX, in the spare register or on the x87 stack above the residents,
 // as labels do: the callee may use all three.
+//
+//   n4func F0001 s20 1 4      ... (the default tier's entry) / PUSH $ECX / PUSH $EDX /
+//                             PUSH $EAX / PUSH $EAX / MOV $ECX M[$EBP+8] / XOR $EDX $EDX
+//   s1ret_s20 l0002           MOV $EAX M[$EBP-16] / MOV $ECX M[$EBP-36] / MOV $EDX M[$EBP-40] /
+//                             MOV $ESP $EBP / POP $EBP / RET
 #include "opt/optgen.h"
 #include "text/arrays.h"
 #include "text/layout.h"
@@ -31,8 +38,12 @@ void forgetEax(Gen* g) {
   g->eaxDirty = false;
 }
 
+// Writes the registers' restoring and the epilogue, its result in place (below).
+void restoreSlotRegisters(Gen* g);
+
 // The epilogue, its result in place.
 void leave(Gen* g) {
+  restoreSlotRegisters(g);
   emit(g, kFunctionExit);
   forgetEax(g);
 }
@@ -56,7 +67,36 @@ void genFuncBegin(Gen* g, const Line& l) {
   uint32_t bounds = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(g->st->runtime)) + kStackBoundsOffset;
   g->out = writeFunctionEntry(g->out, l.tok[1], locals, bounds);
   forgetEax(g);
+  // The registers of its slots: the caller's values saved below the frame, in a multiple of
+  // 16 bytes; a parameter's value loaded, another slot's set to 0.
+  const Frame& f = g->plan->frames[l.frame];
+  g->frame = &f;
+  if (f.regs == 0) return;
+  for (int i = 0; i < f.regs; i++) emit(g, "PUSH %s\n", kX86RegNames[kRegVarX86[f.var[i]]]);
+  for (int i = f.regs; i % 4 != 0; i++) emit(g, "PUSH $EAX\n");
+  for (int i = 0; i < f.regs; i++) {
+    const char* r = kX86RegNames[kRegVarX86[f.var[i]]];
+    if (f.home[i]) emit(g, "MOV %s %s\n", r, f.home[i]);
+    else emit(g, "XOR %s %s\n", r, r);
+  }
 }
+
+namespace {
+
+// Puts back the caller's values of the registers the function's slots took (below its frame
+// slots, 8 bytes each).
+void restoreSlotRegisters(Gen* g) {
+  const Frame* f = g->frame;
+  if (!f) return;
+  uint32_t below = 8 * frameLocals(f->params, f->slots);
+  for (int i = 0; i < f->regs; i++) {
+    char at[16];
+    *writeDecimal(at, below + 4 * (i + 1), 1) = 0;
+    emit(g, "MOV %s M[$EBP-%s]\n", kX86RegNames[kRegVarX86[f->var[i]]], at);
+  }
+}
+
+}  // namespace
 
 // n1fend F: a body that runs into its end returns 0 or 0.0, by the type of its entry line.
 void genFuncEnd(Gen* g, const Line&) {
@@ -71,6 +111,7 @@ void genFuncEnd(Gen* g, const Line&) {
   if (result == 'i') emit(g, "XOR $EAX $EAX\n");
   if (result == 'f') emit(g, "FLDZ\nFSTP %s\n", kDoubleResultCell);
   leave(g);
+  g->frame = nullptr;
 }
 
 // s1ret_s20 a, s1ret_f40 a, n0ret.

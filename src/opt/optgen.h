@@ -61,6 +61,18 @@ struct Line {
   int depth;      // number of loops around the line
   bool loopHead;  // a label that a later line jumps back to
   uint32_t params, slots;   // kFuncBegin: the function's parameters and frame slots
+  int32_t frame;            // kFuncBegin: its entry in Plan::frames
+};
+
+// A function's frame as the plan read it, and the int slots it keeps in registers: their
+// register variable's number (the slot's operands are that register variable's from then
+// on), and the slot's memory operand, for a parameter's value at the entry.
+struct Frame {
+  size_t firstText;          // its slots' texts in Plan::slotTexts
+  uint32_t params, slots;
+  int regs = 0;
+  int var[kRegVars];
+  const char* home[kRegVars];   // the memory operand of a parameter, null for another slot
 };
 
 constexpr int kNoReg = -1;
@@ -93,6 +105,7 @@ struct Plan {
   // The memory operands of the functions' frame slots, which stand in the lines' tokens in
   // place of the slot operands ("l0003" becomes "M[$EBP-16]"): text/x86.h.
   std::deque<std::array<char, kFrameOperandSize>> slotTexts;
+  std::vector<Frame> frames;      // the functions, in order
 };
 
 // Reads the op text into plan; false when the tier declines the program.
@@ -125,6 +138,7 @@ struct Gen {
   // EAX: the token whose value it holds, and whether that value is in no other place yet.
   const char* eaxTok;
   bool eaxDirty;
+  const Frame* frame;         // the function being written, or null
   // The spare register (plan->spareReg): the intermediate result it holds, or null.
   const char* spareTok;
   // x87 values above the residents, bottom first.

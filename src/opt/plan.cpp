@@ -97,6 +97,9 @@ const OpRow* findOp(const char* tok) {
   return findRow(kIndex, kOptOpTable, tok);
 }
 
+// The int register variables' tokens, which a slot kept in a register becomes.
+constexpr const char* kRegVarTokens[kRegVars] = {"i000", "i001", "i002", "i003", "i004", "i005"};
+
 constexpr int kMaxFpResidents = 6;  // two x87 registers stay for intermediate values
 constexpr int kLoopWeightShift = 3; // a loop multiplies a use's weight by 8
 constexpr int kMaxWeightDepth = 4;
@@ -277,6 +280,8 @@ bool followFunctions(Line* l, FunctionRead* f, Plan* plan) {
       }
       l->params = f->params;
       l->slots = f->slots;
+      l->frame = static_cast<int32_t>(plan->frames.size());
+      plan->frames.push_back({f->firstText, f->params, f->slots, 0, {}, {}});
       plan->functions = true;
       return true;
     }
@@ -307,6 +312,7 @@ bool readLines(const char* opText, int cells, Plan* plan, int* operands, int* us
   lines->clear();
   lines->reserve(4096);
   plan->slotTexts.clear();
+  plan->frames.clear();
   plan->functions = false;
   FunctionRead f;
   *operands = 0;
@@ -556,6 +562,75 @@ void chooseHomes(Weights* w, Plan* plan) {
   placeFpResidents(fpCells, *w, plan);
 }
 
+// The register variables whose registers no value of the program takes (as freeRegisters
+// finds them, the chosen cells', the spare and the base register left out too), for the
+// functions' int slots.
+std::vector<int> slotRegisters(const Plan& plan, const Weights& w) {
+  std::vector<int> vars;
+  for (int v = 0; v < kRegVars; v++) {
+    int r = kRegVarX86[v];
+    bool taken = r == kRegEbp || plan.usesIntRegVar[v] || r == plan.spareReg || r == plan.baseReg ||
+                 (r == kRegEcx && w.varShift) || (r == kRegEdx && w.divMod);
+    for (int c = 0; c < plan.cells && !taken; c++) taken = plan.intReg[c] == r;
+    if (!taken) vars.push_back(v);
+  }
+  return vars;
+}
+
+// The uses of one slot in its function: their weight, and whether each is an int operand.
+struct SlotUse {
+  const char* tok;
+  int64_t weight = 0;
+  bool intOnly = true;
+};
+
+// The slot operands of lines [from, to), by their texts (one a slot in a function).
+std::vector<SlotUse> slotUses(const std::vector<Line>& lines, size_t from, size_t to, const Plan& plan, const Frame& f) {
+  std::vector<SlotUse> uses(f.slots);
+  for (uint32_t k = 0; k < f.slots; k++) uses[k].tok = plan.slotTexts[f.firstText + k].data();
+  for (size_t i = from; i < to; i++) {
+    const Line& l = lines[i];
+    int64_t unit = int64_t{1} << (kLoopWeightShift * std::min(l.depth, kMaxWeightDepth));
+    for (int k = 1; k < l.count; k++) {
+      for (SlotUse& u : uses) {
+        if (l.tok[k] != u.tok) continue;
+        u.weight += unit;
+        u.intOnly = u.intOnly && isIntOperand(l.operands[k - 1]);
+      }
+    }
+  }
+  return uses;
+}
+
+// Gives each function's busiest int slots the free registers: their operands become the
+// register variables of those registers, which the function saves at its entry and restores
+// at every return.
+void homeSlots(Plan* plan, const Weights& w) {
+  std::vector<int> vars = slotRegisters(*plan, w);
+  std::vector<Line>& lines = plan->lines;
+  for (size_t b = 0; b < lines.size() && !vars.empty(); b++) {
+    if (lines[b].kind != OpKind::kFuncBegin) continue;
+    size_t e = b;
+    while (e < lines.size() && lines[e].kind != OpKind::kFuncEnd) e++;
+    Frame& f = plan->frames[lines[b].frame];
+    std::vector<SlotUse> uses = slotUses(lines, b + 1, e, *plan, f);
+    std::vector<int> order;
+    for (uint32_t k = 0; k < f.slots; k++)
+      if (uses[k].intOnly && uses[k].weight > 1) order.push_back(static_cast<int>(k));
+    std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return uses[x].weight > uses[y].weight; });
+    for (int k : order) {
+      if (f.regs == static_cast<int>(vars.size())) break;
+      int v = vars[f.regs];
+      f.var[f.regs] = v;
+      f.home[f.regs] = static_cast<uint32_t>(k) < f.params ? uses[k].tok : nullptr;
+      f.regs++;
+      for (size_t i = b + 1; i < e; i++)
+        for (int t = 1; t < lines[i].count; t++)
+          if (lines[i].tok[t] == uses[k].tok) lines[i].tok[t] = kRegVarTokens[v];
+    }
+  }
+}
+
 }  // namespace
 
 bool makePlan(const char* opText, const BackEndState* st, Plan* plan) {
@@ -570,6 +645,10 @@ bool makePlan(const char* opText, const BackEndState* st, Plan* plan) {
   weighCells(plan, &w);
   findEntryLoads(plan);
   chooseHomes(&w, plan);
+  if (plan->functions) {
+    homeSlots(plan, w);
+    countUses(plan->lines, operands, &plan->uses);
+  }
   return true;
 }
 
