@@ -602,32 +602,43 @@ std::vector<SlotUse> slotUses(const std::vector<Line>& lines, size_t from, size_
   return uses;
 }
 
+// The operands of lines (from, to) that are the slot tok become the register variable v's.
+void renameSlot(std::vector<Line>* lines, size_t from, size_t to, const char* tok, int v) {
+  for (size_t i = from + 1; i < to; i++)
+    for (int t = 1; t < (*lines)[i].count; t++)
+      if ((*lines)[i].tok[t] == tok) (*lines)[i].tok[t] = kRegVarTokens[v];
+}
+
+// Gives the busiest int slots of the function whose entry is line b and end line e the
+// registers of vars, recorded in its frame.
+void homeFunctionSlots(Plan* plan, size_t b, size_t e, const std::vector<int>& vars) {
+  Frame& f = plan->frames[plan->lines[b].frame];
+  std::vector<SlotUse> uses = slotUses(plan->lines, b + 1, e, *plan, f);
+  std::vector<int> order;
+  for (uint32_t k = 0; k < f.slots; k++)
+    if (uses[k].intOnly && uses[k].weight > 1) order.push_back(static_cast<int>(k));
+  std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return uses[x].weight > uses[y].weight; });
+  for (int k : order) {
+    if (f.regs == static_cast<int>(vars.size())) break;
+    int v = vars[f.regs];
+    f.var[f.regs] = v;
+    f.home[f.regs] = static_cast<uint32_t>(k) < f.params ? uses[k].tok : nullptr;
+    f.regs++;
+    renameSlot(&plan->lines, b, e, uses[k].tok, v);
+  }
+}
+
 // Gives each function's busiest int slots the free registers: their operands become the
 // register variables of those registers, which the function saves at its entry and restores
 // at every return.
 void homeSlots(Plan* plan, const Weights& w) {
   std::vector<int> vars = slotRegisters(*plan, w);
-  std::vector<Line>& lines = plan->lines;
+  const std::vector<Line>& lines = plan->lines;
   for (size_t b = 0; b < lines.size() && !vars.empty(); b++) {
     if (lines[b].kind != OpKind::kFuncBegin) continue;
     size_t e = b;
     while (e < lines.size() && lines[e].kind != OpKind::kFuncEnd) e++;
-    Frame& f = plan->frames[lines[b].frame];
-    std::vector<SlotUse> uses = slotUses(lines, b + 1, e, *plan, f);
-    std::vector<int> order;
-    for (uint32_t k = 0; k < f.slots; k++)
-      if (uses[k].intOnly && uses[k].weight > 1) order.push_back(static_cast<int>(k));
-    std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return uses[x].weight > uses[y].weight; });
-    for (int k : order) {
-      if (f.regs == static_cast<int>(vars.size())) break;
-      int v = vars[f.regs];
-      f.var[f.regs] = v;
-      f.home[f.regs] = static_cast<uint32_t>(k) < f.params ? uses[k].tok : nullptr;
-      f.regs++;
-      for (size_t i = b + 1; i < e; i++)
-        for (int t = 1; t < lines[i].count; t++)
-          if (lines[i].tok[t] == uses[k].tok) lines[i].tok[t] = kRegVarTokens[v];
-    }
+    homeFunctionSlots(plan, b, e, vars);
   }
 }
 
