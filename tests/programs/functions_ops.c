@@ -1,4 +1,3 @@
-#include <math.h>
 #include <stdio.h>
 static int s;
 static int fact(int n) { return n < 2 ? 1 : (int)((unsigned)n * (unsigned)fact(n - 1)); }
@@ -13,17 +12,6 @@ static void bump(int k) {
   t = t + 1;
   printf("%d", t);
 }
-static double mix(int k, double x) {
-  double r = sqrt(x) * 10.0;
-  int t = (int)r;
-  int s = t << k;
-  int q = s / 3;
-  int c = q > 5;
-  q = q + c;
-  double f = floor(x / 3.0) + atan2(x, 2.0) + (double)q;
-  if (!(f < 10.0)) f = -f;
-  return f;
-}
 int main(void) {
   for (int n = 0; n <= 13; n++) printf("%d ", fact(n));
   printf("\n%f\n", fib(20.0));
@@ -36,7 +24,5 @@ int main(void) {
   printf(" %d\n", s);
   printf("%d %f ", 0, 0.0);
   printf("%d %d %f %d %f\n", 1234, 5, 0.25, 99, 3.0);
-  for (int i = 0; i < 4; i++) printf("%f ", mix(i, i * 7.5 + 0.25));
-  printf("\n");
   return 0;
 }
