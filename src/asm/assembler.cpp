@@ -36,7 +36,7 @@
 //   SETcc                                  $AL
 //   MOVZX                                  r $AL
 //   Jcc JMP                                L
-//   CALL                                   k, a non-negative absolute address
+//   CALL                                   k, a non-negative absolute address | F, a function
 //   FLD FST FSTP FADD FSUB FMUL FDIV FCOMP $STi | m | c double | Q[addr] | Q[$r+disp]
 //   FSUBR FDIVR                            as FSUB FDIV, operands exchanged: ST0 = src op ST0
 //   FILD FLDCW                             m | c | Q[addr] | Q[$r+disp]
@@ -45,9 +45,11 @@
 //   FXCH FCOMIP                            $STi
 //   FCOMPP                                 no operands
 //   FNSTSW                                 $AX
-//   label                                  L
+//   label                                  L | F (a function's entry, defined once)
 //   align                                  bare number
 //   BOUND                                  r c, c a positive count: a fault unless 0 <= r < c
+//                                          | r M[..], the pair of bounds in memory
+// (m also "M[$r+disp]" and "M[$r-disp]", ESP a base too; x87 rows take "M[" as "Q[")
 //
 // keep in step with the row count kAsmOpRows in asm/format.h
 const AsmOpEntry kAsmOpTable[kAsmOpRows + 1] = {
@@ -233,8 +235,10 @@ void refuseAsmLine(int code, bool fatal, BackEndState* st) {
   Reason r = Reason::kNone;
   // A jump or label line has its label alone as operand.
   if (code == kErrUndefined || code == kErrTwice) {
-    r = code == kErrUndefined ? Reason::kLabelUndefined : Reason::kLabelTwice;
     at = n >= 2 ? tok[1] : nullptr;
+    bool function = at && at[0] == 'F';
+    r = code == kErrUndefined ? (function ? Reason::kFunctionUndefined : Reason::kLabelUndefined)
+                              : (function ? Reason::kFunctionTwice : Reason::kLabelTwice);
   }
   if (r == Reason::kNone && code == kErrRange && !fatal) r = rangeReason(tok, n, &at);
   if (r == Reason::kNone) r = misplacedOperand(tok, n, !fatal && (code == kErrOperand || code == kErrForm), &at);
@@ -295,6 +299,7 @@ int assemble(const char* text, char* code, char* codeEnd, BackEndState* st) {
   st->reason = Reason::kNone;
   st->errorToken = nullptr;
   for (int i = 0; i < st->labelCount; i++) st->labels[i] = 0;
+  clearFunctionEntries();
   st->poolPtr = 0;
   st->pass = 0;
   char* out = runPass(text, code, codeEnd, st);

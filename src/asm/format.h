@@ -14,10 +14,15 @@
 //                                                                   in the pool (an immediate)
 //             | "g" number [ ":" version ]                          data cell n (0..99)
 //             | ( "i" | "f" ) decimal                               argument cell n - 224 (n >= 240)
-//             | "Q[" decimal "]" | "Q[" reg32 "+" decimal "]"       64-bit memory (x87 only)
-//             | "M[" decimal "]" | "M[" reg32 "+" decimal "]"       32-bit memory
+//             | "Q[" decimal "]" | "Q[" reg32 sign decimal "]"      64-bit memory (x87 only)
+//             | "M[" decimal "]" | "M[" reg32 sign decimal "]"      32-bit memory (x87 too): an
+//                                                                   absolute address, or a register
+//                                                                   (ESP included) and a displacement
+//             | "F" decimal                                         function n: its entry, of a
+//                                                                   "label" or "CALL" line
 //             | ( "Q[" | "M[" ) [ reg32 "+" ] reg32 "*" scale "+" disp "]"    indexed memory:
 //                                                                   base + index * scale + disp
+//   sign     := "+" | "-"
 //   scale    := "1" | "2" | "4" | "8"                               the index is never $ESP
 //   disp     := decimal | "A" decimal                               "A": an offset in the array
 //                                                                   area, which the assembler
@@ -68,6 +73,15 @@
 //   CALL c0x08049a10
 //   POPAD
 //   RET
+//   label F0001                           a function's entry (codegen/functions.cpp)
+//   PUSH $EBP
+//   MOV $EBP $ESP
+//   BOUND $EAX M[16842808]                the run stack's room: the pair at an absolute address
+//   MOV $EAX M[$EBP+8]                    its parameter 0
+//   MOV M[$EBP-16] $EAX                   a slot of its frame
+//   FSTP Q[$ESP+0]                        a double argument
+//   CALL F0001
+//   BOUND $EAX M[$EDX+16]                 a dimension of an array passed to a function
 //
 // The forms each mnemonic accepts are listed above kAsmOpTable (assembler.cpp); the encoders
 // are in encoders.cpp.
@@ -118,6 +132,9 @@ char* encX87Reg(const char* enc, const char* const tokens[], char* out, BackEndS
 char* encFnstsw(const char* enc, const char* const tokens[], char* out, BackEndState* st);
 char* encAlign(const char* enc, const char* const tokens[], char* out, BackEndState* st);
 char* encBound(const char* enc, const char* const tokens[], char* out, BackEndState* st);
+
+// Forgets every function entry that "label F" lines recorded: the start of an assembly.
+void clearFunctionEntries();
 
 // Writes the ModRM byte for operand with reg in bits 3..5, then a 32-bit displacement where
 // the form has one; returns the position after them. Writes nothing and returns out when

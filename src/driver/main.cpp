@@ -59,9 +59,11 @@ static bool compileFront(Compiler* c, const DriverOptions& opt, uint32_t* t0) {
 // the program opened on screen until the user closes it; returns the exit status.
 static int runProgram(Compiler* c, const DriverOptions& opt, uint32_t t0, int size) {
   setProgramArguments(opt.argCount, opt.args);
+  // Only code with functions needs the run stack: the rest runs where it always ran.
+  bool functions = strstr(c->opText, "\nn4func ") != nullptr;
   uint32_t t1 = clockMs();
   startRunClock();
-  runCompiled(c->entry);
+  runCompiled(c->entry, c->mem.runtime, functions);
   uint32_t t2 = clockMs();
   stageClockMark(kStageRun);
   if (!opt.quiet) {

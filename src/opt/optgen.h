@@ -13,7 +13,9 @@
 // in EAX or on the x87 stack and reach its cell only when a later line needs it there.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "opt/opt.h"
@@ -31,7 +33,8 @@ struct Gen;
 enum class OpKind : uint8_t {
   kSysEnt, kSysRet, kCopyInt, kArithInt, kShift, kDivMod, kAlign, kLabel, kJumpInt, kJump,
   kCall, kSetInt, kConvert, kArithFp, kCopyFp, kJumpFp, kSetFp, kArrayDecl, kCheck, kLoadInt,
-  kLoadFp, kStoreInt, kStoreFp, kDeclined,
+  kLoadFp, kStoreInt, kStoreFp, kFuncBegin, kFuncEnd, kReturn, kArg, kCallFn, kArrayArg, kCheckDim,
+  kDeclined,
 };
 
 // One row of the tier's op table: the op's name, kind, word (as Line::word) and operand
@@ -44,7 +47,7 @@ struct OpRow {
   int condLimit;
 };
 // A row for every op of the op text (typing/ops.h), the declined ones of kind kDeclined.
-constexpr int kOptOpCount = 42;
+constexpr int kOptOpCount = 54;
 extern const OpRow kOptOpTable[kOptOpCount];
 
 // One op line: its tokens (pointers into the op text), its kind and its loop depth.
@@ -57,6 +60,19 @@ struct Line {
   const char* operands;   // the operand letters of its op (plan.cpp's table)
   int depth;      // number of loops around the line
   bool loopHead;  // a label that a later line jumps back to
+  uint32_t params, slots;   // kFuncBegin: the function's parameters and frame slots
+  int32_t frame;            // kFuncBegin: its entry in Plan::frames
+};
+
+// A function's frame as the plan read it, and the int slots it keeps in registers: their
+// register variable's number (the slot's operands are that register variable's from then
+// on), and the slot's memory operand, for a parameter's value at the entry.
+struct Frame {
+  size_t firstText;          // its slots' texts in Plan::slotTexts
+  uint32_t params, slots;
+  int regs = 0;
+  int var[kRegVars];
+  const char* home[kRegVars];   // the memory operand of a parameter, null for another slot
 };
 
 constexpr int kNoReg = -1;
@@ -85,6 +101,11 @@ struct Plan {
   int baseReg = kNoReg;           // a register holding the data area's address + 8, so that
                                   // cell n is M[$reg+16n] (Q[...] for doubles), or kNoReg
   bool magicDivision = false;     // constant divisors may be multiplied (EDX free for it)
+  bool functions = false;         // the program has functions: EBP is their frame register
+  // The memory operands of the functions' frame slots, which stand in the lines' tokens in
+  // place of the slot operands ("l0003" becomes "M[$EBP-16]"): text/x86.h.
+  std::deque<std::array<char, kFrameOperandSize>> slotTexts;
+  std::vector<Frame> frames;      // the functions, in order
 };
 
 // Reads the op text into plan; false when the tier declines the program.
@@ -117,6 +138,7 @@ struct Gen {
   // EAX: the token whose value it holds, and whether that value is in no other place yet.
   const char* eaxTok;
   bool eaxDirty;
+  const Frame* frame;         // the function being written, or null
   // The spare register (plan->spareReg): the intermediate result it holds, or null.
   const char* spareTok;
   // x87 values above the residents, bottom first.
@@ -191,6 +213,27 @@ const char* elementText(const ArrayInfo* a, char* buf);
 void resultInEax(Gen* g, const char* d);
 // The tail of a compare that sets an int: SETcc AL, then AL widened into d's home.
 void writeSetResult(Gen* g, const char* d, const char* cond);
+
+// ---- function handlers (functions.cpp) ----
+// Entry, end and returns, arguments and calls, as the default tier writes them: the frame
+// slots are memory operands, and a call leaves nothing in EAX or on the x87 temporaries.
+void genFuncBegin(Gen* g, const Line& l);
+void genFuncEnd(Gen* g, const Line& l);
+void genReturn(Gen* g, const Line& l);
+void genArg(Gen* g, const Line& l);
+void genCallFn(Gen* g, const Line& l);
+// An array argument (its descriptor, text/arrays.h), a check against a dimension of an array
+// parameter, and the int elements of one (the load and store handlers hand those lines on;
+// the double ones are in fpgen.cpp).
+void genArrayArg(Gen* g, const Line& l);
+void genCheckDim(Gen* g, const Line& l);
+void genLoadThroughSlot(Gen* g, const Line& l);
+void genStoreThroughSlot(Gen* g, const Line& l);
+// Brings the index into EAX (what EAX held is saved where a line reads it), saves EDX and
+// gives it the descriptor in slot, checks the index against the pair at place, and with
+// offset makes EDX the array's offset: the default tier's sequence. POP $EDX ends it.
+void indexInEax(Gen* g, const char* index);
+void descriptorIndexInEax(Gen* g, const char* slot, const char* index, int place, bool offset);
 
 // ---- double handlers (fpgen.cpp) ----
 void genConvert(Gen* g, const Line& l);

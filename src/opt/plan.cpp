@@ -63,6 +63,19 @@ constexpr OpRow kOptOpTable[kOptOpCount] = {
   { "s3ld_f40",       OpKind::kLoadFp,   0,   "Fni",  0 },
   { "s3st_s20",       OpKind::kStoreInt, 0,   "nii",  0 },
   { "s3st_f40",       OpKind::kStoreFp,  0,   "nif",  0 },
+  // functions
+  { "n4func",         OpKind::kFuncBegin, 0,  "nnnn", 0 },
+  { "n1fend",         OpKind::kFuncEnd,  0,   "n",    0 },
+  { "s1ret_s20",      OpKind::kReturn,   'i', "i",    0 },
+  { "s1ret_f40",      OpKind::kReturn,   'f', "f",    0 },
+  { "n0ret",          OpKind::kReturn,   'n', "",     0 },
+  { "s2arg_s20",      OpKind::kArg,      'i', "ni",   0 },
+  { "s2arg_f40",      OpKind::kArg,      'f', "nf",   0 },
+  { "s3call_s20",     OpKind::kCallFn,   'i', "Inn",  0 },
+  { "s3call_f40",     OpKind::kCallFn,   'f', "Fnn",  0 },
+  { "n2call",         OpKind::kCallFn,   'n', "nn",   0 },
+  { "n2arg",          OpKind::kArrayArg, 0,   "nn",   0 },
+  { "s4chk_s20",      OpKind::kCheckDim, 0,   "Iinn", 0 },
 };
 // clang-format on
 
@@ -83,6 +96,9 @@ const OpRow* findOp(const char* tok) {
   static const RowIndex<kOpIndexSize> kIndex = buildRowIndex<kOpIndexSize>(kOptOpTable, kOptOpCount);
   return findRow(kIndex, kOptOpTable, tok);
 }
+
+// The int register variables' tokens, which a slot kept in a register becomes.
+constexpr const char* kRegVarTokens[kRegVars] = {"i000", "i001", "i002", "i003", "i004", "i005"};
 
 constexpr int kMaxFpResidents = 6;  // two x87 registers stay for intermediate values
 constexpr int kLoopWeightShift = 3; // a loop multiplies a use's weight by 8
@@ -167,17 +183,18 @@ int findUse(const TokenUses& u, const char* tok) {
 namespace {
 
 // True when token t fits operand letter want of row (a constant, a register variable or a
-// cell of the area, as the letter allows); *cell is the cell it names, or -1.
-bool operandFits(const OpRow& row, char want, const char* t, int* cell) {
+// cell of the area, as the letter allows; a frame slot, slot, for an int or a double); *cell
+// is the cell it names, or -1.
+bool operandFits(const OpRow& row, char want, const char* t, bool slot, int* cell) {
   *cell = -1;
   switch (want) {
     case 'i':
     case 'I':
-      return (want == 'i' && isIntConst(t)) || isIntRegVar(t) || (*cell = gCell(t)) >= 0 ||
+      return slot || (want == 'i' && isIntConst(t)) || isIntRegVar(t) || (*cell = gCell(t)) >= 0 ||
              (*cell = argCell(t)) >= 0;
     case 'f':
     case 'F':
-      return (want == 'f' && isDoubleConst(t)) || isFpRegVar(t) || (*cell = gCell(t)) >= 0 ||
+      return slot || (want == 'f' && isDoubleConst(t)) || isFpRegVar(t) || (*cell = gCell(t)) >= 0 ||
              (t[0] == 'f' && (*cell = argCell(t)) >= 0);
     case 'k': {
       int32_t k;
@@ -194,8 +211,8 @@ bool operandFits(const OpRow& row, char want, const char* t, int* cell) {
 
 // Fills l's kind from its op's row; false when the op or one of its operands is outside the
 // forms the tier takes, a cell past the area's cells among them. *used grows to one past the
-// highest cell the line names.
-bool checkLine(Line* l, int cells, int* used) {
+// highest cell the line names. The operands in slots (a bit each, from bit 1) are frame slots.
+bool checkLine(Line* l, int cells, int* used, uint32_t slots) {
   const OpRow* row = findOp(l->tok[0]);
   if (!row || row->kind == OpKind::kDeclined || static_cast<int>(strlen(row->operands)) != l->count - 1)
     return false;
@@ -205,7 +222,7 @@ bool checkLine(Line* l, int cells, int* used) {
   for (int i = 1; i < l->count; i++) {
     const char* t = l->tok[i];
     int cell;
-    if (!operandFits(*row, row->operands[i - 1], t, &cell) || cell >= cells ||
+    if (!operandFits(*row, row->operands[i - 1], t, (slots >> i) & 1, &cell) || cell >= cells ||
         tokenLength(t) > kMaxOperand) {
       return false;
     }
@@ -214,11 +231,90 @@ bool checkLine(Line* l, int cells, int* used) {
   return true;
 }
 
+// The function being read and the call whose arguments are: the default tier's rules, which
+// a program that breaks them meets there (the tier declines it).
+struct FunctionRead {
+  bool open = false;
+  uint32_t params = 0, slots = 0;
+  size_t firstText = 0;      // its slots' texts in the plan
+  int32_t argCount = 0;      // arguments of the pending call
+  int32_t nextArg = 0;
+};
+
+// A count operand from 0 to most.
+bool countOf(const char* tok, int32_t most, uint32_t* n) {
+  int32_t v;
+  if (!parseNumber(tok, &v) || v < 0 || v > most) return false;
+  *n = static_cast<uint32_t>(v);
+  return true;
+}
+
+// Puts the memory operands of the open function's slots in place of the line's slot operands;
+// the bits of *slots mark them. False for a slot outside a function or past its frame.
+bool placeSlots(Line* l, const FunctionRead& f, Plan* plan, uint32_t* slots) {
+  *slots = 0;
+  for (int i = 1; i < l->count; i++) {
+    uint32_t n;
+    if (l->tok[i][0] != 'l' || !readFrameSlot(l->tok[i], &n)) continue;
+    if (!f.open || n >= f.slots) return false;
+    l->tok[i] = plan->slotTexts[f.firstText + n].data();
+    *slots |= 1u << i;
+  }
+  return true;
+}
+
+// Follows the functions and calls over line l (checked): false where the default tier refuses.
+bool followFunctions(Line* l, FunctionRead* f, Plan* plan) {
+  bool call = l->kind == OpKind::kArg || l->kind == OpKind::kArrayArg || l->kind == OpKind::kCallFn;
+  if (f->argCount > 0 && !call) return false;
+  switch (l->kind) {
+    case OpKind::kFuncBegin: {
+      if (f->open || !countOf(l->tok[3], kMaxParameters, &f->params) || !countOf(l->tok[4], kMaxFrameSlots, &f->slots) ||
+          f->params > f->slots)
+        return false;
+      f->open = true;
+      f->firstText = plan->slotTexts.size();
+      for (uint32_t k = 0; k < f->slots; k++) {
+        plan->slotTexts.emplace_back();
+        writeFrameOperand(plan->slotTexts.back().data(), k, f->params);
+      }
+      l->params = f->params;
+      l->slots = f->slots;
+      l->frame = static_cast<int32_t>(plan->frames.size());
+      plan->frames.push_back({f->firstText, f->params, f->slots, 0, {}, {}});
+      plan->functions = true;
+      return true;
+    }
+    case OpKind::kFuncEnd: f->open = false; return true;
+    case OpKind::kReturn: return f->open;
+    case OpKind::kArg:
+    case OpKind::kArrayArg: {
+      uint32_t k;
+      if (!countOf(l->tok[1], kMaxParameters - 1, &k)) return false;
+      if (f->argCount == 0) f->argCount = static_cast<int32_t>(k) + 1, f->nextArg = static_cast<int32_t>(k);
+      return static_cast<int32_t>(k) == f->nextArg--;
+    }
+    case OpKind::kCallFn: {
+      uint32_t n;
+      bool ok = countOf(l->tok[l->count - 1], kMaxParameters, &n) && f->argCount == static_cast<int32_t>(n) &&
+                (n == 0 || f->nextArg == -1);
+      f->argCount = 0;
+      return ok;
+    }
+    default: return true;
+  }
+}
+
 // Reads every op line (comments aside) into lines; false when one is declined. *operands
 // counts their operand tokens, *used the cells up to the highest one they name.
-bool readLines(const char* opText, int cells, std::vector<Line>* lines, int* operands, int* used) {
+bool readLines(const char* opText, int cells, Plan* plan, int* operands, int* used) {
+  std::vector<Line>* lines = &plan->lines;
   lines->clear();
   lines->reserve(4096);
+  plan->slotTexts.clear();
+  plan->frames.clear();
+  plan->functions = false;
+  FunctionRead f;
   *operands = 0;
   *used = 0;
   for (const char* p = opText; *p;) {
@@ -227,14 +323,15 @@ bool readLines(const char* opText, int cells, std::vector<Line>* lines, int* ope
     l.count = splitLine(p, l.tok, &end);
     if (l.count < 0) return false;
     if (l.count > 0 && l.tok[0][0] != '/') {
-      if (!checkLine(&l, cells, used)) return false;
+      uint32_t slots;
+      if (!placeSlots(&l, f, plan, &slots) || !checkLine(&l, cells, used, slots) || !followFunctions(&l, &f, plan)) return false;
       *operands += l.count - 1;
       lines->push_back(l);
     }
     if (*end == 0) break;
     p = end + 1;
   }
-  return true;
+  return !f.open && f.argCount == 0;
 }
 
 // One entry first, one return last, as the front end writes them.
@@ -352,7 +449,9 @@ void findEntryLoads(Plan* plan) {
   plan->loadAtEntry.assign(plan->cells, 1);
   std::vector<uint8_t> seen(plan->cells, 0);
   for (const Line& l : plan->lines) {
-    if (l.kind == OpKind::kLabel || isJump(l.kind) || l.kind == OpKind::kCall) break;
+    if (l.kind == OpKind::kLabel || isJump(l.kind) || l.kind == OpKind::kCall || l.kind == OpKind::kFuncBegin ||
+        l.kind == OpKind::kCallFn || l.kind == OpKind::kArg || l.kind == OpKind::kArrayArg)
+      break;
     bool dest = l.kind != OpKind::kSysEnt && l.kind != OpKind::kAlign && l.count > 1;
     for (int i = 1; i < l.count; i++) {
       int cell = gCell(l.tok[i]);
@@ -373,6 +472,7 @@ std::vector<int> freeRegisters(const Plan& plan, const Weights& w) {
   for (int v = 0; v < kRegVars; v++) {
     int r = kRegVarX86[v];
     if (plan.usesIntRegVar[v]) continue;
+    if (r == kRegEbp && plan.functions) continue;
     if (r == kRegEcx && w.varShift) continue;
     if (r == kRegEdx && w.divMod) continue;
     regs.push_back(r);
@@ -462,13 +562,93 @@ void chooseHomes(Weights* w, Plan* plan) {
   placeFpResidents(fpCells, *w, plan);
 }
 
+// The register variables whose registers no value of the program takes (as freeRegisters
+// finds them, the chosen cells', the spare and the base register left out too), for the
+// functions' int slots.
+std::vector<int> slotRegisters(const Plan& plan, const Weights& w) {
+  std::vector<int> vars;
+  for (int v = 0; v < kRegVars; v++) {
+    int r = kRegVarX86[v];
+    bool taken = r == kRegEbp || plan.usesIntRegVar[v] || r == plan.spareReg || r == plan.baseReg ||
+                 (r == kRegEcx && w.varShift) || (r == kRegEdx && w.divMod);
+    for (int c = 0; c < plan.cells && !taken; c++) taken = plan.intReg[c] == r;
+    if (!taken) vars.push_back(v);
+  }
+  return vars;
+}
+
+// The uses of one slot in its function: their weight, and whether each is an int operand.
+struct SlotUse {
+  const char* tok;
+  int64_t weight = 0;
+  bool intOnly = true;
+};
+
+// The slot operands of lines [from, to), by their texts (one a slot in a function).
+std::vector<SlotUse> slotUses(const std::vector<Line>& lines, size_t from, size_t to, const Plan& plan, const Frame& f) {
+  std::vector<SlotUse> uses(f.slots);
+  for (uint32_t k = 0; k < f.slots; k++) uses[k].tok = plan.slotTexts[f.firstText + k].data();
+  for (size_t i = from; i < to; i++) {
+    const Line& l = lines[i];
+    int64_t unit = int64_t{1} << (kLoopWeightShift * std::min(l.depth, kMaxWeightDepth));
+    for (int k = 1; k < l.count; k++) {
+      for (SlotUse& u : uses) {
+        if (l.tok[k] != u.tok) continue;
+        u.weight += unit;
+        u.intOnly = u.intOnly && isIntOperand(l.operands[k - 1]);
+      }
+    }
+  }
+  return uses;
+}
+
+// The operands of lines (from, to) that are the slot tok become the register variable v's.
+void renameSlot(std::vector<Line>* lines, size_t from, size_t to, const char* tok, int v) {
+  for (size_t i = from + 1; i < to; i++)
+    for (int t = 1; t < (*lines)[i].count; t++)
+      if ((*lines)[i].tok[t] == tok) (*lines)[i].tok[t] = kRegVarTokens[v];
+}
+
+// Gives the busiest int slots of the function whose entry is line b and end line e the
+// registers of vars, recorded in its frame.
+void homeFunctionSlots(Plan* plan, size_t b, size_t e, const std::vector<int>& vars) {
+  Frame& f = plan->frames[plan->lines[b].frame];
+  std::vector<SlotUse> uses = slotUses(plan->lines, b + 1, e, *plan, f);
+  std::vector<int> order;
+  for (uint32_t k = 0; k < f.slots; k++)
+    if (uses[k].intOnly && uses[k].weight > 1) order.push_back(static_cast<int>(k));
+  std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return uses[x].weight > uses[y].weight; });
+  for (int k : order) {
+    if (f.regs == static_cast<int>(vars.size())) break;
+    int v = vars[f.regs];
+    f.var[f.regs] = v;
+    f.home[f.regs] = static_cast<uint32_t>(k) < f.params ? uses[k].tok : nullptr;
+    f.regs++;
+    renameSlot(&plan->lines, b, e, uses[k].tok, v);
+  }
+}
+
+// Gives each function's busiest int slots the free registers: their operands become the
+// register variables of those registers, which the function saves at its entry and restores
+// at every return.
+void homeSlots(Plan* plan, const Weights& w) {
+  std::vector<int> vars = slotRegisters(*plan, w);
+  const std::vector<Line>& lines = plan->lines;
+  for (size_t b = 0; b < lines.size() && !vars.empty(); b++) {
+    if (lines[b].kind != OpKind::kFuncBegin) continue;
+    size_t e = b;
+    while (e < lines.size() && lines[e].kind != OpKind::kFuncEnd) e++;
+    homeFunctionSlots(plan, b, e, vars);
+  }
+}
+
 }  // namespace
 
 bool makePlan(const char* opText, const BackEndState* st, Plan* plan) {
   // Every table by cell covers the cells the program names, not the whole area: a small
   // program plans in time and memory of its own size.
   int operands;
-  if (!readLines(opText, st->dataAreaSize / kCellSize, &plan->lines, &operands, &plan->cells)) return false;
+  if (!readLines(opText, st->dataAreaSize / kCellSize, plan, &operands, &plan->cells)) return false;
   if (!framedByEntryAndReturn(plan->lines)) return false;
   countUses(plan->lines, operands, &plan->uses);
   markLoops(&plan->lines);
@@ -476,6 +656,10 @@ bool makePlan(const char* opText, const BackEndState* st, Plan* plan) {
   weighCells(plan, &w);
   findEntryLoads(plan);
   chooseHomes(&w, plan);
+  if (plan->functions) {
+    homeSlots(plan, w);
+    countUses(plan->lines, operands, &plan->uses);
+  }
   return true;
 }
 

@@ -133,5 +133,14 @@ enum class Reason : uint8_t {
   kArrayRoom,             // a declaration past the array area or the array table
   kArrayTwice,            // an array declared a second time
   kArrayUndeclared,       // an array operand no declaration before it gave (errorToken)
+  // ---- functions, back end ----
+  kFrameSlotOutside,      // a frame slot operand outside a function (errorToken: it)
+  kFrameSlotRange,        // a frame slot past the frame of its function (errorToken: it)
+  kFunctionPlace,         // a function begun inside another, or an end or a return outside
+                          // one, or of a result type other than the function's
+  kFunctionForm,          // a function's begin line malformed or past the limits
+  kCallArguments,         // arguments that are not those of the call right after them
+  kFunctionUndefined,     // a call of a function never defined (errorToken: it)
+  kFunctionTwice,         // a function defined twice (errorToken: it)
   kCount
 };

@@ -79,3 +79,66 @@ constexpr int kSetConds = 6;
 constexpr int kCondSwap[kIntJumpConds] = {0, 1, 5, 4, 3, 2, 6, 7};   // holds between b and a
 constexpr char kIntCondSuffix[kIntJumpConds][3] = {"E", "NE", "L", "GE", "LE", "G", "E", "NE"};
 constexpr char kFpCondSuffix[kSetConds][3] = {"E", "NE", "B", "AE", "BE", "A"};
+
+// ---- functions ----
+
+// A function's frame, EBP its frame register: the call pushes the arguments, the last first,
+// 8 bytes each, and the return address; the entry pushes the caller's EBP and the frame's
+// other slots. So parameter k (slot k, k < the parameter count p) is at EBP + 8 + 8k and slot
+// k >= p at EBP - 8 (k - p + 1). An int takes the low 4 bytes of its slot.
+// Writes the memory operand of frame slot k ("M[$EBP+8]", "M[$EBP-16]") and a NUL; returns
+// the end (before the NUL). Both code generators name a slot so, for ints and doubles alike.
+inline char* writeFrameOperand(char* out, uint32_t slot, uint32_t params) {
+  memcpy(out, "M[$EBP", 6);
+  out += 6;
+  bool param = slot < params;
+  *out++ = param ? '+' : '-';
+  uint32_t disp = param ? 8 + 8 * slot : 8 * (slot - params + 1);
+  out = writeDecimal(out, disp, 1);
+  *out++ = ']';
+  *out = 0;
+  return out;
+}
+constexpr int kFrameOperandSize = 24;   // "M[$EBP-524288]" and its NUL, with room
+
+// A function's double result travels in this argument cell, which no built-in reaches; an int
+// result in EAX.
+constexpr const char* kDoubleResultCell = "f251";
+
+// The run stack's bounds, two ints that the entry of every function checks its frame against
+// with BOUND (the lowest address its frame may reach, the stack's top), at this offset in the
+// RuntimeContext.
+// keep in step with RuntimeContext::stackBounds in runtime/runtime.h (checked there)
+constexpr int kStackBoundsOffset = kFpSaveSlots * kFpSaveStride + 8;
+
+// The padded count of a frame's slots below its parameters: one more where that keeps ESP a
+// multiple of 16 away from the caller's (a frame takes the arguments, the return address and
+// EBP besides them), so that built-ins called inside a function see the stack aligned as in
+// the main program.
+inline uint32_t frameLocals(uint32_t params, uint32_t slots) {
+  uint32_t locals = slots - params;
+  return (params + locals + 1) % 2 != 0 ? locals + 1 : locals;
+}
+
+// The bytes a function's entry writes at most for its frame's slots below the parameters.
+inline long functionEntryRoom(uint32_t locals) { return 256 + 20L * static_cast<long>(locals); }
+
+// A function's entry, for both code generators: its label, EBP saved and set, the frame's room
+// checked against the run stack's bounds at boundsAddress (BOUND), and the slots below the
+// parameters pushed as zeros. Returns the end of the text written.
+inline char* writeFunctionEntry(char* out, const char* fn, uint32_t locals, uint32_t boundsAddress) {
+  char bounds[16];
+  *writeDecimal(bounds, boundsAddress, 1) = 0;
+  char frame[16];
+  frame[0] = 'c';
+  *writeDecimal(frame + 1, 8 * locals, 1) = 0;
+  out = formatLine(out, "label %s\nPUSH $EBP\nMOV $EBP $ESP\nMOV $EAX $ESP\n", fn);
+  if (locals > 0) out = formatLine(out, "SUB $EAX %s\n", frame);
+  out = formatLine(out, "BOUND $EAX M[%s]\n", bounds);
+  if (locals > 0) out = formatLine(out, "XOR $EAX $EAX\n");
+  for (uint32_t k = 0; k < 2 * locals; k++) out = formatLine(out, "PUSH $EAX\n");
+  return out;
+}
+
+// A function's way back, its result in place: the frame dropped, EBP restored, RET.
+constexpr const char* kFunctionExit = "MOV $ESP $EBP\nPOP $EBP\nRET\n";

@@ -77,6 +77,7 @@ class Gen:
         self.conv_doubles = []  # the doubles that convert_stmt first assigns an int (--cflow)
         self.arrays_declared = set()  # the arrays of ARRAYS that array_stmt declared (--cflow)
         self.decl_count = 0     # the names decl_stmt has declared (--cflow)
+        self.c_funcs = []       # the C twins of the functions opfunc_stmt defined (--cflow)
 
     def int_leaf(self):
         if self.r.random() < 0.6:
@@ -649,11 +650,79 @@ class Gen:
             k = self.r.randint(1, len(PROGRAM_ARGS))
             out.append("%s%s = %s + argd ( %d ) ;" % (pad, x, x, k))
             cout.append("%s%s = %s + strtod(argv[%d], 0);" % (pad, x, x, k))
+    # opfunc_stmt's shapes: the op lines of a function (its number %(f)s, its labels %(l1)s and
+    # %(l2)s; %(l0)s jumps around it), its C twin (fK) and its arguments: an int in $i01, a
+    # double in $f00, the array a0000.
+    OPFUNCS = [
+        # int sum ( int n ) { return n > 0 ? n + sum ( n - 1 ) : 0 ; }, n at most 15
+        ("s20", ["n4func %(f)s s20 1 3", "s4cjmp_s20 l0000 c##s20#00000000$ 5 %(l1)s", "s1ret_s20 c##s20#00000000$",
+                 "n1label %(l1)s", "s3sub_s20 l0001 l0000 c##s20#00000001$", "s2arg_s20 0 l0001", "s3call_s20 l0002 %(f)s 1",
+                 "s3add_s20 l0002 l0002 l0000", "s1ret_s20 l0002", "n1fend %(f)s"],
+         "static int f%(k)d(int n) { return n > 0 ? n + f%(k)d(n - 1) : 0; }", "i"),
+        # double lin ( int k , double x ) { return k * x + x ; }
+        ("f40", ["n4func %(f)s f40 2 4", "s2cnv_f40_s20 l0002 l0000", "s3mul_f40 l0003 l0002 l0001",
+                 "s3add_f40 l0003 l0003 l0001", "s1ret_f40 l0003", "n1fend %(f)s"],
+         "static double f%(k)d(int k, double x) { return k * x + x; }", "if"),
+        # int once ( int a ) { int t = 0 ; t = t + 1 ; return t * 3 + a ; }: its slot is 0 at each call
+        ("s20", ["n4func %(f)s s20 1 2", "s3add_s20 l0001 l0001 c##s20#00000001$", "s3mul_s20 l0001 l0001 c##s20#00000003$",
+                 "s3add_s20 l0001 l0001 l0000", "n1label %(l1)s", "s1ret_s20 l0001", "n1fend %(f)s"],
+         "static int f%(k)d(int a) { int t = 0; t = t + 1; return t * 3 + a; }", "i"),
+        # double half ( double x ) { if ( x > 1.0 ) return half ( x / 2.0 ) ; return x ; } (the
+        # fall-off end never reached)
+        ("f40", ["n4func %(f)s f40 1 2", "s4cjmp_f40 l0000 c##f40#3FF0000000000000$ 4 %(l1)s",
+                 "s3div_f40 l0001 l0000 c##f40#4000000000000000$", "s2arg_f40 0 l0001", "s3call_f40 l0001 %(f)s 1",
+                 "s1ret_f40 l0001", "n1label %(l1)s", "s1ret_f40 l0000", "n1fend %(f)s"],
+         "static double f%(k)d(double x) { if (x > 1.0) return f%(k)d(x / 2.0); return x; }", "f"),
+        # int tot ( int v [ ] , int n ): the sum of v [ 0 .. n - 1 ], each element then one more;
+        # the array is a0000 (16 ints), n at most 15
+        ("s20", ["n4func %(f)s s20 2 5", "n1label %(l1)s", "s4cjmp_s20 l0003 l0001 3 %(l2)s", "s3ld_s20 l0004 l0000 l0003",
+                 "s3add_s20 l0002 l0002 l0004", "s3add_s20 l0004 l0004 c##s20#00000001$", "s3st_s20 l0000 l0003 l0004",
+                 "s3add_s20 l0003 l0003 c##s20#00000001$", "n1jmp %(l1)s", "n1label %(l2)s", "s1ret_s20 l0002", "n1fend %(f)s"],
+         "static int f%(k)d(int* v, int n) { int s = 0; for (int i = 0; i < n; i++) { s += v[i]; v[i] += 1; } return s; }", "ai"),
+    ]
+
+    def opfunc_stmt(self, depth, out, cout, ind):
+        """functions through op lines: one defined in place (jumped around) and called, with
+        its arguments in register variables or an array, and its result printed; recursion
+        included."""
+        pad = "  " * ind
+        k = len(self.c_funcs)
+        kind, lines, twin, args = self.r.choice(self.OPFUNCS)
+        names = {"f": "F%04d" % (k + 1), "k": k}
+        for j in range(3):
+            names["l%d" % j] = "L%09d" % (30000 + 3 * k + j)
+        self.c_funcs.append(twin % names)
+        if "a" in args and 0 not in self.arrays_declared:
+            self.arrays_declared.add(0)
+            out.append('%sasm "n3array a0000 s20 16"' % pad)
+        out.append('%sasm "n1jmp %s"' % (pad, names["l0"]))
+        out += ['%sasm "%s"' % (pad, l % names) for l in lines]
+        out.append('%sasm "n1label %s"' % (pad, names["l0"]))
+        e, ec = self.small(lambda: self.int_expr(2), 4)
+        out.append("%s$i01 = ( %s ) & 15 ;" % (pad, e))
+        cout.append("%si01 = (%s) & 15;" % (pad, ec))
+        if "f" in args:
+            # a bounded double, so that the recursion of half ends as C's does
+            out.append("%s$f00 = double ( $i01 ) * 1.25 ;" % pad)
+            cout.append("%sf00 = (double)i01 * 1.25;" % pad)
+        kinds = {"i": ("s2arg_s20", "i001"), "f": ("s2arg_f40", "f000"), "a": ("n2arg", "a0000")}
+        pushed = [kinds[a] for a in args]
+        for j in reversed(range(len(pushed))):
+            out.append('%sasm "%s %d %s"' % (pad, pushed[j][0], j, pushed[j][1]))
+        cargs = ", ".join({"i": "i01", "f": "f00", "a": "arr0"}[a] for a in args)
+        if kind == "s20":
+            v = self.r.choice(INT_VARS)
+            out.append('%sasm "s3call_s20 i002 %s %d" printi ( $i02 ) ; printc ( 32 ) ; %s += $i02 ;' % (pad, names["f"], len(args), v))
+            cout.append('%si02 = f%d(%s); printf("%%d ", i02); %s += i02;' % (pad, k, cargs, v))
+        else:
+            out.append('%sasm "s3call_f40 f001 %s %d" printf ( $f01 ) ; printc ( 10 ) ;' % (pad, names["f"], len(args)))
+            cout.append('%sf01 = f%d(%s); printf("%%f\\n", f01);' % (pad, k, cargs))
         return True
 
     def cflow_stmt(self, depth, out, cout, ind):
         makers = [self.for_stmt, self.switch_stmt, self.logic_stmt, self.convert_stmt, self.array_stmt, self.decl_stmt,
                   self.arraysrc_stmt, self.io_stmt]
+                  self.arraysrc_stmt, self.opfunc_stmt]
         return self.r.choice(makers)(depth, out, cout, ind)
 
     def stmt(self, depth, out, cout, ind):
@@ -829,6 +898,7 @@ class Gen:
             at = decls.index("int main(void) {")
             decls[at:at] = arrays
             decls[decls.index("int main(void) {")] = "int main(int argc, char** argv) {"
+            decls[decls.index("int main(void) {"):decls.index("int main(void) {")] = arrays + self.c_funcs
             decls += ["  int i00, i01, i02, i03;", "  double f00, f01;"]
         c = "\n".join(decls + ["  " + l for l in cout] + ["  return 0;", "}"]) + "\n"
         return "\n".join(out) + "\n", c
