@@ -239,7 +239,7 @@ void noteCodeBlocks(const char* code, const char* largeCode);
 
 // The signal number runCompiled hands the hook for a stack overflow: the BOUND check of a
 // function's entry against the context's stackBounds.
-constexpr int kStackFault = 0x10001;
+constexpr int kStackFault = 0x10002;
 // Sets the context's stackBounds for the run stack [low, low + kRunStackSize) and notes both
 // for the checks below.
 void noteRunStack(RuntimeContext* context, char* low);

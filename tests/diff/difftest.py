@@ -721,8 +721,7 @@ class Gen:
 
     def cflow_stmt(self, depth, out, cout, ind):
         makers = [self.for_stmt, self.switch_stmt, self.logic_stmt, self.convert_stmt, self.array_stmt, self.decl_stmt,
-                  self.arraysrc_stmt, self.io_stmt]
-                  self.arraysrc_stmt, self.opfunc_stmt]
+                  self.arraysrc_stmt, self.io_stmt, self.opfunc_stmt]
         return self.r.choice(makers)(depth, out, cout, ind)
 
     def stmt(self, depth, out, cout, ind):
@@ -896,9 +895,8 @@ class Gen:
                        "static int lj_readi(void) { int v; if (scanf(\"%d\", &v) == 1) return v; lj_eof = 1; return 0; }",
                        "static double lj_readd(void) { double v; if (scanf(\"%lf\", &v) == 1) return v; lj_eof = 1; return 0; }"]
             at = decls.index("int main(void) {")
-            decls[at:at] = arrays
+            decls[at:at] = arrays + self.c_funcs
             decls[decls.index("int main(void) {")] = "int main(int argc, char** argv) {"
-            decls[decls.index("int main(void) {"):decls.index("int main(void) {")] = arrays + self.c_funcs
             decls += ["  int i00, i01, i02, i03;", "  double f00, f01;"]
         c = "\n".join(decls + ["  " + l for l in cout] + ["  return 0;", "}"]) + "\n"
         return "\n".join(out) + "\n", c
