@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #endif
 
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -55,10 +56,21 @@ static int runShell(const std::string& base, const std::string& command, int sec
   return -1;
 }
 #else
+// Each test process has a folder of its own, removed when the process ends: a run of the
+// suite starts hundreds of them, and some write sources and outputs of many megabytes.
+// LINEJIT_KEEP_TEMP=1 keeps them for a look after a failure.
+static char tempPath[] = "/tmp/linejit-test-XXXXXX";
+
+static void removeTempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(tempPath, ec);
+}
+
 static std::string tempDir() {
   static std::string dir = [] {
-    char tmpl[] = "/tmp/linejit-test-XXXXXX";
-    return std::string(mkdtemp(tmpl));
+    if (!mkdtemp(tempPath)) return std::string("/tmp");
+    if (!getenv("LINEJIT_KEEP_TEMP")) atexit(removeTempDir);
+    return std::string(tempPath);
   }();
   return dir;
 }
