@@ -3,6 +3,11 @@
 // file whose name starts with "-" can still be named.
 #include <cstdio>
 #include <cstring>
+#include <string>
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "driver/cli.h"
 
@@ -36,6 +41,24 @@ static const SwitchRow* findSwitch(const char* arg) {
   return nullptr;
 }
 
+// Where docs/language.md is installed: under the prefix the running binary sits in
+// (PREFIX/bin/linejit and PREFIX/share/doc/linejit), so that a package installed under another
+// prefix than the build was configured for names its own; else where the build installs it.
+static std::string docDir() {
+#if !defined(_WIN32)
+  char exe[4096];
+  ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+  if (n > 0) {
+    std::string path(exe, static_cast<size_t>(n));
+    size_t bin = path.rfind("/bin/");
+    struct stat st;
+    std::string dir = bin == std::string::npos ? "" : path.substr(0, bin) + "/share/doc/linejit";
+    if (!dir.empty() && stat((dir + "/language.md").c_str(), &st) == 0) return dir;
+  }
+#endif
+  return LINEJIT_DOC_DIR;
+}
+
 // The usage text on standard output; the switch lines come from the table.
 static void printUsage() {
   printf("usage: linejit [switches] FILE [va|na|il|ls|nm] [--] [ARG...]\n"
@@ -63,7 +86,7 @@ static void printUsage() {
          "Without arguments linejit prints nothing and exits with status 1.\n"
          "\n"
          "The language, its built-ins and every message: docs/language.md in the source tree,\n"
-         "installed in " LINEJIT_DOC_DIR "; the manual page: man linejit.\n");
+         "installed in %s; the manual page: man linejit.\n", docDir().c_str());
 }
 
 // Whether a word after the file is spelt like a switch ("-q", "-x", "--help"), which belongs

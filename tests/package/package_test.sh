@@ -38,6 +38,8 @@ if command -v dpkg-deb >/dev/null; then
   dpkg-deb -x "$deb" "$tmp/root"
   check "the packaged binary runs" bash -c "'$tmp/root/usr/bin/linejit' '$src/examples/hello.src' | grep -q ."
   check "the package carries the manual page" test -f "$tmp/root/usr/share/man/man1/linejit.1"
+  # --help names the docs under the prefix the binary is installed in, not the build's.
+  check "--help names the package's docs" bash -c "'$tmp/root/usr/bin/linejit' --help | grep -qF '$tmp/root/usr/share/doc/linejit;'"
   if [ "$(id -u)" -eq 0 ]; then
     check "dpkg would install the package here" dpkg --dry-run -i "$deb"
   fi
