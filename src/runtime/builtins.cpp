@@ -9,30 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/builtin_cells.h"
 #include "runtime/builtins_io.h"
 #include "runtime/format.h"
 #include "runtime/runtime.h"
 #include "text/layout.h"
-
-#define BUILTIN extern "C" __attribute__((force_align_arg_pointer, cdecl, used)) void
-
-static int32_t intArg(RuntimeContext* rc, int k) {
-  int32_t v;
-  memcpy(&v, rc->dataArea + kArgOffset + kArgStride * k, sizeof v);
-  return v;
-}
-
-static double doubleArg(RuntimeContext* rc, int k) {
-  double v;
-  memcpy(&v, rc->dataArea + kArgOffset + kArgStride * k, sizeof v);
-  return v;
-}
-
-static void setResult(RuntimeContext* rc, int32_t v) { memcpy(rc->dataArea + kArgOffset, &v, sizeof v); }
-
-static void setDoubleResult(RuntimeContext* rc, double v) {
-  memcpy(rc->dataArea + kArgOffset, &v, sizeof v);
-}
 
 // Whether openWindow can open a window of this size (its sides, and a bitmap within half the
 // address space, which the X and GDI calls' int arithmetic needs); when it cannot, says why on

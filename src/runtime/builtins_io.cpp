@@ -3,6 +3,8 @@
 // input word or argument ends the run through stopRun, located at the call.
 #include "runtime/builtins_io.h"
 
+#include "runtime/builtin_cells.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
@@ -19,21 +21,6 @@
 
 #include "runtime/format.h"
 #include "text/layout.h"
-
-static int32_t intArg(RuntimeContext* rc, int k) {
-  int32_t v;
-  memcpy(&v, rc->dataArea + kArgOffset + kArgStride * k, sizeof v);
-  return v;
-}
-
-static double doubleArg(RuntimeContext* rc, int k) {
-  double v;
-  memcpy(&v, rc->dataArea + kArgOffset + kArgStride * k, sizeof v);
-  return v;
-}
-
-static void setResult(RuntimeContext* rc, int32_t v) { memcpy(rc->dataArea + kArgOffset, &v, sizeof v); }
-static void setDoubleResult(RuntimeContext* rc, double v) { memcpy(rc->dataArea + kArgOffset, &v, sizeof v); }
 
 // The address inside the call instruction that called the built-in: the fault map takes it
 // for a fault of that instruction, so the message points at the call.
@@ -173,7 +160,7 @@ static int inputWord(char* word) {
 }
 
 // readi(): the next int of standard input; 0 at its end.
-BUILTIN_IO builtinReadi(RuntimeContext* rc) {
+BUILTIN builtinReadi(RuntimeContext* rc) {
   uintptr_t site = CALL_SITE;
   char word[kInputWordMax];
   int len = inputWord(word);
@@ -188,7 +175,7 @@ BUILTIN_IO builtinReadi(RuntimeContext* rc) {
 }
 
 // readd(): the next number of standard input as a double; 0 at its end.
-BUILTIN_IO builtinReadd(RuntimeContext* rc) {
+BUILTIN builtinReadd(RuntimeContext* rc) {
   uintptr_t site = CALL_SITE;
   char word[kInputWordMax];
   int len = inputWord(word);
@@ -200,7 +187,7 @@ BUILTIN_IO builtinReadd(RuntimeContext* rc) {
 }
 
 // eof(): 1 once a read found the end of standard input, else 0.
-BUILTIN_IO builtinEof(RuntimeContext* rc) { setResult(rc, inputEof ? 1 : 0); }
+BUILTIN builtinEof(RuntimeContext* rc) { setResult(rc, inputEof ? 1 : 0); }
 
 // ---- the program's arguments ----
 
@@ -212,7 +199,7 @@ void setProgramArguments(int count, char** words) {
   programArgs = words;
 }
 
-BUILTIN_IO builtinArgc(RuntimeContext* rc) { setResult(rc, programArgCount); }
+BUILTIN builtinArgc(RuntimeContext* rc) { setResult(rc, programArgCount); }
 
 // Argument k's word (1 to argc()), or the run stops at the call.
 static const char* argumentWord(int32_t k, uintptr_t site) {
@@ -224,7 +211,7 @@ static const char* argumentWord(int32_t k, uintptr_t site) {
 }
 
 // argi(k): argument k as an int.
-BUILTIN_IO builtinArgi(RuntimeContext* rc) {
+BUILTIN builtinArgi(RuntimeContext* rc) {
   uintptr_t site = CALL_SITE;
   int32_t k = intArg(rc, 0);
   const char* w = argumentWord(k, site);
@@ -240,7 +227,7 @@ BUILTIN_IO builtinArgi(RuntimeContext* rc) {
 }
 
 // argd(k): argument k as a double.
-BUILTIN_IO builtinArgd(RuntimeContext* rc) {
+BUILTIN builtinArgd(RuntimeContext* rc) {
   uintptr_t site = CALL_SITE;
   int32_t k = intArg(rc, 0);
   const char* w = argumentWord(k, site);
@@ -259,7 +246,7 @@ static std::chrono::steady_clock::time_point runStart = std::chrono::steady_cloc
 void startRunClock() { runStart = std::chrono::steady_clock::now(); }
 
 // clock(): seconds since the run started, in whole microseconds.
-BUILTIN_IO builtinClock(RuntimeContext* rc) {
+BUILTIN builtinClock(RuntimeContext* rc) {
   auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - runStart).count();
   setDoubleResult(rc, static_cast<double>(us) / 1e6);
 }
@@ -296,7 +283,7 @@ static void takeCells(void* ctx, const FormatConversion& c) {
 
 // printf("format", ...): argument 0 is the format's address (a NUL-ended text, as prints
 // takes it), arguments 1 on the values its conversions take, each of the kind it takes.
-BUILTIN_IO builtinPrintFormat(RuntimeContext* rc) {
+BUILTIN builtinPrintFormat(RuntimeContext* rc) {
   const char* format = reinterpret_cast<const char*>(static_cast<uintptr_t>(static_cast<uint32_t>(intArg(rc, 0))));
   int n = static_cast<int>(strlen(format));
   CellValues cells{rc, {}, 0};

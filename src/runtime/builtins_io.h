@@ -2,15 +2,13 @@
 // (builtins_io.cpp), for the rows of kBuiltinTable; runtime.h gives their contract.
 #pragma once
 
-#include "runtime/runtime.h"
+#include "runtime/builtin_cells.h"
 
-#define BUILTIN_IO extern "C" __attribute__((force_align_arg_pointer, cdecl, used)) void
-
-BUILTIN_IO builtinPrintFormat(RuntimeContext* rc);
-BUILTIN_IO builtinReadi(RuntimeContext* rc);
-BUILTIN_IO builtinReadd(RuntimeContext* rc);
-BUILTIN_IO builtinEof(RuntimeContext* rc);
-BUILTIN_IO builtinArgc(RuntimeContext* rc);
-BUILTIN_IO builtinArgi(RuntimeContext* rc);
-BUILTIN_IO builtinArgd(RuntimeContext* rc);
-BUILTIN_IO builtinClock(RuntimeContext* rc);
+BUILTIN builtinPrintFormat(RuntimeContext* rc);
+BUILTIN builtinReadi(RuntimeContext* rc);
+BUILTIN builtinReadd(RuntimeContext* rc);
+BUILTIN builtinEof(RuntimeContext* rc);
+BUILTIN builtinArgc(RuntimeContext* rc);
+BUILTIN builtinArgi(RuntimeContext* rc);
+BUILTIN builtinArgd(RuntimeContext* rc);
+BUILTIN builtinClock(RuntimeContext* rc);
