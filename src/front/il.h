@@ -137,6 +137,42 @@ void norik_params(FrontEndState* st, int nameLen, const char* opener, const char
 // follows.
 bool builtinCallAt(const BuiltinEntry* b, const char* after);
 
+// Copies every built-in's result still waiting on the operand stack ("$if0", "$ff0") into a
+// temporary, before a call writes the slots again.
+void saveCallResults(FrontEndState* st);
+
+// ---- functions (front/functions.cpp) ----
+
+// A definition of the program: its name, result ('i', 'd' or 'v'), parameters ('i' or 'd' each)
+// and number, from 1 in the order of the definitions.
+struct FunctionInfo {
+  const char* name;
+  int len;
+  char result;
+  int params;
+  const char* paramTypes;
+  int number;
+};
+// Records the definitions of text (the macro pass's output) and checks their uses; 0, or
+// kErrForm with st->errPos at the token at fault and st->reason. Without a definition of a name
+// free for a function the program has none, and nothing below takes part.
+int scanFunctions(const char* text, FrontEndState* st);
+bool programHasFunctions();
+const FunctionInfo* findFunction(const char* name, int len);
+int functionCount();
+const FunctionInfo* functionAt(int i);
+// The statement pass's walk through the bodies starts again.
+void resetFunctionBodies();
+// A statement at t (len bytes) that belongs to functions: a definition's head, the "}" that
+// ends its body, a "{" or "}" inside it, or a return; compiled, st->src after it, 1 returned;
+// 0 for any other statement.
+int compileFunctionStatement(FrontEndState* st, const char* t, int len);
+// The call of a defined function whose name (len bytes) is at tok, st->src there: compiled and
+// its value pushed (a temporary, "$nul " for a void function); false for any other token.
+bool compileFunctionCall(FrontEndState* st, const char* tok, int len);
+// After an expression statement that is a call alone: its result dropped ("$nul").
+void dropCallResult(FrontEndState* st);
+
 // ---- declarations (front/decls.cpp) ----
 
 // The sizes of a declared array: dims 1 or 2, and end the token after its last "]".

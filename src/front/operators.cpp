@@ -186,6 +186,7 @@ void compileOperand(FrontEndState* st) {
     norik_params(st, len, "(", ")", b->signature, b->entry, b->resultKind);
     return;
   }
+  if (compileFunctionCall(st, tok, len)) return;
   const OperatorEntry* row = findOperator(tok, len, OperatorUse::kPrefix);
   if (!row && tokenIs(tok, len, "int") && startsOperand(tok + len)) row = &kIntPrefix;
   if (row) {

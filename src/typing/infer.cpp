@@ -8,6 +8,7 @@
 #include "text/operand.h"
 #include "text/text.h"
 #include "typing/ops.h"
+#include "typing/typing.h"
 
 // Operators whose result is an int whatever the sources; compared with the text right after
 // the leading "=", each ending in a space so that "3 < " does not match "3 << ".
@@ -183,7 +184,10 @@ static bool sweepArith_ph0(const char* dest, const char* a, const char* b, NameT
 // Applies the inference rules to the IL line at p; returns whether a type changed.
 static bool sweepLine_ph0(const char* p, NameTable* t) {
   bool changed = false;
-  if (p[0] != '=') return isElementLine_ph0(p) && sweepElementLine_ph0(p, t);
+  if (p[0] != '=') {
+    if (isElementLine_ph0(p)) return sweepElementLine_ph0(p, t);
+    return isFunctionLine_ph0(p) && sweepFunctionLine_ph0(p, t);
+  }
   const char* op = skipToken(p);
   const char* dest = skipToken(op);
   const char* a = skipToken(dest);
@@ -219,13 +223,21 @@ static bool declareNames_ph0(const char* il, NameTable* t, const char** failLine
   return true;
 }
 
-int inferTypes_ph0(const char* il, NameTable* t, const char** failLine) {
+void resetNameTable_ph0(const char* il, NameTable* t) {
   t->chainMask = chainCountFor(strlen(il), kNameHashMax) - 1;
   for (uint32_t i = 0; i <= t->chainMask; i++) t->chainStart[i] = -1;
   t->names[0] = nullptr;
   t->count = 0;
   t->full = false;
   t->newType = kTypeUnseen;
+}
+
+int inferTypes_ph0(const char* il, NameTable* t, const char** failLine) {
+  resetNameTable_ph0(il, t);
+  return declareAndSweep_ph0(il, t, failLine);
+}
+
+int declareAndSweep_ph0(const char* il, NameTable* t, const char** failLine) {
   if (!declareNames_ph0(il, t, failLine)) return kErrRange;
   bool changed = true;
   while (changed) {

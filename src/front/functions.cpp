@@ -1,0 +1,461 @@
+// Functions in the source: their definitions, returns and calls.
+//
+//   int gcd ( int a , int b ) { ... return a ; }      a definition, at the top level only
+//   double f ( double x ) { return x * x - 2.0 ; }    result int, double or void; parameters
+//   void plot ( int x , int y ) { ... return ; }      int or double, by value ("( )" or "( void )"
+//                                                     for none)
+//
+// scanFunctions reads the macro pass's output once a run of the chain (forPass calls it first)
+// and records every definition, so that a call may come before the definition it calls. A
+// program has functions when one definition names a function that is no built-in and no word of
+// the language; without one nothing here takes part and every text reads as before, since a
+// name followed by "(" that is no built-in could only be a variable followed by a parenthesis.
+// The same scan refuses what needs no types: a definition inside a block, named like a built-in
+// or a word, or given twice; a call of an unknown name, with the wrong count of arguments, or
+// of a void function used as a value; a return outside every body or of the wrong kind; "$i03"
+// or an array declaration inside a body.
+//
+// The statement pass writes the IL of a definition in place, jumped around by the main program
+// (front/il.h has the lines), and compiles the calls inside expressions: every argument into a
+// temporary first (a constant stays as it is), then the "arg" lines from the last to the first
+// and the "call" line.
+#include <cstring>
+
+#include "front/il.h"
+#include "front/operators.h"
+#include "runtime/runtime.h"
+#include "text/text.h"
+
+namespace {
+
+struct Definition {
+  char name[kMaxFunctionName + 1];
+  char paramTypes[kMaxFunctionParams + 1];  // 'i' or 'd' a parameter
+  FunctionInfo info;
+};
+Definition defs[kMaxFunctions];
+int defCount = 0;
+
+// The statement pass's walk through the bodies: the body open, its "}" and the goto's label.
+struct OpenBody {
+  const Definition* def;
+  const char* close;
+  uint32_t label;
+  int nextDef;
+};
+OpenBody body = {nullptr, nullptr, 0, 0};
+
+constexpr const char* kLanguageWords[] = {"if",       "while", "do",   "for", "switch", "case",   "default", "break",
+                                          "continue", "goto",  "else", "asm", "int",    "double", "void",    "return"};
+
+bool isLanguageWord(const char* tok, int len) {
+  for (const char* w : kLanguageWords)
+    if (tokenIs(tok, len, w)) return true;
+  return false;
+}
+
+bool isTypeWord(const char* tok, int len) { return tokenIs(tok, len, "int") || tokenIs(tok, len, "double"); }
+
+// A token that can name a variable or a function: no number, punctuation, operator or literal,
+// and none of the compiler's temporaries.
+bool isNameTok(const char* tok, int len) {
+  if (len == 0 || isPunctChar(*tok) || isOperatorChar(*tok) || *tok == '"') return false;
+  if ((*tok >= '0' && *tok <= '9') || (tok[0] == '#' && len > 1 && tok[1] == '#')) return false;
+  return !(tok[0] == '$' && len > 1 && tok[1] >= '0' && tok[1] <= '9');
+}
+
+const char* next(const char* p, int* len) { return nextToken(p, len); }
+
+// A definition's head as the scan reads it: "TYPE NAME ( params ) {" and the body's "}".
+struct Head {
+  const char* name;
+  int nameLen;
+  char result;
+  const char* brace;
+  const char* close;       // the body's "}", or null
+  const char* arrayParam;  // the name of a parameter written "NAME [ ]", or null
+  int params;
+  char paramTypes[kMaxFunctionParams + 1];
+  const char* paramNames[kMaxFunctionParams];
+  int paramLens[kMaxFunctionParams];
+};
+
+// Reads the parameter "TYPE NAME" (or "TYPE NAME [ ]") at p into h; the token after it, or null.
+const char* readParam(const char* p, Head* h) {
+  int len, nameLen;
+  const char* type = next(p, &len);
+  if (!isTypeWord(type, len)) return nullptr;
+  const char* name = next(type + len, &nameLen);
+  if (!isNameTok(name, nameLen)) return nullptr;
+  const char* after = name + nameLen;
+  const char* open = next(after, &len);
+  if (tokenIs(open, len, "[")) {
+    const char* shut = next(open + len, &len);
+    if (!tokenIs(shut, len, "]")) return nullptr;
+    if (!h->arrayParam) h->arrayParam = name;
+    after = shut + len;
+  }
+  if (h->params < kMaxFunctionParams) {
+    h->paramTypes[h->params] = type[0] == 'i' ? 'i' : 'd';
+    h->paramNames[h->params] = name;
+    h->paramLens[h->params] = nameLen;
+  }
+  h->params++;
+  return after;
+}
+
+// Reads the head of a definition whose result word is at t: true with h filled, false for any
+// other text.
+bool readHead(const char* t, int tlen, Head* h) {
+  if (!isTypeWord(t, tlen) && !tokenIs(t, tlen, "void")) return false;
+  int len;
+  h->name = next(t + tlen, &h->nameLen);
+  if (!isNameTok(h->name, h->nameLen)) return false;
+  const char* open = next(h->name + h->nameLen, &len);
+  if (!tokenIs(open, len, "(")) return false;
+  h->result = t[0] == 'v' ? 'v' : t[0] == 'i' ? 'i' : 'd';
+  h->params = 0;
+  h->arrayParam = nullptr;
+  const char* p = open + len;
+  const char* tok = next(p, &len);
+  if (tokenIs(tok, len, "void")) {
+    const char* after = next(tok + len, &len);
+    if (tokenIs(after, len, ")")) tok = after;
+  }
+  while (!tokenIs(tok, len, ")")) {
+    p = readParam(p, h);
+    if (!p) return false;
+    tok = next(p, &len);
+    if (tokenIs(tok, len, ",")) p = tok + len, tok = next(p, &len);
+    else if (!tokenIs(tok, len, ")")) return false;
+  }
+  h->paramTypes[h->params < kMaxFunctionParams ? h->params : kMaxFunctionParams] = 0;
+  h->brace = next(tok + len, &len);
+  if (!tokenIs(h->brace, len, "{")) return false;
+  h->close = findClosing(h->brace, "{", "}", 0);
+  return true;
+}
+
+bool reservedName(const Head& h) { return isLanguageWord(h.name, h.nameLen) || findBuiltin(h.name, h.nameLen); }
+
+int refuse(FrontEndState* st, Reason why, const char* at) {
+  st->errPos = const_cast<char*>(at);
+  st->reason = why;
+  return kErrForm;
+}
+
+const Definition* findDefinition(const char* name, int len) {
+  for (int i = 0; i < defCount; i++)
+    if (defs[i].info.len == len && memcmp(defs[i].name, name, static_cast<size_t>(len)) == 0) return &defs[i];
+  return nullptr;
+}
+
+// Whether the text has a definition of a name that is free for a function.
+bool hasFreeDefinition(const char* text) {
+  int len;
+  for (const char* t = next(text, &len); len > 0; t = next(t + len, &len)) {
+    Head h;
+    if (readHead(t, len, &h) && !reservedName(h)) return true;
+  }
+  return false;
+}
+
+// Records the definition of h; 0 or a refusal's code.
+int record(FrontEndState* st, const Head& h) {
+  if (reservedName(h)) return refuse(st, Reason::kFuncReservedName, h.name);
+  if (findDefinition(h.name, h.nameLen)) return refuse(st, Reason::kFuncTwice, h.name);
+  if (h.arrayParam) return refuse(st, Reason::kFuncArrayParam, h.arrayParam);
+  if (!h.close) return refuse(st, Reason::kFuncNoClose, h.name);
+  if (defCount == kMaxFunctions || h.params > kMaxFunctionParams || h.nameLen > kMaxFunctionName)
+    return refuse(st, Reason::kFuncTooMany, h.name);
+  Definition& d = defs[defCount];
+  memcpy(d.name, h.name, static_cast<size_t>(h.nameLen));
+  d.name[h.nameLen] = 0;
+  memcpy(d.paramTypes, h.paramTypes, static_cast<size_t>(h.params) + 1);
+  d.info = {d.name, h.nameLen, h.result, h.params, d.paramTypes, defCount + 1};
+  defCount++;
+  return 0;
+}
+
+// The definitions of the text, in order: every head at the top level recorded, any other
+// refused. 0 or a refusal's code.
+int readDefinitions(const char* text, FrontEndState* st) {
+  int depth = 0;
+  int len;
+  for (const char* t = next(text, &len); len > 0; t = next(t + len, &len)) {
+    if (tokenIs(t, len, "{")) depth++;
+    if (tokenIs(t, len, "}")) depth--;
+    Head h;
+    if (!readHead(t, len, &h)) continue;
+    if (depth > 0) return refuse(st, Reason::kFuncInBlock, h.name);
+    int r = record(st, h);
+    if (r < 0) return r;
+    // The body is one level deeper: a head inside it is refused above.
+    t = h.brace;
+    len = 1;
+    depth++;
+  }
+  return 0;
+}
+
+// Whether the call whose name is at name and whose ")" is at close is used as a value: an
+// operator, "(", "," or "return" before it, or an operator after it.
+bool usedAsValue(const char* prev, int prevLen, const char* close) {
+  if (prevLen > 0 && (isOperatorChar(*prev) || tokenIs(prev, prevLen, "(") || tokenIs(prev, prevLen, ",") ||
+                      tokenIs(prev, prevLen, "[") || tokenIs(prev, prevLen, "return") || tokenIs(prev, prevLen, "?")))
+    return true;
+  int len;
+  const char* after = next(close + 1, &len);
+  return len > 0 && isOperatorChar(*after);
+}
+
+// The arguments between the "(" at open and its ")" at close: top-level "," plus one, 0 for none.
+int countArguments(const char* open, const char* close) {
+  int len;
+  const char* t = next(open + 1, &len);
+  if (t >= close) return 0;
+  int depth = 0;
+  int count = 1;
+  for (; t < close; t = next(t + len, &len)) {
+    if (tokenIs(t, len, "(") || tokenIs(t, len, "[")) depth++;
+    else if (tokenIs(t, len, ")") || tokenIs(t, len, "]")) depth--;
+    else if (depth == 0 && tokenIs(t, len, ",")) count++;
+  }
+  return count;
+}
+
+// The checks of a name followed by "(" at t: a call of a definition with its count of arguments,
+// a built-in or a word; 0 or a refusal's code.
+int checkCall(FrontEndState* st, const char* t, int len, const char* prev, int prevLen) {
+  int openLen;
+  const char* open = next(t + len, &openLen);
+  if (!tokenIs(open, openLen, "(") || !isNameTok(t, len) || isLanguageWord(t, len) || findBuiltin(t, len)) return 0;
+  if (tokenIs(prev, prevLen, "goto")) return 0;
+  const Definition* d = findDefinition(t, len);
+  if (!d) return refuse(st, Reason::kFuncUnknown, t);
+  const char* close = findClosing(open, "(", ")", 0);
+  if (!close) return 0;  // the statement pass refuses the "(" never closed
+  st->reasonGiven = countArguments(open, close);
+  if (st->reasonGiven != d->info.params) return refuse(st, Reason::kFuncArgCount, t);
+  if (d->info.result == 'v' && usedAsValue(prev, prevLen, close)) return refuse(st, Reason::kFuncVoidValue, t);
+  return 0;
+}
+
+// The checks of a token inside the body of d: its returns, "$i03" and array declarations.
+int checkInBody(FrontEndState* st, const Definition* d, const char* t, int len) {
+  int nextLen;
+  const char* n = next(t + len, &nextLen);
+  if (tokenIs(t, len, "$i03")) return refuse(st, Reason::kFuncFrameRegister, t);
+  if (isTypeWord(t, len) && isNameTok(n, nextLen)) {
+    int openLen;
+    const char* open = next(n + nextLen, &openLen);
+    if (tokenIs(open, openLen, "[")) return refuse(st, Reason::kFuncArrayInside, n);
+  }
+  if (!tokenIs(t, len, "return")) return 0;
+  bool none = nextLen == 0 || tokenIs(n, nextLen, ";") || tokenIs(n, nextLen, "}");
+  if (none && d->info.result != 'v') return refuse(st, Reason::kFuncReturnNoValue, t);
+  if (!none && d->info.result == 'v') return refuse(st, Reason::kFuncReturnValue, t);
+  return 0;
+}
+
+// The checks of every use: calls, returns and the words of bodies. 0 or a refusal's code.
+int checkUses(const char* text, FrontEndState* st) {
+  const Definition* in = nullptr;
+  const char* close = nullptr;
+  int next_ = 0;
+  const char* prev = "";
+  int prevLen = 0;
+  int len;
+  for (const char* t = next(text, &len); len > 0; prev = t, prevLen = len, t = next(t + len, &len)) {
+    if (t == close) {
+      in = nullptr;
+      close = nullptr;
+      continue;
+    }
+    Head h;
+    if (!in && readHead(t, len, &h)) {
+      in = &defs[next_++];
+      close = h.close;
+      t = h.brace;
+      len = 1;
+      continue;
+    }
+    if (!in && tokenIs(t, len, "return")) return refuse(st, Reason::kFuncReturnOutside, t);
+    int r = in ? checkInBody(st, in, t, len) : 0;
+    if (r == 0) r = checkCall(st, t, len, prev, prevLen);
+    if (r < 0) return r;
+  }
+  return 0;
+}
+
+const char* typeWord(char type) { return type == 'i' ? "int" : type == 'd' ? "double" : "void"; }
+
+// Whether the operand text is a constant: a literal as written or one the compiler folded.
+bool isConstant(const char* x) {
+  char buf[kConstTextSize];
+  return normalizeConstant(x, buf) != x || (x[0] == '#' && x[1] == '#');
+}
+
+// The argument on top of the stack, for a parameter of the type: in a temporary of its own that
+// nothing after it writes (for a double parameter one that takes the conversion), unless a
+// constant or a temporary already is.
+void holdArgument(FrontEndState* st, char type) {
+  const char*& top = topOperand(st);
+  if (isConstant(top)) return;
+  const char* array = nullptr;
+  int arrayLen = 0;
+  if (type == 'i' && isTemporary(top) && !elementOf(top, &array, &arrayLen)) return;
+  const char* t = newTemporary(st);
+  appendIL(st, "=2 = %s %.*s\n", t, operandLength(top), top);
+  top = t;
+}
+
+// Moves st->src past the token word, which must stand there.
+void expectToken(FrontEndState* st, const char* word) {
+  int len;
+  const char* tok = next(st->src, &len);
+  if (!tokenIs(tok, len, word)) syntaxError(st);
+  st->src = const_cast<char*>(tok + len);
+}
+
+// Starts a line of its own: an asm statement leaves its text line open.
+void startLine(FrontEndState* st) {
+  if (st->out[-1] != '\n') appendIL(st, "\n");
+}
+
+// The head at t of the next definition: the jump around it, its "func" and "param" lines.
+int compileHead(FrontEndState* st, const Head& h) {
+  const Definition& d = defs[body.nextDef++];
+  body = {&d, h.close, static_cast<uint32_t>(st->nextLabel++), body.nextDef};
+  startLine(st);
+  char label[kTempNameSize + 4];
+  *writeSourceLabel(label, body.label) = 0;
+  appendIL(st, "goto %s\n", label);
+  appendIL(st, "func %s %s %d\n", d.name, typeWord(d.info.result), d.info.params);
+  for (int i = 0; i < h.params; i++)
+    appendIL(st, "param %s %.*s\n", typeWord(h.paramTypes[i]), h.paramLens[i], h.paramNames[i]);
+  st->src = const_cast<char*>(h.brace + 1);
+  return 1;
+}
+
+// The end of the open body at its "}": the "fend" line and the label the main program jumps to.
+int compileBodyEnd(FrontEndState* st) {
+  startLine(st);
+  char label[kTempNameSize + 4];
+  *writeSourceLabel(label, body.label) = 0;
+  appendIL(st, "fend %s\n", body.def->name);
+  appendIL(st, ":: %s\n", label);
+  st->src = const_cast<char*>(body.close + 1);
+  body.def = nullptr;
+  body.close = nullptr;
+  return 1;
+}
+
+// "return ;" or "return e ;" at st->src (after the "return" token, which ends at after).
+int compileReturn(FrontEndState* st, const char* after) {
+  char result = body.def->info.result;
+  st->src = const_cast<char*>(after);
+  if (result == 'v') {
+    startLine(st);
+    appendIL(st, "ret void\n");
+    return 1;
+  }
+  compileExpr(0, st);
+  if (st->operandCount != 1) syntaxError(st);
+  // A double result takes its conversion in a temporary of its own; the postfix updates of the
+  // statement come after the value is taken.
+  if (result == 'd' || st->pendingCount > 0) holdArgument(st, result);
+  writePending(st);
+  const char* v = topOperand(st);
+  char buf[kConstTextSize];
+  const char* x = normalizeConstant(v, buf);
+  startLine(st);
+  appendIL(st, "ret %s %.*s\n", typeWord(result), operandLength(x), x);
+  st->tempCounter &= kTempRunMask;
+  return 1;
+}
+
+}  // namespace
+
+int scanFunctions(const char* text, FrontEndState* st) {
+  defCount = 0;
+  body = {nullptr, nullptr, 0, 0};
+  if (!hasFreeDefinition(text)) return 0;
+  int r = readDefinitions(text, st);
+  if (r == 0) r = checkUses(text, st);
+  return r;
+}
+
+bool programHasFunctions() { return defCount > 0; }
+
+const FunctionInfo* findFunction(const char* name, int len) {
+  const Definition* d = defCount ? findDefinition(name, len) : nullptr;
+  return d ? &d->info : nullptr;
+}
+
+int functionCount() { return defCount; }
+const FunctionInfo* functionAt(int i) { return i >= 0 && i < defCount ? &defs[i].info : nullptr; }
+
+void resetFunctionBodies() { body = {nullptr, nullptr, 0, 0}; }
+
+int compileFunctionStatement(FrontEndState* st, const char* t, int len) {
+  if (defCount == 0) return 0;
+  if (body.def && t == body.close) return compileBodyEnd(st);
+  if (body.def && (tokenIs(t, len, "{") || tokenIs(t, len, "}"))) {
+    st->src = const_cast<char*>(t + len);
+    return 1;
+  }
+  if (body.def && tokenIs(t, len, "return")) return compileReturn(st, t + len);
+  Head h;
+  if (body.def || body.nextDef >= defCount || !readHead(t, len, &h)) return 0;
+  const Definition& d = defs[body.nextDef];
+  if (h.nameLen != d.info.len || memcmp(h.name, d.name, static_cast<size_t>(h.nameLen)) != 0) return 0;
+  return compileHead(st, h);
+}
+
+bool compileFunctionCall(FrontEndState* st, const char* tok, int len) {
+  const FunctionInfo* f = findFunction(tok, len);
+  if (!f) return false;
+  int openLen;
+  const char* open = next(tok + len, &openLen);
+  if (!tokenIs(open, openLen, "(")) return false;
+  saveCallResults(st);
+  st->src = const_cast<char*>(open + openLen);
+  int base = st->operandCount;
+  for (int i = 0; i < f->params; i++) {
+    if (i > 0) expectToken(st, ",");
+    compileExpr(0, st);
+    if (st->operandCount != base + i + 1) syntaxError(st);  // the text ended
+    holdArgument(st, f->paramTypes[i]);
+  }
+  expectToken(st, ")");
+  for (int i = f->params - 1; i >= 0; i--) {
+    char buf[kConstTextSize];
+    const char* x = normalizeConstant(st->operands[base + i], buf);
+    appendIL(st, "arg %s %d %.*s\n", typeWord(f->paramTypes[i]), i, operandLength(x), x);
+  }
+  st->operandCount = base;
+  if (f->result == 'v') {
+    appendIL(st, "call void %s %d $nul\n", f->name, f->params);
+    pushOperand(st, "$nul ");
+    return true;
+  }
+  const char* t = newTemporary(st);
+  appendIL(st, "call %s %s %d %s\n", typeWord(f->result), f->name, f->params, t);
+  pushOperand(st, t);
+  return true;
+}
+
+void dropCallResult(FrontEndState* st) {
+  if (defCount == 0 || st->operandCount != 1 || !isTemporary(topOperand(st))) return;
+  // The statement is the call alone when its line is the last one and ends in its temporary.
+  char* end = st->out;
+  if (outputFull(st) || end[-1] != '\n') return;
+  char* tempAt = end - 1 - kTempNameLength;
+  if (memcmp(tempAt, topOperand(st), kTempNameLength) != 0) return;
+  char* line = tempAt;
+  while (line[-1] != '\n') line--;
+  if (!hasPrefix(line, "call ")) return;
+  memcpy(tempAt, "$nul\n", 6);
+  st->out = tempAt + 5;
+}
