@@ -233,8 +233,10 @@ void refuseAsmLine(int code, bool fatal, BackEndState* st) {
   Reason r = Reason::kNone;
   // A jump or label line has its label alone as operand.
   if (code == kErrUndefined || code == kErrTwice) {
-    r = code == kErrUndefined ? Reason::kLabelUndefined : Reason::kLabelTwice;
     at = n >= 2 ? tok[1] : nullptr;
+    bool function = at && at[0] == 'F';
+    r = code == kErrUndefined ? (function ? Reason::kFunctionUndefined : Reason::kLabelUndefined)
+                              : (function ? Reason::kFunctionTwice : Reason::kLabelTwice);
   }
   if (r == Reason::kNone && code == kErrRange && !fatal) r = rangeReason(tok, n, &at);
   if (r == Reason::kNone) r = misplacedOperand(tok, n, !fatal && (code == kErrOperand || code == kErrForm), &at);
@@ -295,6 +297,7 @@ int assemble(const char* text, char* code, char* codeEnd, BackEndState* st) {
   st->reason = Reason::kNone;
   st->errorToken = nullptr;
   for (int i = 0; i < st->labelCount; i++) st->labels[i] = 0;
+  clearFunctionEntries();
   st->poolPtr = 0;
   st->pass = 0;
   char* out = runPass(text, code, codeEnd, st);

@@ -195,6 +195,7 @@ static int scaleBits(char c) {
 }
 
 static constexpr int kModRmSib = 0x04;   // rm 100: a SIB byte follows
+static constexpr int kSibEspBase = 0x24; // no index, base ESP
 
 // "$Ixx*s+disp]" at p (index times scale plus 32-bit displacement, no base) or, with base,
 // "$Bxx+$Ixx*s+disp]": ModRM and SIB for reg; the index is never ESP.
@@ -223,14 +224,21 @@ static char* qOperand(int reg, const char* op, char* out, BackEndState* st) {
     return put32(out, v);
   }
   if (len >= 8 && op[6] == '*') return indexedOperand(reg, -1, op + 2, end, out, st);
-  // Byte 6 must be the "+" behind a four-byte register name, and the displacement a number.
-  if (len < 8 || op[6] != '+') return fail(st, kErrQ, out);
+  // Byte 6 must be the "+" (or "-") behind a four-byte register name, and the displacement a
+  // number.
+  if (len < 8 || (op[6] != '+' && op[6] != '-')) return fail(st, kErrQ, out);
   int base = x86_regNum0(op + 2, st);
   // rm 100 would announce a SIB byte instead of naming ESP; with a SIB byte, base 100 names
   // ESP, and base 101 with mod 10 EBP and its displacement, as wanted.
-  if (op[7] == '$') return indexedOperand(reg, base, op + 7, end, out, st);
-  if (base == kRegEsp) return fail(st, kErrQ, out);
-  if (!readDisplacement(op + 7, end, &v, st) || op[7] == 'A') return fail(st, kErrQ, out);
+  if (op[7] == '$' && op[6] == '+') return indexedOperand(reg, base, op + 7, end, out, st);
+  if (!readDisplacement(op + 7, end, &v, st) || op[7] == 'A' || op[7] == '-') return fail(st, kErrQ, out);
+  if (op[6] == '-') v = 0u - v;
+  if (base == kRegEsp) {
+    // ESP as a base needs the SIB byte: scale 0, no index (100), base ESP.
+    out = put8(out, kModDisp32 | reg << 3 | kModRmSib);
+    out = put8(out, kSibEspBase);
+    return put32(out, v);
+  }
   out = put8(out, kModDisp32 | reg << 3 | base);
   return put32(out, v);
 }
@@ -435,11 +443,13 @@ char* encMov(const char*, const char* const tokens[], char* out, BackEndState* s
 
 // BOUND r cN   62 /r with a new 8-byte pool entry holding the pair 0, N - 1: a run fault
 // (#BR) unless 0 <= r < N, signed, which for N > 0 is the unsigned r < N.
+// BOUND r M[a] 62 /r with the pair at the absolute address a (a function's stack check).
 char* encBound(const char*, const char* const tokens[], char* out, BackEndState* st) {
   int r = targetRegister(tokens, st);
   if (r < 0) return out;
   const char* c = tokens[2];
   int32_t n;
+  if (c[0] == 'M' && c[1] == '[' && c[2] != '$') return finishOperand(r, c, out, put8(out, kOpBound), st);
   if (!isConstant(c)) return fail(st, kErrForm, out);
   if (!constantValue(c, &n) || n <= 0) return fail(st, kErrOperand, out);
   uint32_t at = newPoolEntry(st, kPoolDoubleSize, static_cast<uint64_t>(static_cast<uint32_t>(n - 1)) << 32);
@@ -474,10 +484,32 @@ char* encJump(const char* enc, const char* const tokens[], char* out, BackEndSta
   return put32(out, target - (p + 6));
 }
 
+// The entry address of every function ("label F0001"), 0 when undefined; recorded in the
+// first pass as the labels are.
+static uint32_t functionEntries[kMaxFunctions + 1];
+
+void clearFunctionEntries() { memset(functionEntries, 0, sizeof functionEntries); }
+
+// Reads the "F" operand of a call or label line into *n; false with errorCode -4 when it is
+// malformed or past the functions a program may have.
+static bool functionNumber(const char* t, BackEndState* st, uint32_t* n) {
+  if (readFunction(t, n) && *n >= 1 && *n <= static_cast<uint32_t>(kMaxFunctions)) return true;
+  st->errorCode = kErrOperand;
+  return false;
+}
+
 // label L: records the current position in the first pass; writes no bytes.
+// label F: the same for a function's entry.
 char* encLabel(const char*, const char* const tokens[], char* out, BackEndState* st) {
   if (st->pass == 1) return out;
   if (!hasOperands(st, 1)) return out;
+  if (tokens[1][0] == 'F') {
+    uint32_t f;
+    if (!functionNumber(tokens[1], st, &f)) return out;
+    if (functionEntries[f] != 0) return fail(st, kErrTwice, out);
+    functionEntries[f] = addressOf(out);
+    return out;
+  }
   int32_t n;
   if (!labelNumber(tokens[1], st, &n)) return out;
   if (st->labels[n] != 0) return fail(st, kErrTwice, out);
@@ -544,12 +576,21 @@ char* encRegOpcode(const char* enc, const char* const tokens[], char* out, BackE
 }
 
 // CALL k: E8 and k relative to the end of the instruction; k an absolute address.
+// CALL F: the same to a function's entry ("label F"), which may come later in the text.
 char* encCall(const char*, const char* const tokens[], char* out, BackEndState* st) {
   if (!hasOperands(st, 1)) return out;
   const char* t = tokens[1];
-  if (!isConstant(t)) return fail(st, kErrForm, out);
   int32_t k;
-  if (!constantValue(t, &k) || k < 0) return fail(st, kErrOperand, out);
+  if (t[0] == 'F') {
+    uint32_t f;
+    if (!functionNumber(t, st, &f)) return out;
+    if (st->pass == 1 && functionEntries[f] == 0) return fail(st, kErrUndefined, out);
+    k = static_cast<int32_t>(functionEntries[f]);
+  } else if (!isConstant(t)) {
+    return fail(st, kErrForm, out);
+  } else if (!constantValue(t, &k) || k < 0) {
+    return fail(st, kErrOperand, out);
+  }
   uint32_t p = addressOf(out);
   out = put8(out, kOpCall);
   return put32(out, static_cast<uint32_t>(k) - (p + 5));

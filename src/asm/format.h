@@ -119,6 +119,9 @@ char* encFnstsw(const char* enc, const char* const tokens[], char* out, BackEndS
 char* encAlign(const char* enc, const char* const tokens[], char* out, BackEndState* st);
 char* encBound(const char* enc, const char* const tokens[], char* out, BackEndState* st);
 
+// Forgets every function entry that "label F" lines recorded: the start of an assembly.
+void clearFunctionEntries();
+
 // Writes the ModRM byte for operand with reg in bits 3..5, then a 32-bit displacement where
 // the form has one; returns the position after them. Writes nothing and returns out when
 // errorCode is already negative or the operand is bad (errorCode set). x87 admits the double

@@ -77,7 +77,7 @@ char* loadFp0_ph2(const char* operand, char* out, BackEndState* st) {
   int n = regVarNumber(operand, 'f');
   if (n >= 0) {
     out = formatLine(out, "FLD $ST%c\n", '0' + n);
-  } else if (operand[0] == 'g' || operand[0] == 'c' || operand[0] == 'f') {
+  } else if (operand[0] == 'g' || operand[0] == 'c' || operand[0] == 'f' || hasPrefix(operand, "M[$EBP")) {
     out = formatLine(out, "FLD %s\n", operand);
   } else {
     refuseLine_ph2(kErrForm, true, st);

@@ -63,6 +63,19 @@ constexpr Ph2Op kPh2OpTable[kPh2OpCount + 1] = {
   { "s3ld_f40",       genLoad_ph2,       ""  },
   { "s3st_s20",       genStore_ph2,      ""  },
   { "s3st_f40",       genStore_ph2,      ""  },
+  // functions (functions.cpp)
+  { "n4func",         genFuncBegin_ph2,  ""  },
+  { "n1fend",         genFuncEnd_ph2,    ""  },
+  { "s1ret_s20",      genReturn_ph2,     ""  },
+  { "s1ret_f40",      genReturn_ph2,     ""  },
+  { "n0ret",          genReturn_ph2,     ""  },
+  { "s2arg_s20",      genArg_ph2,        ""  },
+  { "s2arg_f40",      genArg_ph2,        ""  },
+  { "s3call_s20",     genCall_ph2,       ""  },
+  { "s3call_f40",     genCall_ph2,       ""  },
+  { "n2call",         genCall_ph2,       ""  },
+  { "n2arg",          genArrayArg_ph2,   ""  },
+  { "s4chk_s20",      genArrayArg_ph2,   ""  },
   { "",               nullptr,           ""  },
 };
 // clang-format on
@@ -174,6 +187,23 @@ static int refuse_ph2(int code, BackEndState* st) {
   return code;
 }
 
+// Whether the op named name may stand between a call's arguments and the call.
+static bool isCallLine(const char* name) {
+  return hasPrefix(name, "s2arg_") || hasPrefix(name, "s3call_") || tokenEquals(name, "n2call") || tokenEquals(name, "n2arg");
+}
+
+// A line between a call's arguments and the call.
+static int refuseCallArguments_ph2(BackEndState* st) {
+  st->reason = Reason::kCallArguments;
+  return kErrForm;
+}
+
+// The end of the op text with a function still open, or a call's arguments without it.
+static int refuseOpenEnd_ph2(BackEndState* st) {
+  st->reason = callPending() ? Reason::kCallArguments : Reason::kFunctionPlace;
+  return kErrForm;
+}
+
 int genCode_ph2(const char* opText, char* out, char* outEnd, BackEndState* st) {
   st->errorPos = opText;
   st->reason = Reason::kNone;
@@ -187,6 +217,7 @@ int genCode_ph2(const char* opText, char* out, char* outEnd, BackEndState* st) {
   clearStores_ph2(st);
   clearEax_ph2(st);
   clearFp0_ph2(st);
+  resetFunctions();
   char* pos = out;
   *pos++ = '\n';
   *pos = 0;
@@ -210,6 +241,8 @@ int genCode_ph2(const char* opText, char* out, char* outEnd, BackEndState* st) {
       if (op->name[1] - '0' != count - 1) return refuse_ph2(kErrOperand, st);
       st->tokenCount = count;
       st->errorCode = 0;
+      if (callPending() && !isCallLine(name)) return refuseCallArguments_ph2(st);
+      if (frameOperands_ph2(tokens, count, st) < 0) return kErrOperand;
       noteLineHook(p, pos - out);
       pos = op->handler(op->flag, tokens, pos, st);
       if (st->errorCode < 0) return refuse_ph2(st->errorCode, st);
@@ -217,5 +250,6 @@ int genCode_ph2(const char* opText, char* out, char* outEnd, BackEndState* st) {
     if (*end == 0) break;
     p = end + 1;
   }
+  if (functionOpen() || callPending()) return refuseOpenEnd_ph2(st);
   return static_cast<int>(pos - out);
 }

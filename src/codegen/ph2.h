@@ -11,6 +11,8 @@
 //   L000000003         labels;  a digit 0..7 a condition code
 //   a0003              an array of the program, declared by an earlier "n3array" line
 //   M[$EAX*4+A400]     its elements in the array area (Q[...] for doubles): codegen/arrays.cpp
+//   l0003              slot 3 of a function's frame: M[$EBP+8], M[$EBP-16] (codegen/functions.cpp)
+//   F0001              function 1: the label of its entry, "label F0001", "CALL F0001"
 // EAX is the accumulator and holds no variable; ESP is never named.
 #pragma once
 
@@ -35,7 +37,7 @@ struct Ph2Op {
                             // for genUnaryFp_ph2
 };
 
-constexpr int kPh2OpCount = 42;
+constexpr int kPh2OpCount = 54;
 extern const Ph2Op kPh2OpTable[kPh2OpCount + 1];
 
 // The register name for i000..i005, the operand itself for every other operand.
@@ -98,3 +100,21 @@ char* genArrayDecl_ph2(const char* flag, const char* const* tokens, char* out, B
 char* genCheck_ph2(const char* flag, const char* const* tokens, char* out, BackEndState* st);
 char* genLoad_ph2(const char* flag, const char* const* tokens, char* out, BackEndState* st);
 char* genStore_ph2(const char* flag, const char* const* tokens, char* out, BackEndState* st);
+// functions.cpp
+// Forgets the function and the call of the compilation before.
+void resetFunctions();
+// True while the arguments of a call are pushed: only its other arguments and the call may
+// come next.
+bool callPending();
+// True between a function's entry and its end.
+bool functionOpen();
+// Puts the memory operand of its frame slot in place of every slot operand of the line's
+// tokens (1 to count - 1); returns 0, or kErrOperand with the reason and errorToken set for
+// a slot outside a function or past its frame.
+int frameOperands_ph2(const char** tokens, int count, BackEndState* st);
+char* genFuncBegin_ph2(const char* flag, const char* const* tokens, char* out, BackEndState* st);
+char* genFuncEnd_ph2(const char* flag, const char* const* tokens, char* out, BackEndState* st);
+char* genReturn_ph2(const char* flag, const char* const* tokens, char* out, BackEndState* st);
+char* genArg_ph2(const char* flag, const char* const* tokens, char* out, BackEndState* st);
+char* genCall_ph2(const char* flag, const char* const* tokens, char* out, BackEndState* st);
+char* genArrayArg_ph2(const char* flag, const char* const* tokens, char* out, BackEndState* st);

@@ -196,6 +196,7 @@ void reportBack() {
     case Reason::kNone: diagReport("error", offset, "%s", words); return;
     case Reason::kArrayRoom: diagReport("error", offset, words, shown, kArrayAreaSize >> 20, kMaxArrays); return;
     case Reason::kArrayUndeclared: diagReport("error", offset, words, shown, shownTok); return;
+    case Reason::kFunctionForm: diagReport("error", offset, words, shown, kMaxParameters, kMaxFrameSlots); return;
     default: diagReport("error", offset, words, shown); return;
   }
 }

@@ -165,6 +165,18 @@ constexpr ReasonWords kReasonWords[] = {
     {Reason::kFuncArgDouble, "argument %d of `%s` is a double, but its parameter `%s` is an int: convert it with `int ( ... )`"},
     {Reason::kFuncReturnDouble, "`%s` returns an int, but this value is a double: convert it with `int ( ... )`"},
     {Reason::kFuncMainVariable, "`%s` is a variable of the main program, which `%s` cannot see: declare it at the top level (`int %s ;` or `double %s ;`) to share it"},
+    // ---- functions, back end ----
+    // `%s`: the line
+    {Reason::kFrameSlotOutside, "`%s` names a frame slot outside a function: slots stand only between `n4func` and `n1fend`"},
+    {Reason::kFrameSlotRange, "`%s` names a frame slot past the frame of its function"},
+    {Reason::kFunctionPlace, "`%s` stands where no function of its kind is open: functions do not nest, and a return has the "
+                             "function's result type"},
+    {Reason::kFunctionForm, "`%s` is no function's begin: it takes `F` and a number, `s20`, `f40` or `n00`, at most %d "
+                            "parameters and a frame of at most %d slots, the parameters included"},
+    {Reason::kCallArguments, "`%s`: a call's arguments come right before it, one for each of its parameters, from the last to "
+                             "the first"},
+    {Reason::kFunctionUndefined, "`%s` calls a function that is never defined"},
+    {Reason::kFunctionTwice, "`%s` defines a function that is already defined"},
 };
 
 constexpr int kReasonRows = static_cast<int>(sizeof kReasonWords / sizeof kReasonWords[0]);

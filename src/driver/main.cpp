@@ -51,8 +51,10 @@ static bool compileFront(Compiler* c, const DriverOptions& opt, uint32_t* t0) {
 // Runs the compiled program, prints the time and size lines unless quiet, and keeps a window
 // the program opened on screen until the user closes it; returns the exit status.
 static int runProgram(Compiler* c, const DriverOptions& opt, uint32_t t0, int size) {
+  // Only code with functions needs the run stack: the rest runs where it always ran.
+  bool functions = strstr(c->opText, "\nn4func ") != nullptr;
   uint32_t t1 = clockMs();
-  runCompiled(c->entry);
+  runCompiled(c->entry, c->mem.runtime, functions);
   uint32_t t2 = clockMs();
   if (!opt.quiet) {
     printf("time: jitc=%d, run=%d\n", static_cast<int>(t1 - t0), static_cast<int>(t2 - t1));

@@ -44,7 +44,7 @@ struct OpRow {
   int condLimit;
 };
 // A row for every op of the op text (typing/ops.h), the declined ones of kind kDeclined.
-constexpr int kOptOpCount = 42;
+constexpr int kOptOpCount = 54;
 extern const OpRow kOptOpTable[kOptOpCount];
 
 // One op line: its tokens (pointers into the op text), its kind and its loop depth.

@@ -63,6 +63,19 @@ constexpr OpRow kOptOpTable[kOptOpCount] = {
   { "s3ld_f40",       OpKind::kLoadFp,   0,   "Fni",  0 },
   { "s3st_s20",       OpKind::kStoreInt, 0,   "nii",  0 },
   { "s3st_f40",       OpKind::kStoreFp,  0,   "nif",  0 },
+  // functions
+  { "n4func",         OpKind::kDeclined, 0,   "",     0 },
+  { "n1fend",         OpKind::kDeclined, 0,   "",     0 },
+  { "s1ret_s20",      OpKind::kDeclined, 0,   "",     0 },
+  { "s1ret_f40",      OpKind::kDeclined, 0,   "",     0 },
+  { "n0ret",          OpKind::kDeclined, 0,   "",     0 },
+  { "s2arg_s20",      OpKind::kDeclined, 0,   "",     0 },
+  { "s2arg_f40",      OpKind::kDeclined, 0,   "",     0 },
+  { "s3call_s20",     OpKind::kDeclined, 0,   "",     0 },
+  { "s3call_f40",     OpKind::kDeclined, 0,   "",     0 },
+  { "n2call",         OpKind::kDeclined, 0,   "",     0 },
+  { "n2arg",          OpKind::kDeclined, 0,   "",     0 },
+  { "s4chk_s20",      OpKind::kDeclined, 0,   "",     0 },
 };
 // clang-format on
 

@@ -262,3 +262,56 @@ bool readIndexFault(unsigned long address, const uint32_t regs[8]) {
   runIndexFault = {static_cast<int32_t>(regs[(p[1] >> 3) & 7]), last};
   return true;
 }
+
+static RuntimeContext* stackContext = nullptr;
+static char* runStackLow = nullptr;
+
+void noteRunStack(RuntimeContext* context, char* low) {
+  stackContext = context;
+  runStackLow = low;
+  uint32_t base = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(low));
+  context->stackBounds[0] = static_cast<int32_t>(base + kRunStackReserve);
+  context->stackBounds[1] = static_cast<int32_t>(base + kRunStackSize);
+}
+
+void callOnRunStack(const char* code) {
+  // The old ESP is kept at the new top, 16 bytes below the stack's end; the code saves and
+  // restores every general register (PUSHAD, POPAD).
+  char* top = runStackLow + kRunStackSize - 16;
+  asm volatile(
+      "movl %%esp, (%1)\n\t"
+      "movl %1, %%esp\n\t"
+      "call *%0\n\t"
+      "movl (%%esp), %%esp\n\t"
+      :
+      : "a"(code), "d"(top)
+      : "ecx", "memory", "cc");
+}
+
+bool readStackFault(unsigned long address) {
+  constexpr unsigned char kBound = 0x62;
+  if (!stackContext || !inCode(address, 6)) return false;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(address);
+  uint32_t pair;
+  memcpy(&pair, p + 2, sizeof pair);
+  return p[0] == kBound && (p[1] & 0xC7) == 0x05 && pair == static_cast<uint32_t>(reinterpret_cast<uintptr_t>(stackContext->stackBounds));
+}
+
+CallChain runCallChain;
+
+void readCallChain(uint32_t ebp) {
+  runCallChain.kept = runCallChain.total = 0;
+  if (!runStackLow) return;
+  uint32_t low = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(runStackLow));
+  uint32_t high = low + kRunStackSize;
+  // Each frame's saved EBP lies above the frame: the walk only climbs, so it ends.
+  while (ebp >= low && ebp + 8 <= high && ebp % 4 == 0) {
+    const uint32_t* frame = reinterpret_cast<const uint32_t*>(static_cast<uintptr_t>(ebp));
+    uint32_t back = frame[1];
+    if (!inCode(back, 1)) break;
+    if (runCallChain.kept < kCallsKept) runCallChain.returns[runCallChain.kept++] = back;
+    runCallChain.total++;
+    if (frame[0] <= ebp) break;
+    ebp = frame[0];
+  }
+}

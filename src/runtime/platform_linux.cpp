@@ -177,6 +177,8 @@ static void onFault(int sig, siginfo_t*, void* context) {
                             static_cast<uint32_t>(g[REG_ESP]), static_cast<uint32_t>(g[REG_EBP]),
                             static_cast<uint32_t>(g[REG_ESI]), static_cast<uint32_t>(g[REG_EDI])};
   if (sig == SIGSEGV && readIndexFault(faultAddress, regs)) faultSignal = kIndexFault;
+  if (sig == SIGSEGV && readStackFault(faultAddress)) faultSignal = kStackFault;
+  readCallChain(regs[kRegEbp]);
   siglongjmp(runFault, 1);
 }
 
@@ -188,6 +190,7 @@ static const char* faultName(int sig) {
     case SIGILL: return "illegal instruction";
     case SIGTRAP: return "trap";
     case kIndexFault: return "index out of range";
+    case kStackFault: return "stack overflow";
   }
   return "fault";
 }
@@ -196,7 +199,33 @@ static const char* faultName(int sig) {
 // line can call back into the code) leaves none for it on the one it ran on.
 alignas(16) static char faultStack[kFaultStackSize];
 
-void runCompiled(const char* code) {
+// The run stack, mapped at the first run that needs it, with a page below it that no access
+// may reach; the lowest usable byte, or null when the system refuses. Its addresses must
+// compare as signed ints (BOUND), so it may not cross 0x80000000.
+static char* mapRunStack() {
+  static char* low = [] () -> char* {
+    size_t size = kRunStackSize + kPageSize;
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    if ((a < 0x80000000u && a + size > 0x80000000u) || mprotect(p, kPageSize, PROT_NONE) != 0) {
+      munmap(p, size);
+      return nullptr;
+    }
+    return static_cast<char*>(p) + kPageSize;
+  }();
+  return low;
+}
+
+void runCompiled(const char* code, RuntimeContext* context, bool functions) {
+  if (functions) {
+    char* low = mapRunStack();
+    if (!low) {
+      printf("mmap error: cannot map the run stack\n");
+      exit(1);
+    }
+    noteRunStack(context, low);
+  }
   struct sigaction sa {}, old[kFaultSignalCount];
   sa.sa_sigaction = onFault;
   sigemptyset(&sa.sa_mask);
@@ -215,7 +244,8 @@ void runCompiled(const char* code) {
     for (int i = 0; i < kFaultSignalCount; i++) sigaction(kFaultSignals[i], &sa, &old[i]);
     asm volatile("fldcw %0" : : "m"(runWord));
     markRunning(true);
-    reinterpret_cast<void (*)()>(const_cast<char*>(code))();
+    if (functions) callOnRunStack(code);
+    else reinterpret_cast<void (*)()>(const_cast<char*>(code))();
     markRunning(false);
     restoreThreadSegments();
     asm volatile("fldcw %0" : : "m"(oldWord));

@@ -270,6 +270,11 @@ static LONG land(EXCEPTION_POINTERS* e, const char* line) {
     faultLine = "index out of range";
     faultSignalNumber = kIndexFault;
   }
+  if (e->ExceptionRecord->ExceptionCode == EXCEPTION_ARRAY_BOUNDS_EXCEEDED && readStackFault(faultAddress)) {
+    faultLine = "stack overflow";
+    faultSignalNumber = kStackFault;
+  }
+  readCallChain(c->Ebp);
   // A return address's worth below a 16-byte boundary, as after a call.
   e->ContextRecord->Esp = reinterpret_cast<DWORD>(faultStack + kFaultStackSize - 16);
   e->ContextRecord->Eip = reinterpret_cast<DWORD>(&faultLanding);
@@ -303,7 +308,34 @@ static LONG WINAPI onUnhandled(EXCEPTION_POINTERS* e) {
   return previousFilter ? previousFilter(e) : EXCEPTION_CONTINUE_SEARCH;
 }
 
-void runCompiled(const char* code) {
+// The run stack, reserved and committed at the first run that needs it, with a page below it
+// that no access may reach; the lowest usable byte, or null when the system refuses. Its
+// addresses must compare as signed ints (BOUND), so it may not cross 0x80000000.
+static char* mapRunStack() {
+  static char* low = [] () -> char* {
+    size_t size = kRunStackSize + kPageSize;
+    void* p = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (!p) return nullptr;
+    uintptr_t a = reinterpret_cast<uintptr_t>(p);
+    DWORD old;
+    if ((a < 0x80000000u && a + size > 0x80000000u) || !VirtualProtect(p, kPageSize, PAGE_NOACCESS, &old)) {
+      VirtualFree(p, 0, MEM_RELEASE);
+      return nullptr;
+    }
+    return static_cast<char*>(p) + kPageSize;
+  }();
+  return low;
+}
+
+void runCompiled(const char* code, RuntimeContext* context, bool functions) {
+  if (functions) {
+    char* low = mapRunStack();
+    if (!low) {
+      printf("VirtualAlloc error: cannot map the run stack\n");
+      exit(1);
+    }
+    noteRunStack(context, low);
+  }
   static const bool kHandlers = [] {
     AddVectoredExceptionHandler(1, onException);
     previousFilter = SetUnhandledExceptionFilter(onUnhandled);
@@ -315,7 +347,8 @@ void runCompiled(const char* code) {
   asm volatile("fnstcw %0" : "=m"(savedControlWord));
   InterlockedExchange(&runActive, 1);
   asm volatile("fldcw %0" : : "m"(runWord));
-  reinterpret_cast<void (*)()>(const_cast<char*>(code))();
+  if (functions) callOnRunStack(code);
+  else reinterpret_cast<void (*)()>(const_cast<char*>(code))();
   asm volatile("fldcw %0" : : "m"(savedControlWord));
   InterlockedExchange(&runActive, 0);
 }

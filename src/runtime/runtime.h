@@ -15,11 +15,15 @@ struct RuntimeContext {
   double fpSave[kFpSaveSlots];   // the x87 values parked around a built-in call
   char* dataArea;                // the compiled program's variables
   WindowSlot* window;            // the program's window, or null until openWin succeeds
+  int32_t stackBounds[2];        // the run stack: the lowest address a frame may reach, its top
 };
 // Both code generators address slot k at the context's address + k * kFpSaveStride.
 // keep in step with kFpSaveSlots and kFpSaveStride in text/x86.h
 static_assert(offsetof(RuntimeContext, fpSave) == 0 && sizeof(RuntimeContext::fpSave[0]) == kFpSaveStride &&
               sizeof(RuntimeContext::fpSave) == kFpSaveSlots * kFpSaveStride);
+
+// keep in step with kStackBoundsOffset in text/x86.h
+static_assert(offsetof(RuntimeContext, stackBounds) == kStackBoundsOffset);
 
 using BuiltinFn = void (*)(RuntimeContext*);
 
@@ -154,8 +158,11 @@ bool sealCode(RunMemory* mem);
 // Calls the code with the x87 control word set to double precision, exceptions masked, and
 // the old word restored afterwards, then writes the program's output. A fault or a trap in the
 // code writes the output, prints "run error: ..." and exits 1; a fault while that is reported
-// ends the process at once.
-void runCompiled(const char* code);
+// ends the process at once. Code with functions runs on the run stack (kRunStackSize, with a
+// page no access may reach below it), whose bounds go into the context for the functions'
+// entries; other code runs on the caller's stack. A run stack the system refuses prints
+// "mmap error: cannot map the run stack" and exits 1.
+void runCompiled(const char* code, RuntimeContext* context, bool functions);
 // Puts back the FS and GS selectors the process started with: compiled code can change them,
 // and the C library reaches its thread data through GS. Async-signal-safe.
 void restoreThreadSegments();
@@ -180,3 +187,30 @@ extern IndexFault runIndexFault;
 bool readIndexFault(unsigned long address, const uint32_t regs[8]);
 // The code blocks readIndexFault may read: the run memory's (mapRunMemory sets them).
 void noteCodeBlocks(const char* code, const char* largeCode);
+
+// ---- the run stack ----
+
+// The signal number runCompiled hands the hook for a stack overflow: the BOUND check of a
+// function's entry against the context's stackBounds.
+constexpr int kStackFault = 0x10001;
+// Sets the context's stackBounds for the run stack [low, low + kRunStackSize) and notes both
+// for the checks below.
+void noteRunStack(RuntimeContext* context, char* low);
+// Calls code with ESP at the top of the run stack that noteRunStack noted, 16-byte aligned
+// as a C call is, and back on the caller's stack after it returns.
+void callOnRunStack(const char* code);
+// True when the code at address is the BOUND of a function's entry (its pair the context's
+// stackBounds).
+bool readStackFault(unsigned long address);
+
+// The calls on the way to a fault, innermost first: the return address of each frame, read
+// from the frame register's chain while it stays inside the run stack.
+constexpr int kCallsKept = 10;
+struct CallChain {
+  uint32_t returns[kCallsKept];   // the first kept
+  int kept;
+  int total;                      // every frame found
+};
+extern CallChain runCallChain;
+// Reads the chain from the frame register's value at the fault. Async-signal-safe.
+void readCallChain(uint32_t ebp);

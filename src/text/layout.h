@@ -99,6 +99,21 @@ constexpr int kMaxArrays = 4096;           // arrays of one program: a0000 .. a4
 constexpr int kMaxArrayDims = 2;           // dimensions of one array
 static_assert(kArrayAreaSize >= 10000000 * 4, "a sieve of 10^7 ints");
 
+// ---- functions ----
+// A function's frame: 8 bytes a slot, its parameters where the call put them, above the saved
+// frame register and the return address, its other slots below (codegen/functions.cpp).
+constexpr int kMaxFunctions = 4096;        // functions of one program: F0001 .. F4096
+constexpr int kMaxFrameSlots = 65535;      // slots of one frame, parameters included
+constexpr int kMaxParameters = 255;        // parameters of one function
+constexpr int kFrameSlotSize = 8;
+// Compiled code runs on a stack of its own; a function's entry stops the run when its frame
+// would come closer to the stack's end than kRunStackReserve, which stays for the built-ins
+// it calls and the arguments of one call.
+constexpr size_t kRunStackSize = 16 << 20;
+constexpr size_t kRunStackReserve = 256 * 1024;
+static_assert(kRunStackSize - kRunStackReserve >= (8u << 20), "at least 8 MiB for the frames");
+static_assert(static_cast<size_t>(kMaxParameters) * kFrameSlotSize < kRunStackReserve / 4);
+
 // ---- texts and code ----
 // The front end's work buffers are kWorkFactor times the op text (driver/frontend.cpp). The
 // code of a program goes into the first block at the mapping's start while it fits, at

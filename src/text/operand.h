@@ -9,6 +9,8 @@
 //   L000000007          label: "L" and 9 decimal digits
 //   $L0000000a          source label, as the structural passes write it: "$L", 8 lower-case hex digits
 //   c0x0804A000         address constant: "c0x" and 8 upper-case hex digits
+//   F0001               function: "F" and at least 4 decimal digits, numbered from 1
+//   l0003               frame slot of the running function: "l" and at least 4 decimal digits
 //
 // The readers take the digits and report what they saw (how many, where they stopped, what
 // value); each pass keeps its own acceptance rule as a named wrapper beside the pass, so that
@@ -246,6 +248,21 @@ inline char* writeElement(char* out, bool isDouble, uint32_t offset) {
   return out;
 }
 
+constexpr int kFunctionDigits = 4;      // "F0001": at least four digits
+constexpr int kFrameSlotDigits = 4;     // "l0003": at least four digits
+
+// "F" and the function number in at least 4 digits; returns the end.
+inline char* writeFunction(char* out, uint32_t n) {
+  *out = 'F';
+  return writeDecimal(out + 1, n, kFunctionDigits);
+}
+
+// "l" and the frame slot number in at least 4 digits; returns the end.
+inline char* writeFrameSlot(char* out, uint32_t n) {
+  *out = 'l';
+  return writeDecimal(out + 1, n, kFrameSlotDigits);
+}
+
 // ---- readers of whole forms ----
 
 // The 1 to 8 hexadecimal digits of an int constant after its prefix, an optional "$" after
@@ -314,6 +331,20 @@ inline bool readArray(const char* tok, uint32_t* n) {
   *n = run.value > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(run.value);
   return true;
 }
+
+// The letter and at least minDigits decimal digits up to the token's end, the number in *n
+// (saturating far past any table); false for any other token.
+inline bool readNumbered(const char* tok, char letter, int minDigits, uint32_t* n) {
+  if (tok[0] != letter) return false;
+  DigitRun run = readDigits(tok + 1, kDecimalRules);
+  if (run.digits < minDigits || !isTokenEnd(*run.end)) return false;
+  *n = run.value > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(run.value);
+  return true;
+}
+
+// A function operand "F0001"; a frame slot operand "l0003".
+inline bool readFunction(const char* tok, uint32_t* n) { return readNumbered(tok, 'F', kFunctionDigits, n); }
+inline bool readFrameSlot(const char* tok, uint32_t* n) { return readNumbered(tok, 'l', kFrameSlotDigits, n); }
 
 // The back end's number: an int constant's digits behind "##s20#" (see readIntConstantDigits),
 // or an optional '-' and a number with an optional base prefix and '_' separators, ending at a

@@ -151,5 +151,14 @@ enum class Reason : uint8_t {
   kFuncArgDouble,      // a double argument for an int parameter (errPos: the IL arg line)
   kFuncReturnDouble,   // a double returned from an int function (errPos: the IL ret line)
   kFuncMainVariable,   // a function reads a variable of the main program (errPos: its IL line)
+  // ---- functions, back end ----
+  kFrameSlotOutside,      // a frame slot operand outside a function (errorToken: it)
+  kFrameSlotRange,        // a frame slot past the frame of its function (errorToken: it)
+  kFunctionPlace,         // a function begun inside another, or an end or a return outside
+                          // one, or of a result type other than the function's
+  kFunctionForm,          // a function's begin line malformed or past the limits
+  kCallArguments,         // arguments that are not those of the call right after them
+  kFunctionUndefined,     // a call of a function never defined (errorToken: it)
+  kFunctionTwice,         // a function defined twice (errorToken: it)
   kCount
 };

@@ -79,3 +79,34 @@ constexpr int kSetConds = 6;
 constexpr int kCondSwap[kIntJumpConds] = {0, 1, 5, 4, 3, 2, 6, 7};   // holds between b and a
 constexpr char kIntCondSuffix[kIntJumpConds][3] = {"E", "NE", "L", "GE", "LE", "G", "E", "NE"};
 constexpr char kFpCondSuffix[kSetConds][3] = {"E", "NE", "B", "AE", "BE", "A"};
+
+// ---- functions ----
+
+// A function's frame, EBP its frame register: the call pushes the arguments, the last first,
+// 8 bytes each, and the return address; the entry pushes the caller's EBP and the frame's
+// other slots. So parameter k (slot k, k < the parameter count p) is at EBP + 8 + 8k and slot
+// k >= p at EBP - 8 (k - p + 1). An int takes the low 4 bytes of its slot.
+// Writes the memory operand of frame slot k ("M[$EBP+8]", "M[$EBP-16]") and a NUL; returns
+// the end (before the NUL). Both code generators name a slot so, for ints and doubles alike.
+inline char* writeFrameOperand(char* out, uint32_t slot, uint32_t params) {
+  memcpy(out, "M[$EBP", 6);
+  out += 6;
+  bool param = slot < params;
+  *out++ = param ? '+' : '-';
+  uint32_t disp = param ? 8 + 8 * slot : 8 * (slot - params + 1);
+  out = writeDecimal(out, disp, 1);
+  *out++ = ']';
+  *out = 0;
+  return out;
+}
+constexpr int kFrameOperandSize = 24;   // "M[$EBP-524288]" and its NUL, with room
+
+// A function's double result travels in this argument cell, which no built-in reaches; an int
+// result in EAX.
+constexpr const char* kDoubleResultCell = "f251";
+
+// The run stack's bounds, two ints that the entry of every function checks its frame against
+// with BOUND (the lowest address its frame may reach, the stack's top), at this offset in the
+// RuntimeContext.
+// keep in step with RuntimeContext::stackBounds in runtime/runtime.h (checked there)
+constexpr int kStackBoundsOffset = kFpSaveSlots * kFpSaveStride + 8;

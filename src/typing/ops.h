@@ -48,6 +48,24 @@
 //                                                  against the array's whole length
 //                                                  (the IL's "array", "chk", "load" and "store"
 //                                                  lines become these: typing/elements.cpp)
+//   n1jmp L000000007                               functions stand in place, jumped around:
+//   n4func F0001 s20 2 5                           function 1 begins: result s20, f40 or n00
+//                                                  (none), 2 parameters (slots 0 and 1), a
+//                                                  frame of 5 slots, each zero at the call
+//   s1ret_s20 l0003                                return the value (s1ret_f40 for doubles)
+//   n0ret                                          return from a function without a result
+//   n1fend F0001                                   end of function 1: a body that runs into it
+//   n1label L000000007                             returns 0 (0.0)
+//   s2arg_s20 1 l0002                              argument 1 of the call that follows (also
+//   s2arg_f40 0 c##f40#3FF0000000000000$           _f40): the last argument first, right
+//   s3call_s20 l0004 F0001 2                       before the call; d = function 1 called with
+//                                                  2 arguments (s3call_f40 for a double result)
+//   n2call F0001 2                                 a call whose result is not used
+//   n2arg 1 a0003                                  argument 1 is array 3 itself
+//   s4chk_s20 l0002 g032 l0001 0                   d = a checked against dimension 0 (or 1) of
+//                                                  the array in slot l0001 (an array parameter,
+//                                                  which also stands where aK stands in s3ld
+//                                                  and s3st)
 //
 // Operands:
 //   g032              named variable, slot 32 + its number in the name table
@@ -61,6 +79,11 @@
 //   a0003             array, numbered by the front end from 0; its declaration line says its
 //                     element type and the length of each dimension (text/arrays.h). An
 //                     element of m [ i ] [ j ] (8 x 8) is two checks and the flat index i * 8 + j
+//   F0001             function, numbered from 1 in the order of the definitions, at least 4
+//                     decimal digits
+//   l0003             slot 3 of the running function's frame, at least 4 decimal digits, int
+//                     or double by the op as a cell is; only between n4func and n1fend, where
+//                     a g cell is a variable shared with the main program
 //   0 .. 7            condition: == != < >= <= > (a&b)==0 (a&b)!=0; XOR 1 negates
 //                     keep in step with the "cc" of front/il.h and kCondSwap in codegen/ph2.h
 // Slot and label numbers are decimal, zero-padded to the width shown, wider when larger.
@@ -91,6 +114,10 @@ constexpr const char* kOpNames[] = {
     "s2cos_f40",     "s2fabs_f40",     "s2floor_f40", "s3atan2_f40",   "s2cnv_s20_f40",
     "n3array",       "n4array",        "s3chk_s20",   "s3ld_s20",      "s3ld_f40",
     "s3st_s20",      "s3st_f40",
+    // functions
+    "n4func",        "n1fend",         "s1ret_s20",   "s1ret_f40",     "n0ret",
+    "s2arg_s20",     "s2arg_f40",      "s3call_s20",  "s3call_f40",    "n2call",
+    "n2arg",         "s4chk_s20",
 };
 constexpr int kOpNameCount = static_cast<int>(sizeof kOpNames / sizeof kOpNames[0]);
 

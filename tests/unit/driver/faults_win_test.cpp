@@ -27,7 +27,7 @@ void runStrlenOfNull() {
   memcpy(code + 3, &address, sizeof address);
   memcpy(mem.code, code, sizeof code);
   ASSERT_TRUE(sealCode(&mem));
-  runCompiled(mem.code);
+  runCompiled(mem.code, mem.runtime, false);
 }
 
 TEST(RunFaultsDeath, AFaultInsideASystemLibraryIsReported) {
