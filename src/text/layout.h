@@ -66,7 +66,6 @@ constexpr size_t kFrontEndStack = 8 * 1024 * 1024;
 // program within the source limit can have without macros.
 constexpr int kMaxNames = 65535;
 constexpr int kMaxDeclared = 4096;          // names the declarations of a program may declare
-constexpr int kMaxFunctions = 1024;         // function definitions of one program: F0001 .. F1024
 constexpr int kMaxFunctionParams = 32;      // parameters of one function
 constexpr int kMaxFunctionName = 63;        // bytes of a function's name
 constexpr int kNameCapacity = kMaxNames + 1;       // name table entries, the end marker included

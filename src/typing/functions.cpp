@@ -41,24 +41,9 @@ Frame frame = {nullptr, 0, 0};
 
 char typeLetter(const char* word) { return word[0] == 'i' ? 'i' : word[0] == 'd' ? 'd' : 'v'; }
 
-constexpr int kFunctionDigits = 4;  // "F0001"
-constexpr int kFrameDigits = 4;     // "l0003"
-
 }  // namespace
 
-char* writeFunctionNumber(char* out, int number) {
-  *out = 'F';
-  return writeDecimal(out + 1, static_cast<uint32_t>(number), kFunctionDigits);
-}
-
-static char* writeFrameSlot(char* out, int n) {
-  *out = 'l';
-  return writeDecimal(out + 1, static_cast<uint32_t>(n), kFrameDigits);
-}
-
-namespace {
-
-}  // namespace
+char* writeFunctionNumber(char* out, int number) { return writeFunction(out, static_cast<uint32_t>(number)); }
 
 // The entry of the name token in t, or -1; nothing is added.
 static int findName_ph0(const char* tok, const NameTable* t) {
@@ -267,7 +252,7 @@ char* emitFrameOperand_ph0(const char* token, char* out, NameTable* names, int* 
     return formatLine(writeSlot(out, 'g', static_cast<uint32_t>(kNamedCellFirst + (m < 0 ? 0 : m))), " ");
   }
   int l = n < frame.params ? n : n - frame.shared;
-  return formatLine(writeFrameSlot(out, l), " ");
+  return formatLine(writeFrameSlot(out, static_cast<uint32_t>(l)), " ");
 }
 
 const char* resultSuffix_ph0(const char* funcLine) {
