@@ -225,8 +225,7 @@ void warnNameUse(const DiagTokens& s, int i) {
   // a lone "?" before "(" is the conditional operator: "c ? ( a ) : b".
   bool statement = diagTokIs(t, "switch") || (diagTokIs(t, "case") && caseLabelColon(t.p)) || diagTokIs(t, "for");
   if (diagTokIs(next, "(") && !statement && !diagIsOperator(t) && !isPunctChar(t.p[0]) && !diagTokIs(t, "int") &&
-      !diagTokIs(t, "?") && !diagIsKeyword(t) && !findFunction(t.p, t.len) &&
-      !(programHasFunctions() && diagTokIs(t, "return")) &&
+      !diagTokIs(t, "?") && !diagIsKeyword(t) && !programDefinesFunctions() &&
       !(t.p[0] == '#' && t.len > 1 && t.p[1] == '#') && t.p[0] != '"') {
     const char* like = likeBuiltin(t);
     diagReport("warning", t.src, "`%s` is not a built-in function: this is the variable `%s` followed by a parenthesis%s%s%s",

@@ -35,6 +35,7 @@ struct Definition {
 };
 Definition defs[kMaxFunctions];
 int defCount = 0;
+bool definesFunctions = false;  // a definition of a free name was found, recorded or refused
 
 // The statement pass's walk through the bodies: the body open, its "}" and the goto's label.
 struct OpenBody {
@@ -380,13 +381,15 @@ int compileReturn(FrontEndState* st, const char* after) {
 int scanFunctions(const char* text, FrontEndState* st) {
   defCount = 0;
   body = {nullptr, nullptr, 0, 0};
-  if (!hasFreeDefinition(text)) return 0;
+  definesFunctions = hasFreeDefinition(text);
+  if (!definesFunctions) return 0;
   int r = readDefinitions(text, st);
   if (r == 0) r = checkUses(text, st);
   return r;
 }
 
 bool programHasFunctions() { return defCount > 0; }
+bool programDefinesFunctions() { return definesFunctions; }
 
 const FunctionInfo* findFunction(const char* name, int len) {
   const Definition* d = defCount ? findDefinition(name, len) : nullptr;

@@ -158,6 +158,8 @@ struct FunctionInfo {
 // free for a function the program has none, and nothing below takes part.
 int scanFunctions(const char* text, FrontEndState* st);
 bool programHasFunctions();
+// Whether the last scan found a definition of a free name, whether or not it was refused.
+bool programDefinesFunctions();
 const FunctionInfo* findFunction(const char* name, int len);
 int functionCount();
 const FunctionInfo* functionAt(int i);
