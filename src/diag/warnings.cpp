@@ -624,6 +624,37 @@ void checkArrayUses(const DiagTokens& e) {
   }
 }
 
+// The start of the last statement of the block whose "}" is at index close: past the ";",
+// "{", "}" or "::" before the ";" that ends it; -1 when the block ends in no ";".
+int lastStatement(const DiagTokens& e, int close) {
+  if (close < 1 || !diagTokIs(e.at[close - 1], ";")) return -1;
+  int j = close - 2;
+  while (j >= 0 && !diagTokIs(e.at[j], ";") && !diagTokIs(e.at[j], "{") && !diagTokIs(e.at[j], "}") &&
+         !diagTokIs(e.at[j], "::"))
+    j--;
+  return j + 1;
+}
+
+// A function with a result whose body's last statement is no return, so that its end can be
+// reached: it returns 0 there.
+void checkFunctionEnds(const DiagTokens& e) {
+  Show a;
+  for (int i = 1; i + 1 < e.count; i++) {
+    const FunctionInfo* f = findFunction(e.at[i].p, e.at[i].len);
+    bool head = f && f->result != 'v' && (diagTokIs(e.at[i - 1], "int") || diagTokIs(e.at[i - 1], "double")) &&
+                diagTokIs(e.at[i + 1], "(");
+    if (!head) continue;
+    int brace = diagClosing(e, i + 1, "(", ")") + 1;
+    if (brace <= 0 || brace >= e.count || !diagTokIs(e.at[brace], "{")) continue;
+    int close = diagClosing(e, brace, "{", "}");
+    if (close < 0) continue;
+    int last = lastStatement(e, close);
+    if (last >= 0 && last < close && diagTokIs(e.at[last], "return")) continue;
+    diagReport("warning", e.at[close].src, "the end of `%s` can be reached without a `return`: the function then returns %s",
+               show(e.at[i], a), f->result == 'd' ? "0.0" : "0");
+  }
+}
+
 void diagWarnings() {
   DiagProgram& d = diagProgram;
   if (!d.source || !d.warnings || d.sourceWarned) return;
@@ -636,6 +667,7 @@ void diagWarnings() {
   checkWindows(e);
   checkOldDeclarations(e);
   checkArrayUses(e);
+  if (programHasFunctions()) checkFunctionEnds(e);
   diagWarnTruncations();
 }
 
