@@ -202,7 +202,9 @@ int readDefinitions(const char* text, FrontEndState* st) {
 // Whether the call whose name is at name and whose ")" is at close is used as a value: an
 // operator, "(", "," or "return" before it, or an operator after it.
 bool usedAsValue(const char* prev, int prevLen, const char* close) {
-  if (prevLen > 0 && (isOperatorChar(*prev) || tokenIs(prev, prevLen, "(") || tokenIs(prev, prevLen, ",") ||
+  // The ":" of a case label and the "::" of a label end the statement before.
+  bool label = tokenIs(prev, prevLen, ":") || tokenIs(prev, prevLen, "::");
+  if (prevLen > 0 && !label && (isOperatorChar(*prev) || tokenIs(prev, prevLen, "(") || tokenIs(prev, prevLen, ",") ||
                       tokenIs(prev, prevLen, "[") || tokenIs(prev, prevLen, "return") || tokenIs(prev, prevLen, "?")))
     return true;
   int len;
@@ -231,7 +233,8 @@ int checkCall(FrontEndState* st, const char* t, int len, const char* prev, int p
   int openLen;
   const char* open = next(t + len, &openLen);
   if (!tokenIs(open, openLen, "(") || !isNameTok(t, len) || isLanguageWord(t, len) || findBuiltin(t, len)) return 0;
-  if (tokenIs(prev, prevLen, "goto")) return 0;
+  // "c ? ( a ) : b": a lone "?" before "(" is the conditional operator.
+  if (tokenIs(prev, prevLen, "goto") || tokenIs(t, len, "?")) return 0;
   const Definition* d = findDefinition(t, len);
   if (!d) return refuse(st, Reason::kFuncUnknown, t);
   const char* close = findClosing(open, "(", ")", 0);

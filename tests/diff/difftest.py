@@ -24,7 +24,8 @@ never carried on into arithmetic that could make that bit visible. Gen(rng, exte
 gives the programs of the first rounds, which tools/perf/same_output.py compares across builds.
 With --cflow (Gen(rng, cflow=True)) programs also use C's control flow and its conversions:
 for loops, continue, switch, && and ||, the conditional expression, exponent literals, ints
-assigned to doubles and declarations; each has a method of its own below (cflow_stmt picks one).
+assigned to doubles, declarations and calls of functions defined at the top level; each has a
+method of its own below (cflow_stmt picks one).
 With --size BYTES a program grows to about that many bytes of source: more top-level
 statements, a loop counter of its own for every loop (first assigned where its loop starts),
 doubles set back to small values now and then, and expressions of up to 40 operators, so that statements need more than the 16 cells of
@@ -70,10 +71,12 @@ class Gen:
         self.conv_doubles = []  # the doubles that convert_stmt first assigns an int (--cflow)
         self.arrays_declared = set()  # the arrays of ARRAYS that array_stmt declared (--cflow)
         self.decl_count = 0     # the names decl_stmt has declared (--cflow)
+        self.int_vars = INT_VARS  # the variables expressions read: a function's own in its body
+        self.dbl_vars = DBL_VARS
 
     def int_leaf(self):
         if self.r.random() < 0.6:
-            v = self.r.choice(INT_VARS)
+            v = self.r.choice(self.int_vars)
             return v, v
         n = self.r.choice([0, 1, 2, 3, 7, 10, 100, 255, 1000, 65536, 2147483647, self.r.randint(-50, 50)])
         if n < 0:
@@ -108,7 +111,7 @@ class Gen:
             # |d / (d * d + 1)| is at most 0.5: the truncation is defined in C
             return ("int ( %s / ( %s * %s + 1.0 ) * 1000.0 )" % (d, d, d),
                     "((int)(%s / (%s * %s + 1.0) * 1000.0))" % (dc, dc, dc))
-        v = self.r.choice(INT_VARS)
+        v = self.r.choice(self.int_vars)
         op = self.r.choice(CMP)
         b, bc = self.int_expr(depth - 1)
         return "( %s %s %s )" % (v, op, b), "(%s %s %s)" % (v, op, bc)
@@ -116,7 +119,7 @@ class Gen:
     def dbl_leaf(self):
         k = self.r.random()
         if k < 0.55:
-            v = self.r.choice(DBL_VARS)
+            v = self.r.choice(self.dbl_vars)
             return v, v
         if k < 0.8:
             n = self.r.choice(["0.5", "1.0", "2.0", "3.25", "0.125", "10.0", "1.75"])
@@ -170,11 +173,11 @@ class Gen:
 
     def cond(self):
         if self.r.random() < 0.7:
-            v = self.r.choice(INT_VARS)
+            v = self.r.choice(self.int_vars)
             b, bc = self.small(lambda: self.int_expr(1), 2)
             op = self.r.choice(CMP)
             return "%s %s %s" % (v, op, b), "%s %s %s" % (v, op, bc)
-        v = self.r.choice(DBL_VARS)
+        v = self.r.choice(self.dbl_vars)
         if self.extended and self.r.random() < 0.3:
             b, bc = self.int_leaf()
         else:
@@ -618,9 +621,72 @@ class Gen:
             cout.append('%sprintf("%%f\\n", %s * 2);' % (pad, elc))
         return True
 
+    def in_function(self, ints, doubles, make):
+        """An expression of make() over a function's own variables."""
+        saved = self.int_vars, self.dbl_vars
+        self.int_vars, self.dbl_vars = ints, doubles
+        try:
+            return make()
+        finally:
+            self.int_vars, self.dbl_vars = saved
+
+    def definitions(self):
+        """The functions that func_stmt calls, defined at the top level between the main
+        program's first statements (in the twin before main): an int function of ints and a
+        double with a local and an early return, a double function, a recursive one on a
+        bounded argument, a void one that adds to a variable shared with the main program.
+        Every body reads only its parameters and its own variables, assigned first."""
+        ints, dbls = ["fa", "fb"], ["fx"]
+        e1, c1 = self.in_function(ints, dbls, lambda: self.small(lambda: self.int_expr(2), 4))
+        e2, c2 = self.in_function(ints + ["fq"], dbls, lambda: self.small(lambda: self.int_expr(2), 3))
+        e3, c3 = self.in_function(ints + ["fq"], dbls, lambda: self.small(lambda: self.int_expr(2), 3))
+        op = self.r.choice(CMP)
+        d1, dc1 = self.in_function(["fa"], dbls, lambda: self.small(lambda: self.dbl_expr(2), 4))
+        r1, rc1 = self.in_function(["fa"], dbls, lambda: self.small(lambda: self.int_expr(1), 2))
+        lj = ["int fsum = 0 ;",
+              "int fi ( int fa , int fb , double fx ) { fq = %s ; if ( fa %s %s ) return fq ; return %s ; }" % (e1, op, e2, e3),
+              "double fd ( double fx , int fa ) { return %s ; }" % d1,
+              "int fr ( int fa ) { if ( fa <= 0 ) return 1 ; return ( fa ^ fr ( fa - 1 ) ) + 1 ; }",
+              "void fv ( int fa ) { if ( fa < 0 ) return ; fsum += fa & 255 ; }",
+              "int fz ( int fa ) { return fa * 2 + %s ; }" % r1]
+        cc = ["static int fsum = 0;",
+              "static int fi(int fa, int fb, double fx) { int fq = %s; if (fa %s %s) return fq; return %s; }" % (c1, op, c2, c3),
+              "static double fd(double fx, int fa) { return %s; }" % dc1,
+              "static int fr(int fa) { if (fa <= 0) return 1; return (fa ^ fr(fa - 1)) + 1; }",
+              "static void fv(int fa) { if (fa < 0) return; fsum += fa & 255; }",
+              "static int fz(int fa) { return fa * 2 + %s; }" % rc1]
+        return lj, cc
+
+    def func_stmt(self, depth, out, cout, ind):
+        """calls of the functions of definitions(): as the value assigned, nested as arguments,
+        an int for a double parameter, in a condition, and a void call as a statement."""
+        pad = "  " * ind
+        v = self.r.choice(INT_VARS)
+        w = self.r.choice(DBL_VARS)
+        e, ec = self.small(lambda: self.int_expr(1), 2)
+        f, fc = self.small(lambda: self.int_expr(1), 2)
+        d, dc = self.small(lambda: self.dbl_expr(1), 2)
+        k = self.r.randrange(5)
+        if k == 0:
+            out.append("%s%s = fi ( %s , %s , %s ) ;" % (pad, v, e, f, d))
+            cout.append("%s%s = fi(%s, %s, %s);" % (pad, v, ec, fc, dc))
+        elif k == 1:
+            out.append("%s%s = fd ( %s , fz ( %s ) ) ;" % (pad, w, e, f))
+            cout.append("%s%s = fd(%s, fz(%s));" % (pad, w, ec, fc))
+        elif k == 2:
+            out.append("%s%s += fr ( ( %s ) & 7 ) ;" % (pad, v, e))
+            cout.append("%s%s += fr((%s) & 7);" % (pad, v, ec))
+        elif k == 3:
+            out.append("%sfv ( %s ) ; printi ( fsum ) ; printc ( 32 ) ;" % (pad, e))
+            cout.append('%sfv(%s); printf("%%d ", fsum);' % (pad, ec))
+        else:
+            out.append("%sif ( %s < fi ( fz ( %s ) , %s , %s ) ) %s ++ ; else %s = %s ;" % (pad, v, e, v, w, v, w, d))
+            cout.append("%sif (%s < fi(fz(%s), %s, %s)) %s++; else %s = %s;" % (pad, v, ec, v, w, v, w, dc))
+        return True
+
     def cflow_stmt(self, depth, out, cout, ind):
         makers = [self.for_stmt, self.switch_stmt, self.logic_stmt, self.convert_stmt, self.array_stmt, self.decl_stmt,
-                  self.arraysrc_stmt]
+                  self.arraysrc_stmt, self.func_stmt]
         return self.r.choice(makers)(depth, out, cout, ind)
 
     def stmt(self, depth, out, cout, ind):
@@ -740,10 +806,13 @@ class Gen:
             n = self.r.choice(["0.5", "1.25", "2.0", "3.5", "0.1"])
             out.append("%s = %s ;" % (v, n))
             cout.append("%s = %s;" % (v, n))
+        functions = []
         if self.cflow:
             for k, (t, d, init) in enumerate(self.SRC_ARRAYS):
                 sizes = " ".join("[ %d ]" % n for n in d)
                 out.append("%s el%d %s%s ;" % (t, k, sizes, " = { %s }" % init if init else ""))
+            lj, functions = self.definitions()
+            out.extend(lj)
         if not self.size:
             for _ in range(self.r.randint(4, 14)):
                 self.stmt(3, out, cout, 0)
@@ -789,7 +858,7 @@ class Gen:
                       for k, (t, d) in enumerate(self.ARRAYS)]
             arrays += ["static %s el%d%s%s;" % (t, k, "".join("[%d]" % n for n in d), " = {%s}" % init.replace(" ", "") if init else "")
                        for k, (t, d, init) in enumerate(self.SRC_ARRAYS)]
-            decls[decls.index("int main(void) {"):decls.index("int main(void) {")] = arrays
+            decls[decls.index("int main(void) {"):decls.index("int main(void) {")] = arrays + functions
             decls += ["  int i00, i01, i02, i03;", "  double f00, f01;"]
         c = "\n".join(decls + ["  " + l for l in cout] + ["  return 0;", "}"]) + "\n"
         return "\n".join(out) + "\n", c
