@@ -313,7 +313,7 @@ namespace {
 struct TypingTables {
   NameTable names;
   LabelTable labels;
-  NameTable frame;  // the names of the function being written
+  NameTable* frame;  // the names of the function being written, taken at the first function
 };
 }  // namespace
 
@@ -557,8 +557,8 @@ static int typeFunction_ph0(FrontEndState* st, const char* il, const char* p, co
   char kept = *cut;
   *cut = 0;
   const char* failLine = p;
-  int r = inferFrameTypes_ph0(p, &tables->frame, &tables->names, &failLine);
-  const char* mainName = r < 0 ? nullptr : mainVariableAt_ph0(p, tables->frame, tables->names);
+  int r = inferFrameTypes_ph0(p, tables->frame, &tables->names, &failLine);
+  const char* mainName = r < 0 ? nullptr : mainVariableAt_ph0(p, *tables->frame, tables->names);
   *cut = kept;
   if (r < 0) return fail_ph0(st, il, failLine, r);
   if (!mainName) return 0;
@@ -575,6 +575,9 @@ static int emitFunction_ph0(FrontEndState* st, const char* il, const char** p, c
                             TypingTables* tables) {
   const char* func = *p;
   const char* end = functionEnd(func);
+  // Taken only here, so that a program without functions leaves memory as it was laid out.
+  if (!tables->frame) tables->frame = static_cast<NameTable*>(calloc(1, sizeof(NameTable)));
+  if (!tables->frame) return fail_ph0(st, il, func, kErrMargin);
   int r = typeFunction_ph0(st, il, func, end, tables);
   if (r < 0) return endFrame_ph0(), r;
   char* body = *out;
@@ -582,7 +585,7 @@ static int emitFunction_ph0(FrontEndState* st, const char* il, const char** p, c
   for (;;) {
     q = nextOpLine(q);
     if (!*q || hasPrefix(q, "fend ")) break;
-    r = emitNextLine_ph0(st, il, &q, out, outEnd, &tables->frame, &tables->labels);
+    r = emitNextLine_ph0(st, il, &q, out, outEnd, tables->frame, &tables->labels);
     if (r < 0) return endFrame_ph0(), r;
   }
   char head[kLineMargin];
@@ -590,7 +593,7 @@ static int emitFunction_ph0(FrontEndState* st, const char* il, const char** p, c
   int number = functionNumber_ph0(func);
   char* headEnd = writeFunctionNumber(formatLine(head, "n4func "), number);
   headEnd = formatLine(headEnd, " %s %s ", resultSuffix_ph0(func), params);
-  headEnd = formatLine(writeDecimal(headEnd, static_cast<uint32_t>(frameSlots_ph0(tables->frame)), 1), "\n");
+  headEnd = formatLine(writeDecimal(headEnd, static_cast<uint32_t>(frameSlots_ph0(*tables->frame)), 1), "\n");
   endFrame_ph0();
   size_t n = static_cast<size_t>(headEnd - head);
   if (!hasRoom(*out, outEnd, n + kLineMargin)) return fail_ph0(st, il, func, kErrMargin);
