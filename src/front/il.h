@@ -18,10 +18,22 @@
 //              | "chk " temp " " operand " " size "\n"      temp = operand, 0 <= it < size
 //              | "load " temp " " var " " operand "\n"      temp = var [ operand ] (the flat index)
 //              | "store " var " " operand " " operand "\n"  var [ first ] = second
+//              | "func " var " " result " " count "\n"      a definition begins: its name, result
+//                                                              and count of parameters
+//              | "param " type " " var "\n"                 its parameters in order, right after it
+//              | "ret " result [ " " operand ] "\n"         return (the operand of the result's
+//                                                              type; none for "void")
+//              | "fend " var "\n"                           the end of the definition's body
+//              | "arg " type " " index " " operand "\n"     argument index of the call that follows
+//              | "call " result " " var " " count " " dest "\n"   dest = var ( the arguments );
+//                                                              dest "$nul" drops the result
 //              | "asm \"" op-line "\"\n"                      built-in call line
 //              | "asm \"" op-line "\" "                       asm statement: the next line
 //                                                              follows on the same text line
 //   type      := "int" | "double"
+//   result    := type | "void"
+//   count, index := decimal; the arguments are numbered from 0
+//   dest      := temp | "$nul"
 //   incdec    := "++" | "--"
 //   prefix    := "-" | "~" | "!" | "double" | "int" | "+" | "." | math
 //   math      := "sqrt" | "sin" | "cos" | "fabs" | "floor"    built-ins computed inline
@@ -64,6 +76,26 @@
 //   =3 + $00004003 $00003002 $00002001
 //   load $00005004 m $00004003
 //   =2 = x $00005004                         an element's temporary keeps its name
+//
+// A definition stands in place, jumped around; every argument is computed first, into a
+// temporary of its own unless it is a constant or a temporary already (for a double parameter
+// a fresh one always, which takes the conversion of an int), then the "arg" lines from the
+// last to the first right before the "call". "int gcd ( int a , int b ) { while ( b != 0 ) {
+// t = a % b ; a = b ; b = t ; } return a ; } x = gcd ( 12 , 18 ) ;" compiles to:
+//
+//   goto $L00000005
+//   func gcd int 2
+//   param int a
+//   param int b
+//   ifgoto b ##s20#00000000$ 0 $L00000003     the while loop, as in the main program
+//   ...
+//   ret int a
+//   fend gcd
+//   :: $L00000005
+//   arg int 1 ##s20#00000012$
+//   arg int 0 ##s20#0000000C$
+//   call int gcd 2 $00000000                  dest last, so that "x =" does not take it over
+//   =2 = x $00000000
 //
 // Temporaries: a new one is named after tempCounter, which then grows by kTempStep; bits 0-11
 // are the slot in tempNames and count the temporaries of one statement, bits 12-31 count all
