@@ -23,6 +23,7 @@
 // The entry checks the room of the run stack with BOUND against the runtime context's pair of
 // bounds, which the runtime tells apart from an index check: a frame that would pass the
 // lowest address stops the run with a stack overflow at the entry, before it writes a byte.
+#include <cstdlib>
 #include <cstring>
 
 #include "codegen/ph2.h"
@@ -42,12 +43,31 @@ struct FunctionState {
 
 static FunctionState current;
 // The memory operand of every slot of the open function, made at its entry: the caches keep
-// pointers to them while the function is compiled.
-static char slotOperands[kMaxFrameSlots][kFrameOperandSize];
+// pointers to them while the function is compiled. Taken from the heap as frames grow, so
+// that a program without functions costs nothing.
+using SlotOperand = char[kFrameOperandSize];
+static SlotOperand* slotOperands = nullptr;
+static uint32_t slotRoom = 0;
 
-static constexpr const char* kEpilogue = "MOV $ESP $EBP\nPOP $EBP\nRET\n";
+// Room for the operands of slots frame slots; false when the heap refuses.
+static bool slotOperandRoom(uint32_t slots) {
+  if (slots <= slotRoom) return true;
+  void* p = realloc(slotOperands, static_cast<size_t>(slots) * sizeof(SlotOperand));
+  if (!p) return false;
+  slotOperands = static_cast<SlotOperand*>(p);
+  slotRoom = slots;
+  return true;
+}
 
-void resetFunctions() { current = FunctionState{}; }
+// The compilation that defined each function, by number: a serial a compilation, so that
+// nothing needs clearing.
+static uint32_t definedIn[kMaxFunctions + 1];
+static uint32_t compilation = 0;
+
+void resetFunctions() {
+  current = FunctionState{};
+  compilation++;
+}
 
 bool callPending() { return current.argCount > 0; }
 
@@ -97,10 +117,7 @@ static bool readCount(const char* tok, int32_t most, uint32_t* n) {
   return true;
 }
 
-// n4func F type params slots: the entry. The frame's slots below the parameters are pushed as
-// zeros, one more where that keeps ESP a multiple of 16 away from the caller's (a frame takes
-// the arguments, the return address and EBP besides them), so that built-ins called inside a
-// function see the stack aligned as in the main program.
+// n4func F type params slots: the entry (writeFunctionEntry, text/x86.h).
 char* genFuncBegin_ph2(const char*, const char* const* tokens, char* out, BackEndState* st) {
   uint32_t fn, params, slots;
   char result = resultLetter(tokens[2]);
@@ -108,29 +125,22 @@ char* genFuncBegin_ph2(const char*, const char* const* tokens, char* out, BackEn
       !readCount(tokens[3], kMaxParameters, &params) || !readCount(tokens[4], kMaxFrameSlots, &slots) || params > slots)
     return failFunction_ph2(kErrOperand, Reason::kFunctionForm, tokens[1], out, st);
   if (current.open) return failFunction_ph2(kErrForm, Reason::kFunctionPlace, tokens[1], out, st);
-  uint32_t locals = slots - params;
-  if ((params + locals + 1) % 2 != 0) locals++;
-  if (st->asmEnd - out < kLineMargin + 20L * static_cast<long>(locals)) return failFunction_ph2(kErrMargin, Reason::kNone, nullptr, out, st);
+  if (definedIn[fn] == compilation) return failFunction_ph2(kErrForm, Reason::kFunctionTwice, tokens[1], out, st);
+  definedIn[fn] = compilation;
+  uint32_t locals = frameLocals(params, slots);
+  if (st->asmEnd - out < functionEntryRoom(locals) || !slotOperandRoom(slots))
+    return failFunction_ph2(kErrMargin, Reason::kNone, nullptr, out, st);
   current = {true, result, tokens[1], params, slots, 0, 0};
   for (uint32_t k = 0; k < slots; k++) writeFrameOperand(slotOperands[k], k, params);
-
-  char bounds[16];
-  *writeDecimal(bounds, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(st->runtime)) + kStackBoundsOffset, 1) = 0;
-  char frame[16];
-  frame[0] = 'c';
-  *writeDecimal(frame + 1, kFrameSlotSize * locals, 1) = 0;
-  out = formatLine(out, "label %s\nPUSH $EBP\nMOV $EBP $ESP\nMOV $EAX $ESP\n", tokens[1]);
-  if (locals > 0) out = formatLine(out, "SUB $EAX %s\n", frame);
-  out = formatLine(out, "BOUND $EAX M[%s]\n", bounds);
-  if (locals > 0) out = formatLine(out, "XOR $EAX $EAX\n");
-  for (uint32_t k = 0; k < 2 * locals; k++) out = formatLine(out, "PUSH $EAX\n");
+  uint32_t bounds = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(st->runtime)) + kStackBoundsOffset;
+  out = writeFunctionEntry(out, tokens[1], locals, bounds);
   forgetAll_ph2(st);
   return out;
 }
 
 // The epilogue, after the result is in place.
 static char* leaveFunction_ph2(char* out, BackEndState* st) {
-  out = formatLine(out, kEpilogue);
+  out = formatLine(out, kFunctionExit);
   forgetAll_ph2(st);
   return out;
 }

@@ -208,6 +208,7 @@ const char* faultWords(int sig) {
     case SIGSEGV: return "a bad memory access";
     case SIGILL: return "an illegal instruction";
     case kIndexFault: return "an index out of range";
+    case kStackFault: return "a stack overflow: the calls nest deeper than the run stack holds";
 #ifdef SIGBUS  // the Win32 C library has neither
     case SIGBUS: return "a bus error";
     case SIGTRAP: return "a trap (a breakpoint or the trap flag)";
@@ -380,6 +381,35 @@ int locateElement(const char* line) {
 
 int diagLocateElement(const char* line) { return locateElement(line); }
 
+int diagLocateFaultLine(const char* line, int ordinal, int sig) {
+  if (!diagTypesReady()) return -1;
+  // An asm statement's line ends at its closing quote: the asm statements after it may stand
+  // on the same IL line.
+  if (hasPrefix(line, "asm \"")) {
+    // Only a call line of its own calls a built-in: the search for one would go on past an
+    // asm statement's closing quote into the statements after it.
+    const BuiltinEntry* b = hasPrefix(line, "asm \"n1call_ext ") ? diagCalledBuiltin(line) : nullptr;
+    if (b) return locateCall(b, ordinal);
+    char text[256];
+    size_t len = strcspn(line + 5, "\"\n");
+    if (len >= sizeof text) len = sizeof text - 1;
+    memcpy(text, line + 5, len);
+    text[len] = 0;
+    return locateAsm(text);
+  }
+  const char* tok[kMaxTokens];
+  int n = splitLine(line, tok);
+  if (n <= 0) return -1;
+  int at = -1;
+  if (sig == kIndexFault && (tokenEquals(tok[0], "chk") || tokenEquals(tok[0], "load") || tokenEquals(tok[0], "store"))) {
+    at = locateElement(line);
+  } else {
+    at = locateDivision(tok, n, ordinal);
+    if (at < 0) at = locateOperation(tok, n, ordinal);
+  }
+  return at;
+}
+
 bool diagReportFaultLine(const char* line, int ordinal, int sig) {
   char index[96];
   const char* what = faultWords(sig);
@@ -388,25 +418,14 @@ bool diagReportFaultLine(const char* line, int ordinal, int sig) {
              static_cast<int>(runIndexFault.last));
     what = index;
   }
-  if (!diagTypesReady()) return false;
-  const char* tok[kMaxTokens];
-  int n = splitLine(line, tok);
-  if (n <= 0) return false;
-  int at = -1;
-  if (sig == kIndexFault && (tokenEquals(tok[0], "chk") || tokenEquals(tok[0], "load") || tokenEquals(tok[0], "store"))) {
-    at = locateElement(line);
-  } else if (tokenEquals(tok[0], "asm")) {
-    // Only a call line of its own calls a built-in: the search for one would go on past an
-    // asm statement's closing quote into the statements after it.
-    const BuiltinEntry* b = hasPrefix(line, "asm \"n1call_ext ") ? diagCalledBuiltin(line) : nullptr;
-    at = b ? locateCall(b, ordinal) : locateAsm(line + 5);
-  } else {
-    at = locateDivision(tok, n, ordinal);
-    if (at < 0) at = locateOperation(tok, n, ordinal);
-  }
+  int at = diagLocateFaultLine(line, ordinal, sig);
   if (at < 0) return false;
   diagReport("error", diagExpOffset(at), "the run stopped here: %s", what);
   return true;
+}
+
+void diagReportStackFault(int at) {
+  diagReport("error", diagExpOffset(at), "the run stopped here: %s", faultWords(kStackFault));
 }
 
 // The statements that can raise the signal, for a fault outside the compiled code: the int

@@ -253,6 +253,11 @@ void diagBackFatal();
 void diagBackEndHooks();
 bool diagReportFaultLine(const char* line, int ordinal, int sig);
 void diagReportFaultSites(int sig);
+// The expanded index of the statement of the IL line at line (the ordinal-th of equal lines)
+// that raised the signal, or -1 when it cannot be placed; and, for a stack overflow (its
+// statement a call), the error at the call.
+int diagLocateFaultLine(const char* line, int ordinal, int sig);
+void diagReportStackFault(int at);
 
 // "Did you mean" (nearname.cpp): the edit distance of two words (an exchange of two neighbours
 // counting 1), limit + 1 for any farther; and the nearest of candidates offered one by one to

@@ -174,25 +174,95 @@ const char* ilLineOf(const char* il, int index, int* ordinal) {
   return found;
 }
 
-void onRunFault(int sig, unsigned long address) {
-  const DiagRun* run = runPasses(kPassStatement);
+// The op record whose code holds the address, or -1 outside the compiled code.
+int opRecordAt(unsigned long address) {
   const DiagProgram& d = diagProgram;
   const DiagAsmRecord* asmRecords = d.asmRecords;
-  const DiagOpRecord* opRecords = d.opRecords;
-  if (run->failedPass > kPassStatement && d.asmCount > 0 && d.opCount > 0 && address >= asmRecords[0].address &&
-      address < asmRecords[d.asmCount - 1].address + kLineMargin) {
-    int a = d.asmCount - 1;
-    while (a > 0 && asmRecords[a].address > address) a--;
-    long offset = asmRecords[a].textOffset;
-    int o = d.opCount - 1;
-    while (o > 0 && opRecords[o].asmOffset > offset) o--;
-    // Its number among the op text's lines, counted from n0sysEnt, the first line compiled.
-    int index = 0;
-    for (const char* p = opRecords[0].line; p < opRecords[o].line; p++)
-      if (*p == '\n') index += !isConversionLine(p + 1);
-    int ordinal = 0;
-    const char* il = ilLineOf(run->text[kPassStatement], index, &ordinal);
-    if (il && diagReportFaultLine(il, ordinal, sig)) return;
+  if (d.asmCount == 0 || d.opCount == 0 || address < asmRecords[0].address ||
+      address >= asmRecords[d.asmCount - 1].address + kLineMargin)
+    return -1;
+  int a = d.asmCount - 1;
+  while (a > 0 && asmRecords[a].address > address) a--;
+  long offset = asmRecords[a].textOffset;
+  int o = d.opCount - 1;
+  while (o > 0 && d.opRecords[o].asmOffset > offset) o--;
+  return o;
+}
+
+// The IL line of op record o in the IL text il, and its ordinal among equal lines.
+const char* ilLineOfRecord(const char* il, int o, int* ordinal) {
+  const DiagOpRecord* opRecords = diagProgram.opRecords;
+  // Its number among the op text's lines, counted from n0sysEnt, the first line compiled.
+  int index = 0;
+  for (const char* p = opRecords[0].line; p < opRecords[o].line; p++)
+    if (*p == '\n') index += !isConversionLine(p + 1);
+  *ordinal = 0;
+  return ilLineOf(il, index, ordinal);
+}
+
+// Whether op record o lies inside a function: an entry line before it, and no end after that.
+bool insideFunction(int o) {
+  const DiagOpRecord* r = diagProgram.opRecords;
+  for (int k = o; k >= 0; k--) {
+    if (hasPrefix(r[k].line, "n4func ")) return true;
+    if (hasPrefix(r[k].line, "n1fend ")) return false;
+  }
+  return false;
+}
+
+// The expanded index of the statement whose code holds the address, or -1.
+int statementAt(const char* il, unsigned long address, int sig, int* record) {
+  *record = opRecordAt(address);
+  if (*record < 0) return -1;
+  int ordinal;
+  const char* line = ilLineOfRecord(il, *record, &ordinal);
+  return line ? diagLocateFaultLine(line, ordinal, sig) : -1;
+}
+
+constexpr int kCallsShown = kCallsKept;   // the notes of a backtrace before "... more calls"
+
+// The notes of the calls on the way to a fault, innermost first, from call k of the chain
+// the runtime read: each at its call, up to the call from the main program.
+void reportCalls(const char* il, int k) {
+  const CallChain& c = runCallChain;
+  int shown = 0, last = -1;
+  for (; k < c.kept; k++) {
+    int record;
+    // The return address follows the call: the byte before it is the call's.
+    int at = statementAt(il, c.returns[k] - 1, 0, &record);
+    if (record < 0) return;
+    if (at >= 0 && shown < kCallsShown) {
+      diagReport("note", diagExpOffset(at), "called from here");
+      shown++;
+      last = at;
+    }
+    if (!insideFunction(record)) return;
+  }
+  if (c.total > c.kept && last >= 0) diagReport("note", diagExpOffset(last), "... and %d more calls", c.total - c.kept);
+}
+
+void onRunFault(int sig, unsigned long address) {
+  const DiagRun* run = runPasses(kPassStatement);
+  if (run->failedPass > kPassStatement) {
+    const char* il = run->text[kPassStatement];
+    if (sig == kStackFault) {
+      // At the entry of the function called one call too deep: the error is at that call.
+      int record;
+      int at = runCallChain.kept > 0 ? statementAt(il, runCallChain.returns[0] - 1, 0, &record) : -1;
+      if (at >= 0) {
+        diagReportStackFault(at);
+        if (insideFunction(record)) reportCalls(il, 1);
+        return;
+      }
+    } else {
+      int o = opRecordAt(address);
+      int ordinal = 0;
+      const char* line = o >= 0 ? ilLineOfRecord(il, o, &ordinal) : nullptr;
+      if (line && diagReportFaultLine(line, ordinal, sig)) {
+        if (insideFunction(o)) reportCalls(il, 0);
+        return;
+      }
+    }
   }
   diagReportFaultSites(sig);
 }

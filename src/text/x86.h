@@ -110,3 +110,35 @@ constexpr const char* kDoubleResultCell = "f251";
 // RuntimeContext.
 // keep in step with RuntimeContext::stackBounds in runtime/runtime.h (checked there)
 constexpr int kStackBoundsOffset = kFpSaveSlots * kFpSaveStride + 8;
+
+// The padded count of a frame's slots below its parameters: one more where that keeps ESP a
+// multiple of 16 away from the caller's (a frame takes the arguments, the return address and
+// EBP besides them), so that built-ins called inside a function see the stack aligned as in
+// the main program.
+inline uint32_t frameLocals(uint32_t params, uint32_t slots) {
+  uint32_t locals = slots - params;
+  return (params + locals + 1) % 2 != 0 ? locals + 1 : locals;
+}
+
+// The bytes a function's entry writes at most for its frame's slots below the parameters.
+inline long functionEntryRoom(uint32_t locals) { return 256 + 20L * static_cast<long>(locals); }
+
+// A function's entry, for both code generators: its label, EBP saved and set, the frame's room
+// checked against the run stack's bounds at boundsAddress (BOUND), and the slots below the
+// parameters pushed as zeros. Returns the end of the text written.
+inline char* writeFunctionEntry(char* out, const char* fn, uint32_t locals, uint32_t boundsAddress) {
+  char bounds[16];
+  *writeDecimal(bounds, boundsAddress, 1) = 0;
+  char frame[16];
+  frame[0] = 'c';
+  *writeDecimal(frame + 1, 8 * locals, 1) = 0;
+  out = formatLine(out, "label %s\nPUSH $EBP\nMOV $EBP $ESP\nMOV $EAX $ESP\n", fn);
+  if (locals > 0) out = formatLine(out, "SUB $EAX %s\n", frame);
+  out = formatLine(out, "BOUND $EAX M[%s]\n", bounds);
+  if (locals > 0) out = formatLine(out, "XOR $EAX $EAX\n");
+  for (uint32_t k = 0; k < 2 * locals; k++) out = formatLine(out, "PUSH $EAX\n");
+  return out;
+}
+
+// A function's way back, its result in place: the frame dropped, EBP restored, RET.
+constexpr const char* kFunctionExit = "MOV $ESP $EBP\nPOP $EBP\nRET\n";

@@ -235,6 +235,25 @@ const Form kForms[] = {
     {"8B 84 05 00 00 00 00", "MOV $EAX M[$EBP+$EAX*1+0]",  "mov eax,DWORD PTR [ebp+eax*1+0x0]"},
     {"03 94 84 08 00 00 00", "ADD $EDX M[$ESP+$EAX*4+8]",  "add edx,DWORD PTR [esp+eax*4+0x8]"},
     {"DB 04 BD A+4",      "FILD M[$EDI*4+A4]",             "fild DWORD PTR [edi*4+A+4]"},
+    // functions: frame slots below EBP, arguments through ESP (a SIB byte), the frame set up
+    // and left, the stack check's pair at an absolute address, and calls to a function's label
+    {"8B 85 F8 FF FF FF", "MOV $EAX M[$EBP-8]",            "mov eax,DWORD PTR [ebp-0x8]"},
+    {"89 85 F0 FF FF FF", "MOV M[$EBP-16] $EAX",           "mov DWORD PTR [ebp-0x10],eax"},
+    {"DD 85 08 00 00 00", "FLD M[$EBP+8]",                 "fld QWORD PTR [ebp+0x8]"},
+    {"DD 9D E8 FF FF FF", "FSTP M[$EBP-24]",               "fstp QWORD PTR [ebp-0x18]"},
+    {"DD 9C 24 00 00 00 00", "FSTP Q[$ESP+0]",             "fstp QWORD PTR [esp+0x0]"},
+    {"8B 84 24 08 00 00 00", "MOV $EAX M[$ESP+8]",         "mov eax,DWORD PTR [esp+0x8]"},
+    {"55",                "PUSH $EBP",                     "push ebp"},
+    {"5D",                "POP $EBP",                      "pop ebp"},
+    {"50",                "PUSH $EAX",                     "push eax"},
+    {"8B EC",             "MOV $EBP $ESP",                 "mov ebp,esp"},
+    {"8B C4",             "MOV $EAX $ESP",                 "mov eax,esp"},
+    {"8B E5",             "MOV $ESP $EBP",                 "mov esp,ebp"},
+    {"83 EC 08",          "SUB $ESP c8",                   "sub esp,0x8"},
+    {"83 C4 10",          "ADD $ESP c16",                  "add esp,0x10"},
+    {"62 05 G+0",         "BOUND $EAX M[G+0]",             "bound eax,QWORD PTR ds:G+0"},
+    {"E8 00 00 00 00 C3", "CALL F0001\nlabel F0001\nRET", "call C+5 ; ret"},
+    {"C3 E8 FA FF FF FF", "label F0002\nRET\nCALL F0002", "ret ; call C+0"},
 };
 // clang-format on
 

@@ -541,6 +541,29 @@ const std::vector<BackCase>& backCases() {
        "1:27: error: `s3ld_s20 i000 a0002 i001` names the array `a0002`, which no declaration before it gives", Reason::kArrayUndeclared},
       {"asm \"s3st_f40 a0000 i000 f001\" asm \"n3array a0000 f40 5\"", "1:1: error: `s3st_f40 a0000 i000 f001` names the array `a0000`",
        Reason::kArrayUndeclared},
+      // ---- functions, back end ----
+      {"asm \"s2cp_s20 l0000 i000\"", "1:1: error: `s2cp_s20 l0000 i000` names a frame slot outside a function", Reason::kFrameSlotOutside},
+      {"asm \"n4func F0001 s20 1 2\" asm \"s2cp_s20 l0002 i000\" asm \"n1fend F0001\"",
+       "1:28: error: `s2cp_s20 l0002 i000` names a frame slot past the frame of its function", Reason::kFrameSlotRange},
+      // a function inside another, a return of the other type, an end of another function
+      {"asm \"n4func F0001 s20 0 0\" asm \"n4func F0002 s20 0 0\"", "1:28: error: `n4func F0002 s20 0 0` stands where no function",
+       Reason::kFunctionPlace},
+      {"asm \"n4func F0001 s20 0 0\" asm \"s1ret_f40 f000\"", "1:28: error: `s1ret_f40 f000` stands where no function", Reason::kFunctionPlace},
+      {"asm \"n4func F0001 n00 0 0\" asm \"n1fend F0002\"", "1:28: error: `n1fend F0002` stands where no function", Reason::kFunctionPlace},
+      {"asm \"n0ret\"", "1:1: error: `n0ret` stands where no function", Reason::kFunctionPlace},
+      {"asm \"n4func F0001 s20 3 2\"", "1:1: error: `n4func F0001 s20 3 2` is no function's begin: it takes `F` and a number, `s20`, "
+       "`f40` or `n00`, at most 255 parameters and a frame of at most 65535 slots", Reason::kFunctionForm},
+      {"asm \"n4func F0001 i32 0 0\"", "1:1: error: `n4func F0001 i32 0 0` is no function's begin", Reason::kFunctionForm},
+      // an argument missing, one out of order, a line between the arguments and the call
+      {"asm \"s2arg_s20 1 i000\" asm \"n2call F0001 3\"", "1:24: error: `n2call F0001 3`: a call's arguments come right before it",
+       Reason::kCallArguments},
+      {"asm \"s2arg_s20 1 i000\" asm \"s2arg_s20 1 i001\"", "1:24: error: `s2arg_s20 1 i001`: a call's arguments come right before it",
+       Reason::kCallArguments},
+      {"asm \"s2arg_s20 0 i000\" asm \"n1label L000000001\"", "1:24: error: `n1label L000000001`: a call's arguments come right before it",
+       Reason::kCallArguments},
+      {"asm \"n2call F0007 0\"", "1:1: error: `CALL F0007` calls a function that is never defined", Reason::kFunctionUndefined},
+      {"asm \"n1jmp L000000001\" asm \"n4func F0001 n00 0 0\" asm \"n1fend F0001\" asm \"n4func F0001 f40 1 1\" asm \"n1fend F0001\" "
+       "asm \"n1label L000000001\"", "1:70: error: `n4func F0001 f40 1 1` defines a function that is already defined", Reason::kFunctionTwice},
   };
   return kCases;
 }

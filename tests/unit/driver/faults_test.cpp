@@ -140,3 +140,77 @@ TEST(RunFaults, AnEndlessProgramEndsByItsSignal) {
 }
 
 }  // namespace
+
+// Function 1 recursing (f1 n = f1 (n + 1), a frame of frameSlots), function 2 dividing 100 by
+// its argument, function 3 calling 2 and function 4 reading element n of a0000 (4 ints):
+// lines 2 to 20 of the programs below, which call them from line 21 on.
+std::string functionsHead(int frameSlots) {
+  return "asm \"n3array a0000 s20 4\"\n"
+         "asm \"n1jmp L000000099\"\n"
+         "asm \"n4func F0001 s20 1 " + std::to_string(frameSlots) + "\"\n"
+         "asm \"s3add_s20 l0001 l0000 c##s20#00000001$\"\n"
+         "asm \"s2arg_s20 0 l0001\"\n"
+         "asm \"s3call_s20 l0001 F0001 1\"\n"
+         "asm \"s1ret_s20 l0001\"\n"
+         "asm \"n1fend F0001\"\n"
+         "asm \"n4func F0002 s20 1 2\"\n"
+         "asm \"s3div_s20 l0001 c##s20#00000064$ l0000\"\n"
+         "asm \"s1ret_s20 l0001\"\n"
+         "asm \"n1fend F0002\"\n"
+         "asm \"n4func F0003 s20 1 2\"\n"
+         "asm \"s2arg_s20 0 l0000\"\n"
+         "asm \"s3call_s20 l0001 F0002 1\"\n"
+         "asm \"s1ret_s20 l0001\"\n"
+         "asm \"n1fend F0003\"\n"
+         "asm \"n4func F0004 s20 1 2\"\n"
+         "asm \"s3ld_s20 l0001 a0000 l0000\"\n"
+         "asm \"n1fend F0004\"\n"
+         "asm \"n1label L000000099\" printc ( 65 ) ;\n";
+}
+
+// Whether the messages come in text in this order, each after the one before.
+bool inOrder(const std::string& text, const std::vector<std::string>& messages) {
+  size_t at = 0;
+  for (const std::string& m : messages) {
+    at = text.find(m, at);
+    if (at == std::string::npos) return false;
+    at += m.size();
+  }
+  return true;
+}
+
+// A run fault inside a function stops the run as in the main program, in both tiers, located
+// at its statement and followed by the calls on the way to it, innermost first; recursion past
+// the run stack stops with a stack overflow at the call one too deep, its chain cut short.
+TEST(RunFaults, AFaultInsideFunctionsIsLocatedWithItsCalls) {
+  struct Case {
+    const char* name;
+    int frameSlots;
+    const char* calls;
+    const char* runError;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"division in a nested call", 2, "x = 0 ;\nasm \"s2arg_s20 0 g032\"\nasm \"s3call_s20 g033 F0003 1\"\n",
+       "arithmetic fault (division by zero or overflow)",
+       {":10:1: error: the run stopped here: an int division or remainder by zero", ":15:1: note: called from here",
+        ":24:1: note: called from here"}},
+      {"index in a call", 2, "$i00 = 4 ;\nasm \"s2arg_s20 0 i000\"\nasm \"n2call F0004 1\"\n", "index out of range",
+       {":19:1: error: the run stopped here: index 4 is out of range: it must be 0 to 3", ":24:1: note: called from here"}},
+      {"endless recursion", 2, "asm \"s2arg_s20 0 c##s20#00000000$\"\nasm \"n2call F0001 1\"\n", "stack overflow",
+       {":6:1: error: the run stopped here: a stack overflow", ":6:1: note: called from here", "note: ... and "}},
+      {"endless recursion, large frames", 30000, "asm \"s2arg_s20 0 c##s20#00000000$\"\nasm \"n2call F0001 1\"\n", "stack overflow",
+       {":6:1: error: the run stopped here: a stack overflow", ":6:1: note: called from here", "note: ... and "}},
+  };
+  for (const Case& c : cases) {
+    std::string source = sourceFile(functionsHead(c.frameSlots) + c.calls + "printc ( 66 ) ;\n");
+    for (const char* tier : {"", "-O "}) {
+      SCOPED_TRACE(std::string(c.name) + " " + tier);
+      RunResult r = runLinejit(tier + source);
+      EXPECT_EQ(r.status, 1) << r.out << r.err;
+      EXPECT_EQ(r.out, std::string("Arun error: ") + c.runError + "\n");
+      EXPECT_TRUE(inOrder(r.err, c.messages)) << r.err.substr(0, 2000);
+      EXPECT_TRUE(onlyLocatedMessages(r.err, true)) << r.err.substr(0, 2000);
+    }
+  }
+}
