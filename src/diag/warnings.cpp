@@ -635,8 +635,8 @@ int lastStatement(const DiagTokens& e, int close) {
   return j + 1;
 }
 
-// A function with a result whose body's last statement is no return, so that its end can be
-// reached: it returns 0 there.
+// A function with a result whose body's last statement is no return (nor an else that
+// returns), so that its end can be reached: it returns 0 there.
 void checkFunctionEnds(const DiagTokens& e) {
   Show a;
   for (int i = 1; i + 1 < e.count; i++) {
@@ -649,6 +649,8 @@ void checkFunctionEnds(const DiagTokens& e) {
     int close = diagClosing(e, brace, "{", "}");
     if (close < 0) continue;
     int last = lastStatement(e, close);
+    // "... else return e ;" ends an if-else chain whose last branch returns.
+    if (last >= 0 && last + 1 < close && diagTokIs(e.at[last], "else")) last++;
     if (last >= 0 && last < close && diagTokIs(e.at[last], "return")) continue;
     diagReport("warning", e.at[close].src, "the end of `%s` can be reached without a `return`: the function then returns %s",
                show(e.at[i], a), f->result == 'd' ? "0.0" : "0");
