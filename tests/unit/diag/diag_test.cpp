@@ -306,6 +306,10 @@ const std::vector<Case>& warningCases() {
        "prog.src:1:1: warning: the macro `printi` takes the name of a built-in: every later `printi` is replaced by its body"},
       {"a macro named like a keyword", "while :== 1\nx = 1\n",
        "prog.src:1:1: warning: the macro `while` takes the name of a keyword: every later `while` is replaced by its body"},
+      {"a function whose end can be reached", "int f ( int a ) {\n  if ( a > 0 ) return 1 ;\n}\nprinti ( f ( 0 ) ) ;\n",
+       "prog.src:3:1: warning: the end of `f` can be reached without a `return`: the function then returns 0"},
+      {"a double function whose last statement is a loop", "double f ( int a ) { while ( a > 0 ) { return 0.5 ; } }\nprintf ( f ( 1 ) ) ;\n",
+       "prog.src:1:55: warning: the end of `f` can be reached without a `return`: the function then returns 0.0"},
       {"a source cut at the size limit", std::string(65535, ' ') + "x = 1\n",
        "prog.src:1:65536: warning: the source is longer than 65535 bytes: the rest of the file is not compiled"},
   };
@@ -314,6 +318,10 @@ const std::vector<Case>& warningCases() {
 
 // Programs that almost certainly mean what they say: no warning.
 const char* const kQuiet[] = {
+    // functions: their calls are no variables before a parenthesis, and bodies that end in a
+    // return (or an else that returns) can run to no end
+    "int sign ( int x ) { if ( x < 0 ) return -1 ; else return 1 ; }\n"
+    "void show ( int x ) { printi ( x ) ; }\nshow ( sign ( -3 ) ) ;\nint f ( int a ) { return a ; }\n",
     "x = -1 y = x * - 2 z = ! ! y",
     "$i05 = 10 / 3 printi ( $i05 )",
     "$i04 = 1 << 3 n = 2 $i04 = $i04 << n printi ( $i04 )",
