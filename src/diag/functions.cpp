@@ -155,6 +155,16 @@ void reportTyped(const DiagTokens& e, const char* il, const char* at, Reason why
 
 }  // namespace
 
+int diagLocateCall(const char* line) {
+  const char* il = diagProgram.run.text[kPassStatement];
+  const char* tok[kMaxTokens];
+  int n = splitLine(line, tok);
+  if (!il || n < 3) return -1;
+  DiagTokens e = expandedTokens();
+  int ordinal = linesBefore(il, line, "call ", tok[2], 2);
+  return nthUse(e, 0, tok[2], tokenLength(tok[2]), ordinal, true);
+}
+
 bool isFunctionReason(Reason why) { return why >= Reason::kFuncInBlock && why <= Reason::kFuncMainVariable; }
 
 void reportFunctionReason(const DiagRun* r) {

@@ -372,6 +372,43 @@ TEST(Diagnostics, EveryFailureNamesItsPlace) {
   }
 }
 
+// A fault inside a function is located at its statement, then each call on the way to it at
+// the call (the one that was made, among equal ones), innermost first, in both tiers; a stack
+// overflow at the call one too deep.
+TEST(Diagnostics, FaultsInsideFunctionsAreLocatedWithTheirCalls) {
+  struct FaultCase {
+    const char* what;
+    const char* source;
+    std::vector<std::string> lines;  // in this order among the lines of standard error
+  };
+  const FaultCase kFaults[] = {
+      {"an index in nested calls",
+       "int v [ 4 ] ;\nint at ( int i ) { return v [ i ] ; }\nint outer ( int i ) { return at ( i * 2 ) ; }\n"
+       "printi ( outer ( 1 ) ) ;\nprinti ( outer ( 3 ) ) ;\n",
+       {"prog.src:2:27: error: the run stopped here: index 6 is out of range: it must be 0 to 3",
+        "prog.src:3:30: note: called from here", "prog.src:5:10: note: called from here"}},
+      {"a division in a function called from a condition",
+       "int q ( int a , int b ) { return a / b ; }\nx = 0 ;\nif ( q ( 4 , x ) > 1 ) x = 1 ;\n",
+       {"prog.src:1:36: error: the run stopped here: an int division or remainder by zero, or -2147483648 divided by -1",
+        "prog.src:3:6: note: called from here"}},
+      {"recursion past the run stack", "int down ( int n ) { return down ( n + 1 ) + 1 ; }\nprinti ( 7 ) ;\nprinti ( down ( 0 ) ) ;\n",
+       {"prog.src:1:29: error: the run stopped here: a stack overflow: the calls nest deeper than the run stack holds",
+        "prog.src:1:29: note: called from here"}},
+  };
+  for (const FaultCase& c : kFaults) {
+    for (const char* tier : {"", "-O"}) {
+      RunResult r = runSource(c.source, "", tier);
+      EXPECT_EQ(r.status, 1) << c.what << " " << tier;
+      size_t from = 0;
+      for (const std::string& line : c.lines) {
+        size_t at = r.err.find(sourceFolder + line, from);
+        EXPECT_NE(at, std::string::npos) << c.what << " " << tier << "\nwanted: " << line << "\ngot:\n" << r.err.substr(0, 2000);
+        if (at != std::string::npos) from = at + 1;
+      }
+    }
+  }
+}
+
 TEST(Diagnostics, SilentTrapsGetWarnings) {
   for (const Case& c : warningCases()) {
     RunResult r = runSource(c.source, c.mode);
