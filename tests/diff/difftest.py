@@ -644,29 +644,31 @@ class Gen:
         d1, dc1 = self.in_function(["fa"], dbls, lambda: self.small(lambda: self.dbl_expr(2), 4))
         r1, rc1 = self.in_function(["fa"], dbls, lambda: self.small(lambda: self.int_expr(1), 2))
         lj = ["int fsum = 0 ;",
+              # first after the shared variable's declaration: no label between them
+              "int fz ( int fa ) { if ( fsum == 0 ) return fa - 1 ; return fa * 2 + %s + ( fsum & 15 ) ; }" % r1,
               "int fi ( int fa , int fb , double fx ) { fq = %s ; if ( fa %s %s ) return fq ; return %s ; }" % (e1, op, e2, e3),
               "double fd ( double fx , int fa ) { return %s ; }" % d1,
               "int fr ( int fa ) { if ( fa <= 0 ) return 1 ; return ( fa ^ fr ( fa - 1 ) ) + 1 ; }",
-              "void fv ( int fa ) { if ( fa < 0 ) return ; fsum += fa & 255 ; }",
-              "int fz ( int fa ) { return fa * 2 + %s ; }" % r1]
+              "void fv ( int fa ) { if ( fa < 0 ) return ; fsum += fa & 255 ; }"]
         cc = ["static int fsum = 0;",
+              "static int fz(int fa) { if (fsum == 0) return fa - 1; return fa * 2 + %s + (fsum & 15); }" % rc1,
               "static int fi(int fa, int fb, double fx) { int fq = %s; if (fa %s %s) return fq; return %s; }" % (c1, op, c2, c3),
               "static double fd(double fx, int fa) { return %s; }" % dc1,
               "static int fr(int fa) { if (fa <= 0) return 1; return (fa ^ fr(fa - 1)) + 1; }",
-              "static void fv(int fa) { if (fa < 0) return; fsum += fa & 255; }",
-              "static int fz(int fa) { return fa * 2 + %s; }" % rc1]
+              "static void fv(int fa) { if (fa < 0) return; fsum += fa & 255; }"]
         return lj, cc
 
     def func_stmt(self, depth, out, cout, ind):
         """calls of the functions of definitions(): as the value assigned, nested as arguments,
-        an int for a double parameter, in a condition, and a void call as a statement."""
+        an int for a double parameter, in a condition, a void call as a statement, and a call
+        that reads the shared variable the main program has just set."""
         pad = "  " * ind
         v = self.r.choice(INT_VARS)
         w = self.r.choice(DBL_VARS)
         e, ec = self.small(lambda: self.int_expr(1), 2)
         f, fc = self.small(lambda: self.int_expr(1), 2)
         d, dc = self.small(lambda: self.dbl_expr(1), 2)
-        k = self.r.randrange(5)
+        k = self.r.randrange(6)
         if k == 0:
             out.append("%s%s = fi ( %s , %s , %s ) ;" % (pad, v, e, f, d))
             cout.append("%s%s = fi(%s, %s, %s);" % (pad, v, ec, fc, dc))
@@ -679,6 +681,11 @@ class Gen:
         elif k == 3:
             out.append("%sfv ( %s ) ; printi ( fsum ) ; printc ( 32 ) ;" % (pad, e))
             cout.append('%sfv(%s); printf("%%d ", fsum);' % (pad, ec))
+        elif k == 4:
+            # the main program sets the shared variable, the function reads it
+            n = self.r.randint(0, 20)
+            out.append("%sfsum = %d ; %s = fz ( %s ) ;" % (pad, n, v, e))
+            cout.append("%sfsum = %d; %s = fz(%s);" % (pad, n, v, ec))
         else:
             out.append("%sif ( %s < fi ( fz ( %s ) , %s , %s ) ) %s ++ ; else %s = %s ;" % (pad, v, e, v, w, v, w, d))
             cout.append("%sif (%s < fi(fz(%s), %s, %s)) %s++; else %s = %s;" % (pad, v, ec, v, w, v, w, dc))

@@ -1,6 +1,7 @@
 #include <stdio.h>
 double scale = 1.5;
 int hist[8];
+int mode = 0;
 static int rgb(int r, int g, int b) { return (r << 16) | (g << 8) | b; }
 int twice(int n) { return n * 2; }
 int classify(int n) {
@@ -22,6 +23,8 @@ int postInc(int n) { return n++; }
 double grow(double x) { scale = scale * x; return scale; }
 int toInt(double x) { return (int)x; }
 void count(int v) { hist[v & 7]++; if (v > 100) return; hist[0] += 1; }
+int byMode(int v) { if (mode == 0) return v; return -v; }
+void setMode(int m) { mode = m; }
 int sign(int x) { if (x < 0) return -1; else if (x > 0) return 1; else return 0; }
 int main(void) {
   printf("%d", twice(21)); putchar(10);
@@ -48,5 +51,10 @@ int main(void) {
   while (sign(c - 4) < 0) c++;
   printf("%d", c); putchar(10);
   printf("%d", twice(twice(twice(1))) + classify(twice(2))); putchar(10);
+  mode = 1;
+  printf("%d", byMode(5)); putchar(10);
+  setMode(0);
+  if (mode == 0) printf("%d", 1); else printf("%d", 2);
+  putchar(10);
   return 0;
 }
