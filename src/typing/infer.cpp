@@ -4,6 +4,7 @@
 // slots of named variables, so the order in which names are first looked up is part of the
 // output: sweep by sweep, line by line, rule by rule, source before destination.
 #include <cstring>
+#include <initializer_list>
 
 #include "text/operand.h"
 #include "text/text.h"
@@ -206,19 +207,24 @@ static bool sweepLine_ph0(const char* p, NameTable* t) {
   return changed;
 }
 
-// Gives every name of a "decl TYPE NAME" line of the IL its type for good, before the sweeps:
+// Gives every name of a "decl TYPE NAME" (and "param TYPE NAME") line of the IL its type for
+// good, before the sweeps:
 // an assignment converts into a declared variable and never changes its type. Returns false
 // when a name found the table full, with *failLine at its line.
 static bool declareNames_ph0(const char* il, NameTable* t, const char** failLine) {
-  for (const char* p = strstr(il, "\ndecl "); p; p = strstr(p + 1, "\ndecl ")) {
-    const char* type = skipToken(p + 1);
-    int i = findOrAddName_ph0(skipToken(type), t);
-    if (i < 0) {
-      if (failLine) *failLine = p + 1;
-      return false;
+  // A function's parameters are declared by their lines as well: the typing pass gives them
+  // their entries first, and the diagnostics' inference over the whole IL reads them here.
+  for (const char* word : {"\ndecl ", "\nparam "}) {
+    for (const char* p = strstr(il, word); p; p = strstr(p + 1, word)) {
+      const char* type = skipToken(p + 1);
+      int i = findOrAddName_ph0(skipToken(type), t);
+      if (i < 0) {
+        if (failLine) *failLine = p + 1;
+        return false;
+      }
+      t->types[i] = tokenEquals(type, "double") ? kTypeF40 : kTypeS20;
+      t->declared[i] = true;
     }
-    t->types[i] = tokenEquals(type, "double") ? kTypeF40 : kTypeS20;
-    t->declared[i] = true;
   }
   return true;
 }
