@@ -443,13 +443,14 @@ char* encMov(const char*, const char* const tokens[], char* out, BackEndState* s
 
 // BOUND r cN   62 /r with a new 8-byte pool entry holding the pair 0, N - 1: a run fault
 // (#BR) unless 0 <= r < N, signed, which for N > 0 is the unsigned r < N.
-// BOUND r M[a] 62 /r with the pair at the absolute address a (a function's stack check).
+// BOUND r M[..] 62 /r with the pair in memory: at an absolute address (a function's stack
+// check), or through a register (an array passed to a function, its descriptor).
 char* encBound(const char*, const char* const tokens[], char* out, BackEndState* st) {
   int r = targetRegister(tokens, st);
   if (r < 0) return out;
   const char* c = tokens[2];
   int32_t n;
-  if (c[0] == 'M' && c[1] == '[' && c[2] != '$') return finishOperand(r, c, out, put8(out, kOpBound), st);
+  if (c[0] == 'M' && c[1] == '[') return finishOperand(r, c, out, put8(out, kOpBound), st);
   if (!isConstant(c)) return fail(st, kErrForm, out);
   if (!constantValue(c, &n) || n <= 0) return fail(st, kErrOperand, out);
   uint32_t at = newPoolEntry(st, kPoolDoubleSize, static_cast<uint64_t>(static_cast<uint32_t>(n - 1)) << 32);

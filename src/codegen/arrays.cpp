@@ -13,6 +13,19 @@
 //   s3ld_f40 f000 a0002 g033      MOV $EAX g033 / BOUND $EAX c64 / FLD Q[$EAX*8+A400] /
 //                                 FSTP $ST1
 //   s3st_f40 a0002 g033 g040      ... / FLD g040 / FSTP Q[$EAX*8+A400]
+//
+// An array passed to a function is its descriptor, a pool constant of 32 bytes that the call
+// pushes as the argument: the three bound pairs of its checks (the whole length, dimension 0,
+// dimension 1) and the array's offset in the area. In the function, the parameter's slot
+// stands where the array stands; EDX, saved around the line, takes the descriptor, then the
+// offset, and ECX, saved likewise, the value of an int store:
+//
+//   n2arg 0 a0001                 PUSH c0 / PUSH c##str#<the descriptor's 32 bytes>$
+//   s3ld_s20 g034 l0000 g033      MOV $EAX g033 / PUSH $EDX / MOV $EDX M[$EBP+8] /
+//                                 BOUND $EAX M[$EDX+0] / MOV $EDX M[$EDX+24] /
+//                                 MOV $EAX M[$EDX+$EAX*4+A0] / POP $EDX / MOV g034 $EAX
+//   s4chk_s20 g034 g033 l0000 1   MOV $EAX g033 / PUSH $EDX / MOV $EDX M[$EBP+8] /
+//                                 BOUND $EAX M[$EDX+16] / POP $EDX / MOV g034 $EAX
 #include <cstring>
 
 #include "codegen/ph2.h"
@@ -80,8 +93,88 @@ static const char* elementText(const ArrayInfo* a, char* buf) {
   return buf;
 }
 
+// Places in an array's descriptor: the bound pairs of the whole length and of each dimension,
+// and the offset of its first element.
+static constexpr int kDescriptorLength = 0;
+static constexpr int kDescriptorDims = 8;     // dimension k's pair at 8 + 8k
+static constexpr int kDescriptorOffset = 24;
+static constexpr int kDescriptorSize = 32;
+
+char* writeArrayDescriptor(char* out, const ArrayInfo* a) {
+  int32_t words[kDescriptorSize / 4] = {0, a->count - 1, 0, a->length[0] - 1, 0, a->dims > 1 ? a->length[1] - 1 : 0, a->offset, 0};
+  memcpy(out, "c##str#", 7);
+  out += 7;
+  for (int32_t w : words)
+    for (int b = 0; b < 4; b++) out = writeHex(out, static_cast<uint32_t>(w) >> (8 * b) & 0xFF, 2, kUpperHexDigits);
+  *out++ = '$';
+  *out = 0;
+  return out;
+}
+
+// Whether an array operand is a function's parameter slot (its memory operand).
+static bool isArraySlot(const char* tok) { return hasPrefix(tok, "M[$EBP"); }
+
+// The head of an element line through a parameter slot: the index into EAX, EDX saved and
+// given the descriptor, and the index checked against the pair at the place; then, unless
+// only checking, EDX the array's offset.
+static char* descriptorIndex_ph2(const char* slot, const char* index, int place, bool offset, char* out, BackEndState* st) {
+  out = loadEax_ph2(index, out, st);
+  markRead_ph2(slot, st);
+  char pair[4];
+  *writeDecimal(pair, static_cast<uint32_t>(place), 1) = 0;
+  out = formatLine(out, "PUSH $EDX\nMOV $EDX %s\nBOUND $EAX M[$EDX+%s]\n", slot, pair);
+  if (offset) out = formatLine(out, "MOV $EDX M[$EDX+24]\n");
+  return out;
+}
+
+// s4chk_s20 d index slot k: d = index, checked against dimension k of the array in the slot.
+char* genCheckDim_ph2(const char*, const char* const* tokens, char* out, BackEndState* st) {
+  int32_t k;
+  if (!isArraySlot(tokens[3]) || !parseNumber(tokens[4], &k) || k < 0 || k >= kMaxArrayDims)
+    return failArray_ph2(kErrOperand, Reason::kOperandsMalformed, nullptr, out, st);
+  out = descriptorIndex_ph2(tokens[3], tokens[2], kDescriptorDims + 8 * k, false, out, st);
+  out = formatLine(out, "POP $EDX\n");
+  forgetEax_ph2("$EDX", st);
+  return storeEax_ph2(tokens[1], out, st);
+}
+
+// s3ld_s20 d slot index, s3ld_f40 d slot index: an element of the array passed in the slot.
+static char* loadThroughSlot_ph2(const char* const* tokens, char* out, BackEndState* st) {
+  bool isDouble = strncmp(tokens[0] + 5, "f40", 3) == 0;
+  out = descriptorIndex_ph2(tokens[2], tokens[3], kDescriptorLength, true, out, st);
+  clearEax_ph2(st);
+  if (isDouble) {
+    clearFp0_ph2(st);
+    out = formatLine(out, "FLD Q[$EDX+$EAX*8+A0]\nPOP $EDX\n");
+    return storeFp0_ph2(tokens[1], out, st);
+  }
+  out = formatLine(out, "MOV $EAX M[$EDX+$EAX*4+A0]\nPOP $EDX\n");
+  return storeEax_ph2(tokens[1], out, st);
+}
+
+// s3st_s20 slot index a, s3st_f40 slot index a: the same for a store; an int value goes
+// through ECX, saved around it, taken before EDX changes.
+static char* storeThroughSlot_ph2(const char* const* tokens, char* out, BackEndState* st) {
+  const char* src = tokens[3];
+  if (strncmp(tokens[0] + 5, "f40", 3) == 0) {
+    out = loadEax_ph2(tokens[2], out, st);
+    out = loadFp0_ph2(src, out, st);
+    clearFp0_ph2(st);
+    out = descriptorIndex_ph2(tokens[1], tokens[2], kDescriptorLength, true, out, st);
+    return formatLine(out, "FSTP Q[$EDX+$EAX*8+A0]\nPOP $EDX\n");
+  }
+  out = loadEax_ph2(tokens[2], out, st);
+  const char* value = intRegName(src);
+  markRead_ph2(value, st);
+  out = formatLine(out, "PUSH $ECX\n");
+  if (!tokenEquals(value, "$ECX")) out = formatLine(out, "MOV $ECX %s\n", value);
+  out = descriptorIndex_ph2(tokens[1], tokens[2], kDescriptorLength, true, out, st);
+  return formatLine(out, "MOV M[$EDX+$EAX*4+A0] $ECX\nPOP $EDX\nPOP $ECX\n");
+}
+
 // s3ld_s20 d aN index, s3ld_f40 d aN index: d = aN [ index ].
 char* genLoad_ph2(const char*, const char* const* tokens, char* out, BackEndState* st) {
+  if (isArraySlot(tokens[2])) return loadThroughSlot_ph2(tokens, out, st);
   const ArrayInfo* a = lineArray_ph2(tokens, tokens[2], st);
   if (!a) return out;
   char element[32];
@@ -99,6 +192,7 @@ char* genLoad_ph2(const char*, const char* const* tokens, char* out, BackEndStat
 // s3st_s20 aN index a, s3st_f40 aN index a: aN [ index ] = a. Every register but EAX may hold
 // a register variable, so an int value that is in none is moved through EDX, saved around it.
 char* genStore_ph2(const char*, const char* const* tokens, char* out, BackEndState* st) {
+  if (isArraySlot(tokens[1])) return storeThroughSlot_ph2(tokens, out, st);
   const ArrayInfo* a = lineArray_ph2(tokens, tokens[1], st);
   if (!a) return out;
   const char* src = tokens[3];

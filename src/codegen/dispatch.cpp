@@ -75,7 +75,7 @@ constexpr Ph2Op kPh2OpTable[kPh2OpCount + 1] = {
   { "s3call_f40",     genCall_ph2,       ""  },
   { "n2call",         genCall_ph2,       ""  },
   { "n2arg",          genArrayArg_ph2,   ""  },
-  { "s4chk_s20",      genArrayArg_ph2,   ""  },
+  { "s4chk_s20",      genCheckDim_ph2,   ""  },
   { "",               nullptr,           ""  },
 };
 // clang-format on
@@ -204,6 +204,29 @@ static int refuseOpenEnd_ph2(BackEndState* st) {
   return kErrForm;
 }
 
+// Translates the op line at p (its count tokens, an operation) at *pos, out the start of the
+// asm text; returns 0, or the negative code of its refusal with the reason recorded.
+static int translateLine_ph2(const char* p, const char** tokens, int count, char** pos, char* out, char* outEnd,
+                             BackEndState* st) {
+  char name[kOpNameSize];
+  copyToken(tokens[0], name, kOpNameSize);
+  // Every handler's lines for one op line fit in kLineMargin bytes plus the room of its
+  // long operands (the built-in call and a function's entry excepted, which test their own
+  // room), so one test here replaces all bounds tests.
+  if (outEnd - *pos <= kLineMargin + longOperandRoom(tokens, count)) return refuse_ph2(kErrMargin, st);
+  const Ph2Op* op = findOp(name);
+  if (!op->name[0]) return refuse_ph2(kErrUnknown, st);
+  if (op->name[1] - '0' != count - 1) return refuse_ph2(kErrOperand, st);
+  st->tokenCount = count;
+  st->errorCode = 0;
+  if (callPending() && !isCallLine(name)) return refuseCallArguments_ph2(st);
+  if (frameOperands_ph2(tokens, count, st) < 0) return kErrOperand;
+  noteLineHook(p, *pos - out);
+  *pos = op->handler(op->flag, tokens, *pos, st);
+  if (st->errorCode < 0) return refuse_ph2(st->errorCode, st);
+  return 0;
+}
+
 int genCode_ph2(const char* opText, char* out, char* outEnd, BackEndState* st) {
   st->errorPos = opText;
   st->reason = Reason::kNone;
@@ -230,22 +253,8 @@ int genCode_ph2(const char* opText, char* out, char* outEnd, BackEndState* st) {
     int count = splitLine(p, tokens, &end);
     if (count < 0) return refuse_ph2(count, st);
     if (count > 0 && tokens[0][0] != '/') {
-      char name[kOpNameSize];
-      copyToken(tokens[0], name, kOpNameSize);
-      // Every handler's lines for one op line fit in kLineMargin bytes plus the room of its
-      // long operands (the built-in call excepted, which tests its own room), so one test
-      // here replaces all bounds tests.
-      if (outEnd - pos <= kLineMargin + longOperandRoom(tokens, count)) return refuse_ph2(kErrMargin, st);
-      const Ph2Op* op = findOp(name);
-      if (!op->name[0]) return refuse_ph2(kErrUnknown, st);
-      if (op->name[1] - '0' != count - 1) return refuse_ph2(kErrOperand, st);
-      st->tokenCount = count;
-      st->errorCode = 0;
-      if (callPending() && !isCallLine(name)) return refuseCallArguments_ph2(st);
-      if (frameOperands_ph2(tokens, count, st) < 0) return kErrOperand;
-      noteLineHook(p, pos - out);
-      pos = op->handler(op->flag, tokens, pos, st);
-      if (st->errorCode < 0) return refuse_ph2(st->errorCode, st);
+      int code = translateLine_ph2(p, tokens, count, &pos, out, outEnd, st);
+      if (code < 0) return code;
     }
     if (*end == 0) break;
     p = end + 1;

@@ -27,6 +27,7 @@
 #include <cstring>
 
 #include "codegen/ph2.h"
+#include "text/arrays.h"
 
 namespace {
 // The function being compiled, and the call whose arguments are being pushed.
@@ -171,15 +172,28 @@ char* genReturn_ph2(const char*, const char* const* tokens, char* out, BackEndSt
 
 // s2arg_s20 k a, s2arg_f40 k a: pushes argument k, 8 bytes; the first of a call names the
 // last argument, and the others follow down to 0.
-char* genArg_ph2(const char*, const char* const* tokens, char* out, BackEndState* st) {
+// Takes argument number tok as the next of the pending call, or of a new one; false with the
+// line failed when it is not the one due.
+static bool nextArgument_ph2(const char* tok, BackEndState* st) {
   uint32_t k;
-  if (!readCount(tokens[1], kMaxParameters - 1, &k)) return failFunction_ph2(kErrOperand, Reason::kCallArguments, tokens[1], out, st);
+  if (!readCount(tok, kMaxParameters - 1, &k)) {
+    failFunction_ph2(kErrOperand, Reason::kCallArguments, tok, nullptr, st);
+    return false;
+  }
   if (current.argCount == 0) {
     current.argCount = static_cast<int32_t>(k) + 1;
     current.nextArg = static_cast<int32_t>(k);
   }
-  if (static_cast<int32_t>(k) != current.nextArg) return failFunction_ph2(kErrForm, Reason::kCallArguments, tokens[1], out, st);
+  if (static_cast<int32_t>(k) != current.nextArg) {
+    failFunction_ph2(kErrForm, Reason::kCallArguments, tok, nullptr, st);
+    return false;
+  }
   current.nextArg--;
+  return true;
+}
+
+char* genArg_ph2(const char*, const char* const* tokens, char* out, BackEndState* st) {
+  if (!nextArgument_ph2(tokens[1], st)) return out;
   const char* a = tokens[2];
   if (tokens[0][6] == 'f') {
     out = loadFp0_ph2(a, out, st);
@@ -220,7 +234,18 @@ char* genCall_ph2(const char*, const char* const* tokens, char* out, BackEndStat
   return storeFp0_ph2(tokens[1], out, st);
 }
 
-// n2arg k aN, s4chk_s20 d i l k: array arguments, which this generator does not compile yet.
+// n2arg k aN: argument k is array N, its descriptor (arrays.cpp); an array parameter's slot
+// is passed on as it is.
 char* genArrayArg_ph2(const char*, const char* const* tokens, char* out, BackEndState* st) {
-  return failFunction_ph2(kErrUnknown, Reason::kUnknownOperation, tokens[0], out, st);
+  if (hasPrefix(tokens[2], "M[$EBP")) {
+    const char* again[3] = {"s2arg_s20", tokens[1], tokens[2]};
+    return genArg_ph2(nullptr, again, out, st);
+  }
+  const ArrayInfo* a = st->arrays ? findArray(tokens[2], st->arrays) : nullptr;
+  if (!a) return failFunction_ph2(kErrOperand, Reason::kArrayUndeclared, tokens[2], out, st);
+  if (!nextArgument_ph2(tokens[1], st)) return out;
+  // The descriptor's address is the low word of the slot: the one pushed last.
+  char descriptor[kArrayDescriptorText];
+  writeArrayDescriptor(descriptor, a);
+  return formatLine(out, "PUSH c0\nPUSH %s\n", descriptor);
 }

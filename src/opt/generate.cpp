@@ -151,6 +151,11 @@ void genLine(Gen* g, const Line& l) {
     case OpKind::kStoreInt: genStoreInt(g, l); break;
     case OpKind::kLoadFp: genLoadFp(g, l); g->fp0Shadow = nullptr; break;
     case OpKind::kStoreFp: genStoreFp(g, l); g->fp0Shadow = nullptr; break;
+    case OpKind::kFuncBegin: genFuncBegin(g, l); g->fp0Shadow = nullptr; break;
+    case OpKind::kFuncEnd: genFuncEnd(g, l); g->fp0Shadow = nullptr; break;
+    case OpKind::kReturn: genReturn(g, l); g->fp0Shadow = nullptr; break;
+    case OpKind::kArg: genArg(g, l); break;
+    case OpKind::kCallFn: genCallFn(g, l); break;
     case OpKind::kDeclined: decline(g); break;   // the plan has declined such a program
   }
 }
@@ -239,7 +244,9 @@ void cellWritten(Gen* g, const char* tok) {
   int cell = memCell(tok);
   if (g->spareTok && cell >= 0 && memCell(g->spareTok) == cell) g->spareTok = nullptr;
   if (!g->eaxTok) return;
-  if (cell >= 0 && memCell(g->eaxTok) == cell) {
+  // A frame slot is no cell: it is known by its text.
+  bool slot = cell < 0 && tok[0] == 'M' && tokenEquals(g->eaxTok, tok);
+  if (slot || (cell >= 0 && memCell(g->eaxTok) == cell)) {
     g->eaxTok = nullptr;
     g->eaxDirty = false;
   }

@@ -13,7 +13,9 @@
 // in EAX or on the x87 stack and reach its cell only when a later line needs it there.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "opt/opt.h"
@@ -31,7 +33,7 @@ struct Gen;
 enum class OpKind : uint8_t {
   kSysEnt, kSysRet, kCopyInt, kArithInt, kShift, kDivMod, kAlign, kLabel, kJumpInt, kJump,
   kCall, kSetInt, kConvert, kArithFp, kCopyFp, kJumpFp, kSetFp, kArrayDecl, kCheck, kLoadInt,
-  kLoadFp, kStoreInt, kStoreFp, kDeclined,
+  kLoadFp, kStoreInt, kStoreFp, kFuncBegin, kFuncEnd, kReturn, kArg, kCallFn, kDeclined,
 };
 
 // One row of the tier's op table: the op's name, kind, word (as Line::word) and operand
@@ -57,6 +59,7 @@ struct Line {
   const char* operands;   // the operand letters of its op (plan.cpp's table)
   int depth;      // number of loops around the line
   bool loopHead;  // a label that a later line jumps back to
+  uint32_t params, slots;   // kFuncBegin: the function's parameters and frame slots
 };
 
 constexpr int kNoReg = -1;
@@ -85,6 +88,10 @@ struct Plan {
   int baseReg = kNoReg;           // a register holding the data area's address + 8, so that
                                   // cell n is M[$reg+16n] (Q[...] for doubles), or kNoReg
   bool magicDivision = false;     // constant divisors may be multiplied (EDX free for it)
+  bool functions = false;         // the program has functions: EBP is their frame register
+  // The memory operands of the functions' frame slots, which stand in the lines' tokens in
+  // place of the slot operands ("l0003" becomes "M[$EBP-16]"): text/x86.h.
+  std::deque<std::array<char, kFrameOperandSize>> slotTexts;
 };
 
 // Reads the op text into plan; false when the tier declines the program.
@@ -191,6 +198,15 @@ const char* elementText(const ArrayInfo* a, char* buf);
 void resultInEax(Gen* g, const char* d);
 // The tail of a compare that sets an int: SETcc AL, then AL widened into d's home.
 void writeSetResult(Gen* g, const char* d, const char* cond);
+
+// ---- function handlers (functions.cpp) ----
+// Entry, end and returns, arguments and calls, as the default tier writes them: the frame
+// slots are memory operands, and a call leaves nothing in EAX or on the x87 temporaries.
+void genFuncBegin(Gen* g, const Line& l);
+void genFuncEnd(Gen* g, const Line& l);
+void genReturn(Gen* g, const Line& l);
+void genArg(Gen* g, const Line& l);
+void genCallFn(Gen* g, const Line& l);
 
 // ---- double handlers (fpgen.cpp) ----
 void genConvert(Gen* g, const Line& l);

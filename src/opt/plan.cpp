@@ -64,16 +64,16 @@ constexpr OpRow kOptOpTable[kOptOpCount] = {
   { "s3st_s20",       OpKind::kStoreInt, 0,   "nii",  0 },
   { "s3st_f40",       OpKind::kStoreFp,  0,   "nif",  0 },
   // functions
-  { "n4func",         OpKind::kDeclined, 0,   "",     0 },
-  { "n1fend",         OpKind::kDeclined, 0,   "",     0 },
-  { "s1ret_s20",      OpKind::kDeclined, 0,   "",     0 },
-  { "s1ret_f40",      OpKind::kDeclined, 0,   "",     0 },
-  { "n0ret",          OpKind::kDeclined, 0,   "",     0 },
-  { "s2arg_s20",      OpKind::kDeclined, 0,   "",     0 },
-  { "s2arg_f40",      OpKind::kDeclined, 0,   "",     0 },
-  { "s3call_s20",     OpKind::kDeclined, 0,   "",     0 },
-  { "s3call_f40",     OpKind::kDeclined, 0,   "",     0 },
-  { "n2call",         OpKind::kDeclined, 0,   "",     0 },
+  { "n4func",         OpKind::kFuncBegin, 0,  "nnnn", 0 },
+  { "n1fend",         OpKind::kFuncEnd,  0,   "n",    0 },
+  { "s1ret_s20",      OpKind::kReturn,   'i', "i",    0 },
+  { "s1ret_f40",      OpKind::kReturn,   'f', "f",    0 },
+  { "n0ret",          OpKind::kReturn,   'n', "",     0 },
+  { "s2arg_s20",      OpKind::kArg,      'i', "ni",   0 },
+  { "s2arg_f40",      OpKind::kArg,      'f', "nf",   0 },
+  { "s3call_s20",     OpKind::kCallFn,   'i', "Inn",  0 },
+  { "s3call_f40",     OpKind::kCallFn,   'f', "Fnn",  0 },
+  { "n2call",         OpKind::kCallFn,   'n', "nn",   0 },
   { "n2arg",          OpKind::kDeclined, 0,   "",     0 },
   { "s4chk_s20",      OpKind::kDeclined, 0,   "",     0 },
 };
@@ -180,17 +180,18 @@ int findUse(const TokenUses& u, const char* tok) {
 namespace {
 
 // True when token t fits operand letter want of row (a constant, a register variable or a
-// cell of the area, as the letter allows); *cell is the cell it names, or -1.
-bool operandFits(const OpRow& row, char want, const char* t, int* cell) {
+// cell of the area, as the letter allows; a frame slot, slot, for an int or a double); *cell
+// is the cell it names, or -1.
+bool operandFits(const OpRow& row, char want, const char* t, bool slot, int* cell) {
   *cell = -1;
   switch (want) {
     case 'i':
     case 'I':
-      return (want == 'i' && isIntConst(t)) || isIntRegVar(t) || (*cell = gCell(t)) >= 0 ||
+      return slot || (want == 'i' && isIntConst(t)) || isIntRegVar(t) || (*cell = gCell(t)) >= 0 ||
              (*cell = argCell(t)) >= 0;
     case 'f':
     case 'F':
-      return (want == 'f' && isDoubleConst(t)) || isFpRegVar(t) || (*cell = gCell(t)) >= 0 ||
+      return slot || (want == 'f' && isDoubleConst(t)) || isFpRegVar(t) || (*cell = gCell(t)) >= 0 ||
              (t[0] == 'f' && (*cell = argCell(t)) >= 0);
     case 'k': {
       int32_t k;
@@ -207,8 +208,8 @@ bool operandFits(const OpRow& row, char want, const char* t, int* cell) {
 
 // Fills l's kind from its op's row; false when the op or one of its operands is outside the
 // forms the tier takes, a cell past the area's cells among them. *used grows to one past the
-// highest cell the line names.
-bool checkLine(Line* l, int cells, int* used) {
+// highest cell the line names. The operands in slots (a bit each, from bit 1) are frame slots.
+bool checkLine(Line* l, int cells, int* used, uint32_t slots) {
   const OpRow* row = findOp(l->tok[0]);
   if (!row || row->kind == OpKind::kDeclined || static_cast<int>(strlen(row->operands)) != l->count - 1)
     return false;
@@ -218,7 +219,7 @@ bool checkLine(Line* l, int cells, int* used) {
   for (int i = 1; i < l->count; i++) {
     const char* t = l->tok[i];
     int cell;
-    if (!operandFits(*row, row->operands[i - 1], t, &cell) || cell >= cells ||
+    if (!operandFits(*row, row->operands[i - 1], t, (slots >> i) & 1, &cell) || cell >= cells ||
         tokenLength(t) > kMaxOperand) {
       return false;
     }
@@ -227,11 +228,86 @@ bool checkLine(Line* l, int cells, int* used) {
   return true;
 }
 
+// The function being read and the call whose arguments are: the default tier's rules, which
+// a program that breaks them meets there (the tier declines it).
+struct FunctionRead {
+  bool open = false;
+  uint32_t params = 0, slots = 0;
+  size_t firstText = 0;      // its slots' texts in the plan
+  int32_t argCount = 0;      // arguments of the pending call
+  int32_t nextArg = 0;
+};
+
+// A count operand from 0 to most.
+bool countOf(const char* tok, int32_t most, uint32_t* n) {
+  int32_t v;
+  if (!parseNumber(tok, &v) || v < 0 || v > most) return false;
+  *n = static_cast<uint32_t>(v);
+  return true;
+}
+
+// Puts the memory operands of the open function's slots in place of the line's slot operands;
+// the bits of *slots mark them. False for a slot outside a function or past its frame.
+bool placeSlots(Line* l, const FunctionRead& f, Plan* plan, uint32_t* slots) {
+  *slots = 0;
+  for (int i = 1; i < l->count; i++) {
+    uint32_t n;
+    if (l->tok[i][0] != 'l' || !readFrameSlot(l->tok[i], &n)) continue;
+    if (!f.open || n >= f.slots) return false;
+    l->tok[i] = plan->slotTexts[f.firstText + n].data();
+    *slots |= 1u << i;
+  }
+  return true;
+}
+
+// Follows the functions and calls over line l (checked): false where the default tier refuses.
+bool followFunctions(Line* l, FunctionRead* f, Plan* plan) {
+  bool call = l->kind == OpKind::kArg || l->kind == OpKind::kCallFn;
+  if (f->argCount > 0 && !call) return false;
+  switch (l->kind) {
+    case OpKind::kFuncBegin: {
+      if (f->open || !countOf(l->tok[3], kMaxParameters, &f->params) || !countOf(l->tok[4], kMaxFrameSlots, &f->slots) ||
+          f->params > f->slots)
+        return false;
+      f->open = true;
+      f->firstText = plan->slotTexts.size();
+      for (uint32_t k = 0; k < f->slots; k++) {
+        plan->slotTexts.emplace_back();
+        writeFrameOperand(plan->slotTexts.back().data(), k, f->params);
+      }
+      l->params = f->params;
+      l->slots = f->slots;
+      plan->functions = true;
+      return true;
+    }
+    case OpKind::kFuncEnd: f->open = false; return true;
+    case OpKind::kReturn: return f->open;
+    case OpKind::kArg: {
+      uint32_t k;
+      if (!countOf(l->tok[1], kMaxParameters - 1, &k)) return false;
+      if (f->argCount == 0) f->argCount = static_cast<int32_t>(k) + 1, f->nextArg = static_cast<int32_t>(k);
+      return static_cast<int32_t>(k) == f->nextArg--;
+    }
+    case OpKind::kCallFn: {
+      uint32_t n;
+      bool ok = countOf(l->tok[l->count - 1], kMaxParameters, &n) && f->argCount == static_cast<int32_t>(n) &&
+                (n == 0 || f->nextArg == -1);
+      f->argCount = 0;
+      return ok;
+    }
+    default: return true;
+  }
+}
+
 // Reads every op line (comments aside) into lines; false when one is declined. *operands
 // counts their operand tokens, *used the cells up to the highest one they name.
-bool readLines(const char* opText, int cells, std::vector<Line>* lines, int* operands, int* used) {
+bool readLines(const char* opText, int cells, Plan* plan, int* operands, int* used) {
+  std::vector<Line>* lines = &plan->lines;
   lines->clear();
   lines->reserve(4096);
+  plan->slotTexts.clear();
+  plan->functions = false;
+  FunctionRead f;
   *operands = 0;
   *used = 0;
   for (const char* p = opText; *p;) {
@@ -240,14 +316,15 @@ bool readLines(const char* opText, int cells, std::vector<Line>* lines, int* ope
     l.count = splitLine(p, l.tok, &end);
     if (l.count < 0) return false;
     if (l.count > 0 && l.tok[0][0] != '/') {
-      if (!checkLine(&l, cells, used)) return false;
+      uint32_t slots;
+      if (!placeSlots(&l, f, plan, &slots) || !checkLine(&l, cells, used, slots) || !followFunctions(&l, &f, plan)) return false;
       *operands += l.count - 1;
       lines->push_back(l);
     }
     if (*end == 0) break;
     p = end + 1;
   }
-  return true;
+  return !f.open && f.argCount == 0;
 }
 
 // One entry first, one return last, as the front end writes them.
@@ -365,7 +442,9 @@ void findEntryLoads(Plan* plan) {
   plan->loadAtEntry.assign(plan->cells, 1);
   std::vector<uint8_t> seen(plan->cells, 0);
   for (const Line& l : plan->lines) {
-    if (l.kind == OpKind::kLabel || isJump(l.kind) || l.kind == OpKind::kCall) break;
+    if (l.kind == OpKind::kLabel || isJump(l.kind) || l.kind == OpKind::kCall || l.kind == OpKind::kFuncBegin ||
+        l.kind == OpKind::kCallFn || l.kind == OpKind::kArg)
+      break;
     bool dest = l.kind != OpKind::kSysEnt && l.kind != OpKind::kAlign && l.count > 1;
     for (int i = 1; i < l.count; i++) {
       int cell = gCell(l.tok[i]);
@@ -386,6 +465,7 @@ std::vector<int> freeRegisters(const Plan& plan, const Weights& w) {
   for (int v = 0; v < kRegVars; v++) {
     int r = kRegVarX86[v];
     if (plan.usesIntRegVar[v]) continue;
+    if (r == kRegEbp && plan.functions) continue;
     if (r == kRegEcx && w.varShift) continue;
     if (r == kRegEdx && w.divMod) continue;
     regs.push_back(r);
@@ -481,7 +561,7 @@ bool makePlan(const char* opText, const BackEndState* st, Plan* plan) {
   // Every table by cell covers the cells the program names, not the whole area: a small
   // program plans in time and memory of its own size.
   int operands;
-  if (!readLines(opText, st->dataAreaSize / kCellSize, &plan->lines, &operands, &plan->cells)) return false;
+  if (!readLines(opText, st->dataAreaSize / kCellSize, plan, &operands, &plan->cells)) return false;
   if (!framedByEntryAndReturn(plan->lines)) return false;
   countUses(plan->lines, operands, &plan->uses);
   markLoops(&plan->lines);

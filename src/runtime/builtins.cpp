@@ -250,12 +250,17 @@ static bool inCode(unsigned long address, unsigned long n) {
 
 bool readIndexFault(unsigned long address, const uint32_t regs[8]) {
   constexpr unsigned char kBound = 0x62;
-  constexpr int kInstructionBytes = 6;   // 62, ModRM, the pair's address
+  constexpr int kInstructionBytes = 6;   // 62, ModRM, the pair's address (or displacement)
   if (!inCode(address, kInstructionBytes)) return false;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(address);
-  if (p[0] != kBound || (p[1] & 0xC7) != 0x05) return false;
+  // The pair at an absolute address (ModRM 00 r 101), or a base register's value plus a
+  // 32-bit displacement (10 r b, b not ESP): an array passed to a function.
+  bool absolute = (p[1] & 0xC7) == 0x05;
+  bool based = (p[1] & 0xC0) == 0x80 && (p[1] & 7) != 4;
+  if (p[0] != kBound || (!absolute && !based)) return false;
   uint32_t pair;
   memcpy(&pair, p + 2, sizeof pair);
+  if (based) pair += regs[p[1] & 7];
   if (!inCode(pair, 8)) return false;
   int32_t last;
   memcpy(&last, reinterpret_cast<const char*>(static_cast<uintptr_t>(pair)) + 4, sizeof last);

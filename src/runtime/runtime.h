@@ -182,8 +182,9 @@ struct IndexFault {
 };
 extern IndexFault runIndexFault;
 // The fault of a BOUND instruction at the code address: true, and the index and bounds in
-// runIndexFault, when the code at address is "BOUND r, [pair]" (62, ModRM 00 r 101) inside
-// the code blocks; regs holds the 8 general registers in their x86 order.
+// runIndexFault, when the code at address is "BOUND r, [pair]" (62, ModRM 00 r 101, or
+// 10 r b with a base register) inside the code blocks, its pair there too; regs holds the 8
+// general registers in their x86 order.
 bool readIndexFault(unsigned long address, const uint32_t regs[8]);
 // The code blocks readIndexFault may read: the run memory's (mapRunMemory sets them).
 void noteCodeBlocks(const char* code, const char* largeCode);

@@ -61,7 +61,9 @@
 //   s3call_s20 l0004 F0001 2                       before the call; d = function 1 called with
 //                                                  2 arguments (s3call_f40 for a double result)
 //   n2call F0001 2                                 a call whose result is not used
-//   n2arg 1 a0003                                  argument 1 is array 3 itself
+//   n2arg 1 a0003                                  argument 1 is array 3 itself (its descriptor:
+//                                                  codegen/arrays.cpp), or an array parameter's
+//                                                  slot passed on
 //   s4chk_s20 l0002 g032 l0001 0                   d = a checked against dimension 0 (or 1) of
 //                                                  the array in slot l0001 (an array parameter,
 //                                                  which also stands where aK stands in s3ld

@@ -73,6 +73,8 @@ class Gen:
         self.decl_count = 0     # the names decl_stmt has declared (--cflow)
         self.int_vars = INT_VARS  # the variables expressions read: a function's own in its body
         self.dbl_vars = DBL_VARS
+        self.c_funcs = []       # the C twins of the functions opfunc_stmt defined (--cflow)
+        self.defined = 0        # the functions definitions() defined, numbered before opfunc_stmt's
 
     def int_leaf(self):
         if self.r.random() < 0.6:
@@ -650,6 +652,7 @@ class Gen:
               "double fd ( double fx , int fa ) { return %s ; }" % d1,
               "int fr ( int fa ) { if ( fa <= 0 ) return 1 ; return ( fa ^ fr ( fa - 1 ) ) + 1 ; }",
               "void fv ( int fa ) { if ( fa < 0 ) return ; fsum += fa & 255 ; }"]
+        self.defined = len(lj) - 1
         cc = ["static int fsum = 0;",
               "static int fz(int fa) { if (fsum == 0) return fa - 1; return fa * 2 + %s + (fsum & 15); }" % rc1,
               "static int fi(int fa, int fb, double fx) { int fq = %s; if (fa %s %s) return fq; return %s; }" % (c1, op, c2, c3),
@@ -689,11 +692,65 @@ class Gen:
         else:
             out.append("%sif ( %s < fi ( fz ( %s ) , %s , %s ) ) %s ++ ; else %s = %s ;" % (pad, v, e, v, w, v, w, d))
             cout.append("%sif (%s < fi(fz(%s), %s, %s)) %s++; else %s = %s;" % (pad, v, ec, v, w, v, w, dc))
+
+    # opfunc_stmt's shapes: the op lines of a function (its number %(f)s, its labels %(l0)s and
+    # %(l1)s) and its C twin (fK); each is called with an int in $i01 and a double in $f00.
+    OPFUNCS = [
+        # int sum ( int n ) { return n > 0 ? n + sum ( n - 1 ) : 0 ; }, n at most 15
+        ("s20", ["n4func %(f)s s20 1 3", "s4cjmp_s20 l0000 c##s20#00000000$ 5 %(l1)s", "s1ret_s20 c##s20#00000000$",
+                 "n1label %(l1)s", "s3sub_s20 l0001 l0000 c##s20#00000001$", "s2arg_s20 0 l0001", "s3call_s20 l0002 %(f)s 1",
+                 "s3add_s20 l0002 l0002 l0000", "s1ret_s20 l0002", "n1fend %(f)s"],
+         "static int f%(k)d(int n) { return n > 0 ? n + f%(k)d(n - 1) : 0; }", "i"),
+        # double lin ( int k , double x ) { return k * x + x ; }
+        ("f40", ["n4func %(f)s f40 2 4", "s2cnv_f40_s20 l0002 l0000", "s3mul_f40 l0003 l0002 l0001",
+                 "s3add_f40 l0003 l0003 l0001", "s1ret_f40 l0003", "n1fend %(f)s"],
+         "static double f%(k)d(int k, double x) { return k * x + x; }", "if"),
+        # int once ( int a ) { int t = 0 ; t = t + 1 ; return t * 3 + a ; }: its slot is 0 at each call
+        ("s20", ["n4func %(f)s s20 1 2", "s3add_s20 l0001 l0001 c##s20#00000001$", "s3mul_s20 l0001 l0001 c##s20#00000003$",
+                 "s3add_s20 l0001 l0001 l0000", "n1label %(l1)s", "s1ret_s20 l0001", "n1fend %(f)s"],
+         "static int f%(k)d(int a) { int t = 0; t = t + 1; return t * 3 + a; }", "i"),
+        # double half ( double x ) { if ( x > 1.0 ) return half ( x / 2.0 ) ; return x ; } (the
+        # fall-off end never reached)
+        ("f40", ["n4func %(f)s f40 1 2", "s4cjmp_f40 l0000 c##f40#3FF0000000000000$ 4 %(l1)s",
+                 "s3div_f40 l0001 l0000 c##f40#4000000000000000$", "s2arg_f40 0 l0001", "s3call_f40 l0001 %(f)s 1",
+                 "s1ret_f40 l0001", "n1label %(l1)s", "s1ret_f40 l0000", "n1fend %(f)s"],
+         "static double f%(k)d(double x) { if (x > 1.0) return f%(k)d(x / 2.0); return x; }", "f"),
+    ]
+
+    def opfunc_stmt(self, depth, out, cout, ind):
+        """functions through op lines: one defined in place (jumped around) and called, with
+        its arguments in register variables and its result printed; recursion included."""
+        pad = "  " * ind
+        k = len(self.c_funcs)
+        kind, lines, twin, args = self.r.choice(self.OPFUNCS)
+        names = {"f": "F%04d" % (k + 1 + self.defined), "l0": "L%09d" % (30000 + 2 * k), "l1": "L%09d" % (30001 + 2 * k), "k": k}
+        self.c_funcs.append(twin % names)
+        out.append('%sasm "n1jmp %s"' % (pad, names["l0"]))
+        out += ['%sasm "%s"' % (pad, l % names) for l in lines]
+        out.append('%sasm "n1label %s"' % (pad, names["l0"]))
+        e, ec = self.small(lambda: self.int_expr(2), 4)
+        out.append("%s$i01 = ( %s ) & 15 ;" % (pad, e))
+        cout.append("%si01 = (%s) & 15;" % (pad, ec))
+        if "f" in args:
+            # a bounded double, so that the recursion of half ends as C's does
+            out.append("%s$f00 = double ( $i01 ) * 1.25 ;" % pad)
+            cout.append("%sf00 = (double)i01 * 1.25;" % pad)
+        pushed = [("s2arg_s20", "i001") if a == "i" else ("s2arg_f40", "f000") for a in args]
+        for j in reversed(range(len(pushed))):
+            out.append('%sasm "%s %d %s"' % (pad, pushed[j][0], j, pushed[j][1]))
+        cargs = ", ".join("i01" if a == "i" else "f00" for a in args)
+        if kind == "s20":
+            v = self.r.choice(INT_VARS)
+            out.append('%sasm "s3call_s20 i002 %s %d" printi ( $i02 ) ; printc ( 32 ) ; %s += $i02 ;' % (pad, names["f"], len(args), v))
+            cout.append('%si02 = f%d(%s); printf("%%d ", i02); %s += i02;' % (pad, k, cargs, v))
+        else:
+            out.append('%sasm "s3call_f40 f001 %s %d" printf ( $f01 ) ; printc ( 10 ) ;' % (pad, names["f"], len(args)))
+            cout.append('%sf01 = f%d(%s); printf("%%f\\n", f01);' % (pad, k, cargs))
         return True
 
     def cflow_stmt(self, depth, out, cout, ind):
         makers = [self.for_stmt, self.switch_stmt, self.logic_stmt, self.convert_stmt, self.array_stmt, self.decl_stmt,
-                  self.arraysrc_stmt, self.func_stmt]
+                  self.arraysrc_stmt, self.func_stmt, self.opfunc_stmt]
         return self.r.choice(makers)(depth, out, cout, ind)
 
     def stmt(self, depth, out, cout, ind):
@@ -865,7 +922,7 @@ class Gen:
                       for k, (t, d) in enumerate(self.ARRAYS)]
             arrays += ["static %s el%d%s%s;" % (t, k, "".join("[%d]" % n for n in d), " = {%s}" % init.replace(" ", "") if init else "")
                        for k, (t, d, init) in enumerate(self.SRC_ARRAYS)]
-            decls[decls.index("int main(void) {"):decls.index("int main(void) {")] = arrays + functions
+            decls[decls.index("int main(void) {"):decls.index("int main(void) {")] = arrays + functions + self.c_funcs
             decls += ["  int i00, i01, i02, i03;", "  double f00, f01;"]
         c = "\n".join(decls + ["  " + l for l in cout] + ["  return 0;", "}"]) + "\n"
         return "\n".join(out) + "\n", c

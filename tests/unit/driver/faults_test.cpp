@@ -142,8 +142,8 @@ TEST(RunFaults, AnEndlessProgramEndsByItsSignal) {
 }  // namespace
 
 // Function 1 recursing (f1 n = f1 (n + 1), a frame of frameSlots), function 2 dividing 100 by
-// its argument, function 3 calling 2 and function 4 reading element n of a0000 (4 ints):
-// lines 2 to 20 of the programs below, which call them from line 21 on.
+// its argument, function 3 calling 2 and function 4 reading element n of the array it is
+// given (a0000, 4 ints): lines 2 to 20 of the programs below, which call them from line 21 on.
 std::string functionsHead(int frameSlots) {
   return "asm \"n3array a0000 s20 4\"\n"
          "asm \"n1jmp L000000099\"\n"
@@ -162,8 +162,8 @@ std::string functionsHead(int frameSlots) {
          "asm \"s3call_s20 l0001 F0002 1\"\n"
          "asm \"s1ret_s20 l0001\"\n"
          "asm \"n1fend F0003\"\n"
-         "asm \"n4func F0004 s20 1 2\"\n"
-         "asm \"s3ld_s20 l0001 a0000 l0000\"\n"
+         "asm \"n4func F0004 s20 2 3\"\n"
+         "asm \"s3ld_s20 l0002 l0001 l0000\"\n"
          "asm \"n1fend F0004\"\n"
          "asm \"n1label L000000099\" printc ( 65 ) ;\n";
 }
@@ -195,8 +195,8 @@ TEST(RunFaults, AFaultInsideFunctionsIsLocatedWithItsCalls) {
        "arithmetic fault (division by zero or overflow)",
        {":10:1: error: the run stopped here: an int division or remainder by zero", ":15:1: note: called from here",
         ":24:1: note: called from here"}},
-      {"index in a call", 2, "$i00 = 4 ;\nasm \"s2arg_s20 0 i000\"\nasm \"n2call F0004 1\"\n", "index out of range",
-       {":19:1: error: the run stopped here: index 4 is out of range: it must be 0 to 3", ":24:1: note: called from here"}},
+      {"index of an array argument", 2, "$i00 = 4 ;\nasm \"n2arg 1 a0000\"\nasm \"s2arg_s20 0 i000\"\nasm \"n2call F0004 2\"\n",
+       "index out of range", {":19:1: error: the run stopped here: index 4 is out of range: it must be 0 to 3", ":25:1: note: called from here"}},
       {"endless recursion", 2, "asm \"s2arg_s20 0 c##s20#00000000$\"\nasm \"n2call F0001 1\"\n", "stack overflow",
        {":6:1: error: the run stopped here: a stack overflow", ":6:1: note: called from here", "note: ... and "}},
       {"endless recursion, large frames", 30000, "asm \"s2arg_s20 0 c##s20#00000000$\"\nasm \"n2call F0001 1\"\n", "stack overflow",

@@ -42,8 +42,8 @@ TEST(OpList, TheTypingPassWritesOnlyListedOps) {
   }
 }
 
-// The array ops need an array declared before them and a constant bound: their lines as a
-// program writes them.
+// The array ops need an array declared before them and a constant bound, the function ops a
+// function around them or a call after them: their lines as a program writes them.
 const char* arrayLines(const std::string& name) {
   static const std::pair<const char*, const char*> kLines[] = {
       {"n3array", "n3array a0000 s20 4"},
@@ -53,6 +53,17 @@ const char* arrayLines(const std::string& name) {
       {"s3ld_f40", "n3array a0000 f40 4\ns3ld_f40 g040 a0000 g041"},
       {"s3st_s20", "n3array a0000 s20 4\ns3st_s20 a0000 g041 g042"},
       {"s3st_f40", "n3array a0000 f40 4\ns3st_f40 a0000 g041 g042"},
+      // a function's lines inside its entry and end, arguments right before their call
+      {"n4func", "n4func F0001 s20 1 2\nn1fend F0001"},
+      {"n1fend", "n4func F0001 f40 0 0\nn1fend F0001"},
+      {"s1ret_s20", "n4func F0001 s20 1 2\ns1ret_s20 l0001\nn1fend F0001"},
+      {"s1ret_f40", "n4func F0001 f40 1 2\ns1ret_f40 l0001\nn1fend F0001"},
+      {"n0ret", "n4func F0001 n00 0 0\nn0ret\nn1fend F0001"},
+      {"s2arg_s20", "s2arg_s20 0 g040\nn2call F0001 1"},
+      {"s2arg_f40", "s2arg_f40 0 g040\nn2call F0001 1"},
+      {"s3call_s20", "s3call_s20 g040 F0001 0"},
+      {"s3call_f40", "s3call_f40 g040 F0001 0"},
+      {"n2call", "n2call F0001 0"},
   };
   for (const auto& l : kLines)
     if (name == l.first) return l.second;
