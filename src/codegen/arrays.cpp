@@ -93,26 +93,6 @@ static const char* elementText(const ArrayInfo* a, char* buf) {
   return buf;
 }
 
-// Places in an array's descriptor: the bound pairs of the whole length and of each dimension,
-// and the offset of its first element.
-static constexpr int kDescriptorLength = 0;
-static constexpr int kDescriptorDims = 8;     // dimension k's pair at 8 + 8k
-static constexpr int kDescriptorOffset = 24;
-static constexpr int kDescriptorSize = 32;
-
-char* writeArrayDescriptor(char* out, const ArrayInfo* a) {
-  int32_t words[kDescriptorSize / 4] = {0, a->count - 1, 0, a->length[0] - 1, 0, a->dims > 1 ? a->length[1] - 1 : 0, a->offset, 0};
-  memcpy(out, "c##str#", 7);
-  out += 7;
-  for (int32_t w : words)
-    for (int b = 0; b < 4; b++) out = writeHex(out, static_cast<uint32_t>(w) >> (8 * b) & 0xFF, 2, kUpperHexDigits);
-  *out++ = '$';
-  *out = 0;
-  return out;
-}
-
-// Whether an array operand is a function's parameter slot (its memory operand).
-static bool isArraySlot(const char* tok) { return hasPrefix(tok, "M[$EBP"); }
 
 // The head of an element line through a parameter slot: the index into EAX, EDX saved and
 // given the descriptor, and the index checked against the pair at the place; then, unless
@@ -123,7 +103,7 @@ static char* descriptorIndex_ph2(const char* slot, const char* index, int place,
   char pair[4];
   *writeDecimal(pair, static_cast<uint32_t>(place), 1) = 0;
   out = formatLine(out, "PUSH $EDX\nMOV $EDX %s\nBOUND $EAX M[$EDX+%s]\n", slot, pair);
-  if (offset) out = formatLine(out, "MOV $EDX M[$EDX+24]\n");
+  if (offset) out = formatLine(out, "MOV $EDX M[$EDX+%s]\n", kArrayDescriptorOffsetText);
   return out;
 }
 
@@ -132,7 +112,7 @@ char* genCheckDim_ph2(const char*, const char* const* tokens, char* out, BackEnd
   int32_t k;
   if (!isArraySlot(tokens[3]) || !parseNumber(tokens[4], &k) || k < 0 || k >= kMaxArrayDims)
     return failArray_ph2(kErrOperand, Reason::kOperandsMalformed, nullptr, out, st);
-  out = descriptorIndex_ph2(tokens[3], tokens[2], kDescriptorDims + 8 * k, false, out, st);
+  out = descriptorIndex_ph2(tokens[3], tokens[2], kArrayDescriptorDims + 8 * k, false, out, st);
   out = formatLine(out, "POP $EDX\n");
   forgetEax_ph2("$EDX", st);
   return storeEax_ph2(tokens[1], out, st);
@@ -141,7 +121,7 @@ char* genCheckDim_ph2(const char*, const char* const* tokens, char* out, BackEnd
 // s3ld_s20 d slot index, s3ld_f40 d slot index: an element of the array passed in the slot.
 static char* loadThroughSlot_ph2(const char* const* tokens, char* out, BackEndState* st) {
   bool isDouble = strncmp(tokens[0] + 5, "f40", 3) == 0;
-  out = descriptorIndex_ph2(tokens[2], tokens[3], kDescriptorLength, true, out, st);
+  out = descriptorIndex_ph2(tokens[2], tokens[3], kArrayDescriptorLength, true, out, st);
   clearEax_ph2(st);
   if (isDouble) {
     clearFp0_ph2(st);
@@ -160,7 +140,7 @@ static char* storeThroughSlot_ph2(const char* const* tokens, char* out, BackEndS
     out = loadEax_ph2(tokens[2], out, st);
     out = loadFp0_ph2(src, out, st);
     clearFp0_ph2(st);
-    out = descriptorIndex_ph2(tokens[1], tokens[2], kDescriptorLength, true, out, st);
+    out = descriptorIndex_ph2(tokens[1], tokens[2], kArrayDescriptorLength, true, out, st);
     return formatLine(out, "FSTP Q[$EDX+$EAX*8+A0]\nPOP $EDX\n");
   }
   out = loadEax_ph2(tokens[2], out, st);
@@ -168,7 +148,7 @@ static char* storeThroughSlot_ph2(const char* const* tokens, char* out, BackEndS
   markRead_ph2(value, st);
   out = formatLine(out, "PUSH $ECX\n");
   if (!tokenEquals(value, "$ECX")) out = formatLine(out, "MOV $ECX %s\n", value);
-  out = descriptorIndex_ph2(tokens[1], tokens[2], kDescriptorLength, true, out, st);
+  out = descriptorIndex_ph2(tokens[1], tokens[2], kArrayDescriptorLength, true, out, st);
   return formatLine(out, "MOV M[$EDX+$EAX*4+A0] $ECX\nPOP $EDX\nPOP $ECX\n");
 }
 

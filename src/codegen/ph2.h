@@ -101,10 +101,6 @@ char* genCheck_ph2(const char* flag, const char* const* tokens, char* out, BackE
 char* genLoad_ph2(const char* flag, const char* const* tokens, char* out, BackEndState* st);
 char* genStore_ph2(const char* flag, const char* const* tokens, char* out, BackEndState* st);
 char* genCheckDim_ph2(const char* flag, const char* const* tokens, char* out, BackEndState* st);
-// The pool constant of an array's descriptor, which a call passes for an array argument
-// ("c##str#" and its 32 bytes), and a NUL; returns the end (before the NUL).
-constexpr int kArrayDescriptorText = 7 + 64 + 2;
-char* writeArrayDescriptor(char* out, const ArrayInfo* a);
 // functions.cpp
 // Forgets the function and the call of the compilation before.
 void resetFunctions();

@@ -294,6 +294,16 @@ void genSetFp(Gen* g, const Line& l) {
 
 // s3ld_f40 d aN index.
 void genLoadFp(Gen* g, const Line& l) {
+  if (isArraySlot(l.tok[2])) {
+    // The room first: storing a value may go through a base register, EDX among them.
+    makeRoom(g);
+    descriptorIndexInEax(g, l.tok[2], l.tok[3], kArrayDescriptorLength, true);
+    g->eaxTok = nullptr;
+    emit(g, "FLD Q[$EDX+$EAX*8+A0]\nPOP $EDX\n");
+    g->fp[g->fpCount++].tok = nullptr;
+    storeTop(g, l.tok[1]);
+    return;
+  }
   const ArrayInfo* a = lineArray(g, l, l.tok[2]);
   if (!a) return;
   char element[32];
@@ -306,6 +316,15 @@ void genLoadFp(Gen* g, const Line& l) {
 
 // s3st_f40 aN index a.
 void genStoreFp(Gen* g, const Line& l) {
+  if (isArraySlot(l.tok[1])) {
+    // The value is pushed before EDX changes.
+    indexInEax(g, l.tok[2]);
+    if (!topDies(g, l.tok[3])) pushFp(g, l.tok[3]);
+    descriptorIndexInEax(g, l.tok[1], l.tok[2], kArrayDescriptorLength, true);
+    emit(g, "FSTP Q[$EDX+$EAX*8+A0]\nPOP $EDX\n");
+    popFp(g);
+    return;
+  }
   const ArrayInfo* a = lineArray(g, l, l.tok[1]);
   if (!a) return;
   char element[32];

@@ -6,6 +6,7 @@
 // calls leave nothing in EAX, in the spare register or on the x87 stack above the residents,
 // as labels do: the callee may use all three.
 #include "opt/optgen.h"
+#include "text/arrays.h"
 #include "text/layout.h"
 
 namespace opt {
@@ -132,6 +133,64 @@ void genCallFn(Gen* g, const Line& l) {
     genCopyFp(g, copy);
     g->fp0Shadow = l.tok[1];
   }
+}
+
+void indexInEax(Gen* g, const char* index) {
+  saveEax(g, true);
+  if (g->eaxTok && tokenEquals(g->eaxTok, index)) return;
+  emit(g, "MOV $EAX %s\n", intSource(g, index));
+  g->eaxTok = isConst(index) ? nullptr : index;
+  g->eaxDirty = false;
+}
+
+// n2arg k aN: the descriptor's address in the slot's low word, pushed last; an array
+// parameter's slot passed on as an int argument is.
+void genArrayArg(Gen* g, const Line& l) {
+  if (isArraySlot(l.tok[2])) {
+    Line arg = l;
+    arg.word = 'i';
+    return genArg(g, arg);
+  }
+  const ArrayInfo* a = g->st->arrays ? findArray(l.tok[2], g->st->arrays) : nullptr;
+  if (!a) return decline(g);
+  char descriptor[kArrayDescriptorText];
+  writeArrayDescriptor(descriptor, a);
+  emit(g, "PUSH c0\nPUSH %s\n", descriptor);
+}
+
+// s4chk_s20 d index slot k.
+void genCheckDim(Gen* g, const Line& l) {
+  int32_t k;
+  if (!isArraySlot(l.tok[3]) || !parseNumber(l.tok[4], &k) || k < 0 || k >= kMaxArrayDims) return decline(g);
+  descriptorIndexInEax(g, l.tok[3], l.tok[2], kArrayDescriptorDims + 8 * k, false);
+  emit(g, "POP $EDX\n");
+  resultInEax(g, l.tok[1]);
+}
+
+// s3ld_s20 d slot index.
+void genLoadThroughSlot(Gen* g, const Line& l) {
+  descriptorIndexInEax(g, l.tok[2], l.tok[3], kArrayDescriptorLength, true);
+  g->eaxTok = nullptr;
+  emit(g, "MOV $EAX M[$EDX+$EAX*4+A0]\nPOP $EDX\n");
+  resultInEax(g, l.tok[1]);
+}
+
+// s3st_s20 slot index a: the value is fetched into ECX, saved around it, before EDX changes.
+void genStoreThroughSlot(Gen* g, const Line& l) {
+  indexInEax(g, l.tok[2]);
+  const char* src = intSource(g, l.tok[3]);
+  emit(g, "PUSH $ECX\n");
+  if (!tokenEquals(src, "$ECX")) emit(g, "MOV $ECX %s\n", src);
+  descriptorIndexInEax(g, l.tok[1], l.tok[2], kArrayDescriptorLength, true);
+  emit(g, "MOV M[$EDX+$EAX*4+A0] $ECX\nPOP $EDX\nPOP $ECX\n");
+}
+
+void descriptorIndexInEax(Gen* g, const char* slot, const char* index, int place, bool offset) {
+  indexInEax(g, index);
+  char pair[4];
+  *writeDecimal(pair, static_cast<uint32_t>(place), 1) = 0;
+  emit(g, "PUSH $EDX\nMOV $EDX %s\nBOUND $EAX M[$EDX+%s]\n", slot, pair);
+  if (offset) emit(g, "MOV $EDX M[$EDX+%s]\n", kArrayDescriptorOffsetText);
 }
 
 }  // namespace opt

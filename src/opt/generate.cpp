@@ -156,6 +156,8 @@ void genLine(Gen* g, const Line& l) {
     case OpKind::kReturn: genReturn(g, l); g->fp0Shadow = nullptr; break;
     case OpKind::kArg: genArg(g, l); break;
     case OpKind::kCallFn: genCallFn(g, l); break;
+    case OpKind::kArrayArg: genArrayArg(g, l); break;
+    case OpKind::kCheckDim: genCheckDim(g, l); break;
     case OpKind::kDeclined: decline(g); break;   // the plan has declined such a program
   }
 }

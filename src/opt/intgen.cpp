@@ -432,6 +432,7 @@ void genCheck(Gen* g, const Line& l) {
 
 // s3ld_s20 d aN index.
 void genLoadInt(Gen* g, const Line& l) {
+  if (isArraySlot(l.tok[2])) return genLoadThroughSlot(g, l);
   const ArrayInfo* a = lineArray(g, l, l.tok[2]);
   if (!a) return;
   char element[32];
@@ -444,6 +445,7 @@ void genLoadInt(Gen* g, const Line& l) {
 
 // s3st_s20 aN index a: a value in no register goes through EDX, saved around it.
 void genStoreInt(Gen* g, const Line& l) {
+  if (isArraySlot(l.tok[1])) return genStoreThroughSlot(g, l);
   const ArrayInfo* a = lineArray(g, l, l.tok[1]);
   if (!a) return;
   char element[32];

@@ -33,7 +33,8 @@ struct Gen;
 enum class OpKind : uint8_t {
   kSysEnt, kSysRet, kCopyInt, kArithInt, kShift, kDivMod, kAlign, kLabel, kJumpInt, kJump,
   kCall, kSetInt, kConvert, kArithFp, kCopyFp, kJumpFp, kSetFp, kArrayDecl, kCheck, kLoadInt,
-  kLoadFp, kStoreInt, kStoreFp, kFuncBegin, kFuncEnd, kReturn, kArg, kCallFn, kDeclined,
+  kLoadFp, kStoreInt, kStoreFp, kFuncBegin, kFuncEnd, kReturn, kArg, kCallFn, kArrayArg, kCheckDim,
+  kDeclined,
 };
 
 // One row of the tier's op table: the op's name, kind, word (as Line::word) and operand
@@ -207,6 +208,18 @@ void genFuncEnd(Gen* g, const Line& l);
 void genReturn(Gen* g, const Line& l);
 void genArg(Gen* g, const Line& l);
 void genCallFn(Gen* g, const Line& l);
+// An array argument (its descriptor, text/arrays.h), a check against a dimension of an array
+// parameter, and the int elements of one (the load and store handlers hand those lines on;
+// the double ones are in fpgen.cpp).
+void genArrayArg(Gen* g, const Line& l);
+void genCheckDim(Gen* g, const Line& l);
+void genLoadThroughSlot(Gen* g, const Line& l);
+void genStoreThroughSlot(Gen* g, const Line& l);
+// Brings the index into EAX (what EAX held is saved where a line reads it), saves EDX and
+// gives it the descriptor in slot, checks the index against the pair at place, and with
+// offset makes EDX the array's offset: the default tier's sequence. POP $EDX ends it.
+void indexInEax(Gen* g, const char* index);
+void descriptorIndexInEax(Gen* g, const char* slot, const char* index, int place, bool offset);
 
 // ---- double handlers (fpgen.cpp) ----
 void genConvert(Gen* g, const Line& l);

@@ -74,8 +74,8 @@ constexpr OpRow kOptOpTable[kOptOpCount] = {
   { "s3call_s20",     OpKind::kCallFn,   'i', "Inn",  0 },
   { "s3call_f40",     OpKind::kCallFn,   'f', "Fnn",  0 },
   { "n2call",         OpKind::kCallFn,   'n', "nn",   0 },
-  { "n2arg",          OpKind::kDeclined, 0,   "",     0 },
-  { "s4chk_s20",      OpKind::kDeclined, 0,   "",     0 },
+  { "n2arg",          OpKind::kArrayArg, 0,   "nn",   0 },
+  { "s4chk_s20",      OpKind::kCheckDim, 0,   "Iinn", 0 },
 };
 // clang-format on
 
@@ -262,7 +262,7 @@ bool placeSlots(Line* l, const FunctionRead& f, Plan* plan, uint32_t* slots) {
 
 // Follows the functions and calls over line l (checked): false where the default tier refuses.
 bool followFunctions(Line* l, FunctionRead* f, Plan* plan) {
-  bool call = l->kind == OpKind::kArg || l->kind == OpKind::kCallFn;
+  bool call = l->kind == OpKind::kArg || l->kind == OpKind::kArrayArg || l->kind == OpKind::kCallFn;
   if (f->argCount > 0 && !call) return false;
   switch (l->kind) {
     case OpKind::kFuncBegin: {
@@ -282,7 +282,8 @@ bool followFunctions(Line* l, FunctionRead* f, Plan* plan) {
     }
     case OpKind::kFuncEnd: f->open = false; return true;
     case OpKind::kReturn: return f->open;
-    case OpKind::kArg: {
+    case OpKind::kArg:
+    case OpKind::kArrayArg: {
       uint32_t k;
       if (!countOf(l->tok[1], kMaxParameters - 1, &k)) return false;
       if (f->argCount == 0) f->argCount = static_cast<int32_t>(k) + 1, f->nextArg = static_cast<int32_t>(k);
@@ -443,7 +444,7 @@ void findEntryLoads(Plan* plan) {
   std::vector<uint8_t> seen(plan->cells, 0);
   for (const Line& l : plan->lines) {
     if (l.kind == OpKind::kLabel || isJump(l.kind) || l.kind == OpKind::kCall || l.kind == OpKind::kFuncBegin ||
-        l.kind == OpKind::kCallFn || l.kind == OpKind::kArg)
+        l.kind == OpKind::kCallFn || l.kind == OpKind::kArg || l.kind == OpKind::kArrayArg)
       break;
     bool dest = l.kind != OpKind::kSysEnt && l.kind != OpKind::kAlign && l.count > 1;
     for (int i = 1; i < l.count; i++) {

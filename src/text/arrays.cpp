@@ -65,3 +65,14 @@ const ArrayInfo* findArray(const char* tok, const ArrayTable* t) {
   const ArrayInfo* a = &t->arrays[n];
   return a->declared ? a : nullptr;
 }
+
+char* writeArrayDescriptor(char* out, const ArrayInfo* a) {
+  int32_t words[kArrayDescriptorSize / 4] = {0, a->count - 1, 0, a->length[0] - 1, 0, a->dims > 1 ? a->length[1] - 1 : 0, a->offset, 0};
+  memcpy(out, "c##str#", 7);
+  out += 7;
+  for (int32_t w : words)
+    for (int b = 0; b < 4; b++) out = writeHex(out, static_cast<uint32_t>(w) >> (8 * b) & 0xFF, 2, kUpperHexDigits);
+  *out++ = '$';
+  *out = 0;
+  return out;
+}

@@ -8,6 +8,7 @@
 // place of the array area (text/layout.h), aligned to 8 bytes.
 #pragma once
 
+#include "text/operand.h"
 #include "text/reason.h"
 #include "text/state.h"
 
@@ -25,3 +26,24 @@ const ArrayInfo* findArray(const char* tok, const ArrayTable* t);
 
 // Element size in bytes of an array.
 inline int elementSize(const ArrayInfo* a) { return a->isDouble ? 8 : 4; }
+
+// ---- arrays passed to functions ----
+
+// An array argument is its descriptor, a pool constant of 32 bytes: the bound pairs of its
+// checks (0 and the last index of the whole length at 0, of dimension k at 8 + 8k; BOUND
+// reads them) and the offset of its first element in the array area at 24. A function's
+// array parameter holds its address.
+constexpr int kArrayDescriptorLength = 0;
+constexpr int kArrayDescriptorDims = 8;
+constexpr int kArrayDescriptorOffset = 24;
+constexpr const char* kArrayDescriptorOffsetText = "24";
+constexpr int kArrayDescriptorSize = 32;
+constexpr int kArrayDescriptorText = 7 + 2 * kArrayDescriptorSize + 2;   // its text and a NUL
+
+// The descriptor's text, "c##str#" and its 32 bytes in hexadecimal and "$", and a NUL;
+// returns the end (before the NUL).
+char* writeArrayDescriptor(char* out, const ArrayInfo* a);
+
+// Whether an array operand is a function's array parameter: its slot's memory operand, which
+// both code generators put in place of the slot operand.
+inline bool isArraySlot(const char* tok) { return hasPrefix(tok, "M[$EBP"); }

@@ -64,6 +64,8 @@ const char* arrayLines(const std::string& name) {
       {"s3call_s20", "s3call_s20 g040 F0001 0"},
       {"s3call_f40", "s3call_f40 g040 F0001 0"},
       {"n2call", "n2call F0001 0"},
+      {"n2arg", "n3array a0000 s20 4\nn2arg 0 a0000\nn2call F0001 1"},
+      {"s4chk_s20", "n4func F0001 s20 1 2\ns4chk_s20 l0001 g041 l0000 1\nn1fend F0001"},
   };
   for (const auto& l : kLines)
     if (name == l.first) return l.second;
