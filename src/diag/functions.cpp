@@ -80,6 +80,12 @@ void reportScan(const DiagTokens& e, int k, Reason why) {
       int given = diagProgram.runState.reasonGiven;
       return diagReportReason(off, why, show(t, a), wanted, wanted == 1 ? "" : "s", given, given == 1 ? "is" : "are");
     }
+    case Reason::kFuncArgArray: {
+      const FunctionInfo* g = findFunction(t.p, t.len);
+      int index = diagProgram.runState.reasonGiven;
+      bool isDouble = g && index >= 0 && index < g->params && g->paramTypes[index] == 'D';
+      return diagReportReason(off, why, index + 1, show(t, a), isDouble ? "double" : "int");
+    }
     case Reason::kFuncReturnNoValue: return diagReportReason(off, why, d >= 0 ? show(e.at[d], a) : "", resultWords(f));
     case Reason::kFuncReturnValue: return diagReportReason(off, why, d >= 0 ? show(e.at[d], a) : "");
     case Reason::kFuncReturnOutside:

@@ -606,6 +606,13 @@ bool ilDeclaresArray(const DiagToken& t) {
     const char* name = skipToken(skipToken(p + 1));
     if (tokenLength(name) == t.len && memcmp(name, t.p, static_cast<size_t>(t.len)) == 0) return true;
   }
+  // an array parameter: "param int[] v"
+  for (const char* p = strstr(il, "\nparam "); p; p = strstr(p + 1, "\nparam ")) {
+    const char* type = skipToken(p + 1);
+    const char* name = skipToken(type);
+    bool array = type[tokenLength(type) - 1] == ']';
+    if (array && tokenLength(name) == t.len && memcmp(name, t.p, static_cast<size_t>(t.len)) == 0) return true;
+  }
   return false;
 }
 

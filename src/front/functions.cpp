@@ -30,21 +30,27 @@ namespace {
 
 struct Definition {
   char name[kMaxFunctionName + 1];
-  char paramTypes[kMaxFunctionParams + 1];  // 'i' or 'd' a parameter
+  char paramTypes[kMaxFunctionParams + 1];  // 'i' or 'd' a parameter, 'I' or 'D' an array of them
   FunctionInfo info;
 };
 Definition defs[kMaxFunctions];
 int defCount = 0;
 bool definesFunctions = false;  // a definition of a free name was found, recorded or refused
 
-// The statement pass's walk through the bodies: the body open, its "}" and the goto's label.
+// The statement pass's walk through the bodies: the body open, its "}" and the goto's label,
+// and the names of its array parameters in the pass's input.
 struct OpenBody {
   const Definition* def;
   const char* close;
   uint32_t label;
   int nextDef;
+  const char* arrayNames[kMaxFunctionParams];
+  int arrayLens[kMaxFunctionParams];
+  int arrays;
 };
-OpenBody body = {nullptr, nullptr, 0, 0};
+OpenBody body = {nullptr, nullptr, 0, 0, {}, {}, 0};
+// Every array parameter's element: one dimension, its size the argument's.
+constexpr DeclaredArray kParameterArray = {1, {0, 0}, nullptr};
 
 constexpr const char* kLanguageWords[] = {"if",       "while", "do",   "for", "switch", "case",   "default", "break",
                                           "continue", "goto",  "else", "asm", "int",    "double", "void",    "return"};
@@ -56,6 +62,8 @@ bool isLanguageWord(const char* tok, int len) {
 }
 
 bool isTypeWord(const char* tok, int len) { return tokenIs(tok, len, "int") || tokenIs(tok, len, "double"); }
+
+bool isArrayType(char type) { return type == 'I' || type == 'D'; }
 
 // A token that can name a variable or a function: no number, punctuation, operator or literal,
 // and none of the compiler's temporaries.
@@ -74,14 +82,15 @@ struct Head {
   char result;
   const char* brace;
   const char* close;       // the body's "}", or null
-  const char* arrayParam;  // the name of a parameter written "NAME [ ]", or null
+  const char* arrayParam;  // the name of a parameter written "NAME [ ] [ ... ]", or null
   int params;
   char paramTypes[kMaxFunctionParams + 1];
   const char* paramNames[kMaxFunctionParams];
   int paramLens[kMaxFunctionParams];
 };
 
-// Reads the parameter "TYPE NAME" (or "TYPE NAME [ ]") at p into h; the token after it, or null.
+// Reads the parameter "TYPE NAME" (or the array "TYPE NAME [ ]") at p into h; the token after
+// it, or null. An array of two dimensions is noted as h's fault.
 const char* readParam(const char* p, Head* h) {
   int len, nameLen;
   const char* type = next(p, &len);
@@ -90,14 +99,17 @@ const char* readParam(const char* p, Head* h) {
   if (!isNameTok(name, nameLen)) return nullptr;
   const char* after = name + nameLen;
   const char* open = next(after, &len);
-  if (tokenIs(open, len, "[")) {
-    const char* shut = next(open + len, &len);
-    if (!tokenIs(shut, len, "]")) return nullptr;
-    if (!h->arrayParam) h->arrayParam = name;
-    after = shut + len;
+  bool array = false;
+  while (tokenIs(open, len, "[")) {
+    const char* shut = findClosing(open, "[", "]", 0);
+    if (!shut) return nullptr;
+    if (array && !h->arrayParam) h->arrayParam = name;
+    array = true;
+    after = shut + 1;
+    open = next(after, &len);
   }
   if (h->params < kMaxFunctionParams) {
-    h->paramTypes[h->params] = type[0] == 'i' ? 'i' : 'd';
+    h->paramTypes[h->params] = static_cast<char>(type[0] == 'i' ? (array ? 'I' : 'i') : (array ? 'D' : 'd'));
     h->paramNames[h->params] = name;
     h->paramLens[h->params] = nameLen;
   }
@@ -227,9 +239,59 @@ int countArguments(const char* open, const char* close) {
   return count;
 }
 
+// Whether the text declares name (len bytes) an array of one dimension of the type ('I' or
+// 'D'): "int NAME [ N ]" not followed by another "[".
+bool declaresArray(const char* text, const char* name, int len, char type) {
+  int l1, l2, l3;
+  const char* t1 = next(text, &l1);
+  for (const char* t2 = next(t1 + l1, &l2); l2 > 0; t1 = t2, l1 = l2, t2 = next(t2 + l2, &l2)) {
+    const char* t3 = next(t2 + l2, &l3);
+    bool typed = tokenIs(t1, l1, type == 'I' ? "int" : "double");
+    if (!typed || l2 != len || memcmp(t2, name, static_cast<size_t>(len)) != 0 || !tokenIs(t3, l3, "[")) continue;
+    const char* shut = findClosing(t3, "[", "]", 0);
+    int afterLen;
+    const char* after = shut ? next(shut + 1, &afterLen) : nullptr;
+    return after && !tokenIs(after, afterLen, "[");
+  }
+  return false;
+}
+
+// Whether the argument from `from` up to the "," or ")" at to is the name of an array of the
+// type: an array parameter of the enclosing definition, or one the text declares.
+bool isArrayArgument(const char* text, const Head* enclosing, const char* from, const char* to, char type) {
+  int len, afterLen;
+  const char* name = next(from, &len);
+  if (!isNameTok(name, len) || next(name + len, &afterLen) != to) return false;
+  for (int k = 0; enclosing && k < enclosing->params && k < kMaxFunctionParams; k++)
+    if (enclosing->paramLens[k] == len && memcmp(enclosing->paramNames[k], name, static_cast<size_t>(len)) == 0)
+      return enclosing->paramTypes[k] == type;
+  return declaresArray(text, name, len, type);
+}
+
+// The index of the first argument of the call at open (its ")" at close) for an array
+// parameter of d that is no array of the parameter's type, or -1.
+int wrongArrayArgument(const char* text, const Head* enclosing, const Definition* d, const char* open, const char* close) {
+  int len;
+  int depth = 0, index = 0;
+  const char* from = open + 1;
+  for (const char* t = next(from, &len); t <= close; t = next(t + len, &len)) {
+    if (tokenIs(t, len, "(") || tokenIs(t, len, "[")) depth++;
+    else if ((tokenIs(t, len, ")") || tokenIs(t, len, "]")) && t != close) depth--;
+    bool ends = t == close || (depth == 0 && tokenIs(t, len, ","));
+    if (!ends) continue;
+    char type = index < d->info.params ? d->info.paramTypes[index] : 'i';
+    if (isArrayType(type) && !isArrayArgument(text, enclosing, from, t, type)) return index;
+    index++;
+    from = t + len;
+    if (t == close) break;
+  }
+  return -1;
+}
+
 // The checks of a name followed by "(" at t: a call of a definition with its count of arguments,
 // a built-in or a word; 0 or a refusal's code.
-int checkCall(FrontEndState* st, const char* t, int len, const char* prev, int prevLen) {
+int checkCall(FrontEndState* st, const char* t, int len, const char* prev, int prevLen, const char* text,
+              const Head* enclosing) {
   int openLen;
   const char* open = next(t + len, &openLen);
   if (!tokenIs(open, openLen, "(") || !isNameTok(t, len) || isLanguageWord(t, len) || findBuiltin(t, len)) return 0;
@@ -242,6 +304,11 @@ int checkCall(FrontEndState* st, const char* t, int len, const char* prev, int p
   st->reasonGiven = countArguments(open, close);
   if (st->reasonGiven != d->info.params) return refuse(st, Reason::kFuncArgCount, t);
   if (d->info.result == 'v' && usedAsValue(prev, prevLen, close)) return refuse(st, Reason::kFuncVoidValue, t);
+  int wrong = wrongArrayArgument(text, enclosing, d, open, close);
+  if (wrong >= 0) {
+    st->reasonGiven = wrong;
+    return refuse(st, Reason::kFuncArgArray, t);
+  }
   return 0;
 }
 
@@ -265,6 +332,7 @@ int checkInBody(FrontEndState* st, const Definition* d, const char* t, int len) 
 // The checks of every use: calls, returns and the words of bodies. 0 or a refusal's code.
 int checkUses(const char* text, FrontEndState* st) {
   const Definition* in = nullptr;
+  Head current;
   const char* close = nullptr;
   int next_ = 0;
   const char* prev = "";
@@ -279,6 +347,7 @@ int checkUses(const char* text, FrontEndState* st) {
     Head h;
     if (!in && readHead(t, len, &h)) {
       in = &defs[next_++];
+      current = h;
       close = h.close;
       t = h.brace;
       len = 1;
@@ -286,13 +355,23 @@ int checkUses(const char* text, FrontEndState* st) {
     }
     if (!in && tokenIs(t, len, "return")) return refuse(st, Reason::kFuncReturnOutside, t);
     int r = in ? checkInBody(st, in, t, len) : 0;
-    if (r == 0) r = checkCall(st, t, len, prev, prevLen);
+    if (r == 0) r = checkCall(st, t, len, prev, prevLen, text, in ? &current : nullptr);
     if (r < 0) return r;
   }
   return 0;
 }
 
-const char* typeWord(char type) { return type == 'i' ? "int" : type == 'd' ? "double" : "void"; }
+const char* typeWord(char type) {
+  switch (type) {
+    case 'i': return "int";
+    case 'd': return "double";
+    case 'I': return "int[]";
+    case 'D': return "double[]";
+    default: return "void";
+  }
+}
+
+
 
 // Whether the operand text is a constant: a literal as written or one the compiler folded.
 bool isConstant(const char* x) {
@@ -330,7 +409,12 @@ void startLine(FrontEndState* st) {
 // The head at t of the next definition: the jump around it, its "func" and "param" lines.
 int compileHead(FrontEndState* st, const Head& h) {
   const Definition& d = defs[body.nextDef++];
-  body = {&d, h.close, static_cast<uint32_t>(st->nextLabel++), body.nextDef};
+  body = {&d, h.close, static_cast<uint32_t>(st->nextLabel++), body.nextDef, {}, {}, 0};
+  for (int i = 0; i < h.params; i++) {
+    if (!isArrayType(h.paramTypes[i])) continue;
+    body.arrayNames[body.arrays] = h.paramNames[i];
+    body.arrayLens[body.arrays++] = h.paramLens[i];
+  }
   startLine(st);
   char label[kTempNameSize + 4];
   *writeSourceLabel(label, body.label) = 0;
@@ -383,7 +467,7 @@ int compileReturn(FrontEndState* st, const char* after) {
 
 int scanFunctions(const char* text, FrontEndState* st) {
   defCount = 0;
-  body = {nullptr, nullptr, 0, 0};
+  body = {nullptr, nullptr, 0, 0, {}, {}, 0};
   definesFunctions = hasFreeDefinition(text);
   if (!definesFunctions) return 0;
   int r = readDefinitions(text, st);
@@ -402,7 +486,13 @@ const FunctionInfo* findFunction(const char* name, int len) {
 int functionCount() { return defCount; }
 const FunctionInfo* functionAt(int i) { return i >= 0 && i < defCount ? &defs[i].info : nullptr; }
 
-void resetFunctionBodies() { body = {nullptr, nullptr, 0, 0}; }
+const DeclaredArray* findArrayParameter(const char* name, int len) {
+  for (int i = 0; body.def && i < body.arrays; i++)
+    if (body.arrayLens[i] == len && memcmp(body.arrayNames[i], name, static_cast<size_t>(len)) == 0) return &kParameterArray;
+  return nullptr;
+}
+
+void resetFunctionBodies() { body = {nullptr, nullptr, 0, 0, {}, {}, 0}; }
 
 int compileFunctionStatement(FrontEndState* st, const char* t, int len) {
   if (defCount == 0) return 0;
@@ -430,6 +520,14 @@ bool compileFunctionCall(FrontEndState* st, const char* tok, int len) {
   int base = st->operandCount;
   for (int i = 0; i < f->params; i++) {
     if (i > 0) expectToken(st, ",");
+    if (isArrayType(f->paramTypes[i])) {
+      // The array itself, by its name (the scan checked it is one of the parameter's type).
+      int nameLen;
+      const char* name = next(st->src, &nameLen);
+      pushOperand(st, name);
+      st->src = const_cast<char*>(name + nameLen);
+      continue;
+    }
     compileExpr(0, st);
     if (st->operandCount != base + i + 1) syntaxError(st);  // the text ended
     holdArgument(st, f->paramTypes[i]);

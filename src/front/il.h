@@ -175,6 +175,8 @@ void saveCallResults(FrontEndState* st);
 
 // ---- functions (front/functions.cpp) ----
 
+struct DeclaredArray;
+
 // A definition of the program: its name, result ('i', 'd' or 'v'), parameters ('i' or 'd' each)
 // and number, from 1 in the order of the definitions.
 struct FunctionInfo {
@@ -206,6 +208,9 @@ int compileFunctionStatement(FrontEndState* st, const char* t, int len);
 bool compileFunctionCall(FrontEndState* st, const char* tok, int len);
 // After an expression statement that is a call alone: its result dropped ("$nul").
 void dropCallResult(FrontEndState* st);
+// Inside a body, the array that an array parameter of the name stands for (one dimension, its
+// size the argument's); null for any other name.
+const DeclaredArray* findArrayParameter(const char* name, int len);
 
 // ---- declarations (front/decls.cpp) ----
 

@@ -109,7 +109,7 @@ enum class Reason : uint8_t {
   kFuncReservedName,   // a function named like a built-in or a word of the language (errPos: the name)
   kFuncTwice,          // a function defined a second time (errPos: the later name)
   kFuncTooMany,        // more definitions, or parameters of one, than the front end records
-  kFuncArrayParam,     // "int v [ ]" as a parameter (errPos: the parameter's name)
+  kFuncArrayParam,     // "int m [ ] [ ]" as a parameter (errPos: the parameter's name)
   kFuncNoClose,        // a definition's body without its "}" (errPos: the name)
   kFuncUnknown,        // a call of a name that no definition or built-in gives (errPos: the name)
   kFuncArgCount,       // a call with the wrong count of arguments (errPos: the name)
@@ -119,6 +119,7 @@ enum class Reason : uint8_t {
   kFuncReturnValue,    // "return e ;" in a void function (errPos: the return)
   kFuncFrameRegister,  // "$i03", the frame register, inside a function body (errPos: it)
   kFuncArrayInside,    // an array declared inside a function body (errPos: its name)
+  kFuncArgArray,       // an array parameter's argument that is no array of its type (errPos: the call's name)
   kFuncArgDouble,      // a double argument for an int parameter (errPos: the IL arg line)
   kFuncReturnDouble,   // a double returned from an int function (errPos: the IL ret line)
   kFuncMainVariable,   // a function reads a variable of the main program (errPos: its IL line)

@@ -36,8 +36,14 @@ struct Frame {
   const NameTable* main;
   int params;
   int shared;
+  const char* arrays[kMaxFunctionParams];  // the array parameters' names, and their element types
+  bool arrayDouble[kMaxFunctionParams];
+  int arrayCount;
 };
-Frame frame = {nullptr, 0, 0};
+Frame frame = {nullptr, 0, 0, {}, {}, 0};
+
+// Whether a parameter's type word is an array's: "int[]" or "double[]".
+bool isArrayWord(const char* word) { return word[tokenLength(word) - 1] == ']'; }
 
 char typeLetter(const char* word) { return word[0] == 'i' ? 'i' : word[0] == 'd' ? 'd' : 'v'; }
 
@@ -61,7 +67,7 @@ static int functionNumber(const char* name) {
 
 void resetFunctions_ph0(const char* il) {
   functionRows = 0;
-  frame = {nullptr, 0, 0};
+  frame = {nullptr, 0, 0, {}, {}, 0};
   for (const char* p = strstr(il, "\nfunc "); p && functionRows < kMaxFunctions; p = strstr(p + 1, "\nfunc ")) {
     const char* name = skipToken(p + 1);
     functions[functionRows++] = {name, typeLetter(skipToken(name))};
@@ -79,6 +85,7 @@ static bool isTemporaryToken(const char* tok) { return tok[0] == '$' && tok[1] >
 
 bool sweepFunctionLine_ph0(const char* p, NameTable* t) {
   const char* type = skipToken(p);
+  if (isArrayWord(type)) return false;
   if (hasPrefix(p, "call ")) {
     const char* dest = skipToken(skipToken(skipToken(type)));
     char r = typeLetter(type);
@@ -131,6 +138,17 @@ char* emitFunctionLine_ph0(const char* p, char* out, NameTable* names, int* fail
     if (mismatch) *why = Reason::kFuncReturnDouble;
     return out ? endLine(out) : nullptr;
   }
+  if (hasPrefix(p, "arg ") && isArrayWord(type)) {
+    // The array itself: its number, or the slot of the array parameter that holds it.
+    const char* index = skipToken(type);
+    const char* array = skipToken(index);
+    out = formatLine(out, "n2arg %s ", index);
+    bool isDouble = false;
+    int number = frameArray_ph0(array, &isDouble) ? -1 : typedArrayNumber_ph0(array);
+    if (number >= 0) return formatLine(writeArray(out, static_cast<uint32_t>(number)), "\n");
+    out = emitOperand_ph0(array, out, names, failCode);
+    return out ? endLine(out) : nullptr;
+  }
   if (hasPrefix(p, "arg ")) {
     const char* index = skipToken(type);
     out = formatLine(out, "s2arg_%s %s ", suffix, index);
@@ -154,13 +172,21 @@ int inferFrameTypes_ph0(const char* il, NameTable* t, const NameTable* main, con
   // The parameters first, on the "param" lines right after the "func" line.
   const char* p = strchr(il, '\n');
   int params = 0;
+  int arrays = 0;
+  const char* arrayNames[kMaxFunctionParams];
+  bool arrayDouble[kMaxFunctionParams];
   for (p = p ? p + 1 : il; hasPrefix(p, "param "); p = strchr(p, '\n') + 1) {
     const char* type = skipToken(p);
     const char* name = skipToken(type);
     int i = findOrAddName_ph0(name, t);
     if (i < 0) return kErrRange;
+    // An array parameter's slot holds the array's place: no value of the source's types.
     t->types[i] = tokenEquals(type, "double") ? kTypeF40 : kTypeS20;
     t->declared[i] = true;
+    if (isArrayWord(type) && arrays < kMaxFunctionParams) {
+      arrayNames[arrays] = name;
+      arrayDouble[arrays++] = type[0] == 'd';
+    }
     params++;
   }
   int before = t->count;
@@ -171,7 +197,8 @@ int inferFrameTypes_ph0(const char* il, NameTable* t, const NameTable* main, con
     t->types[j] = main->types[i];
     t->declared[j] = true;
   }
-  frame = {main, params, t->count - before};
+  frame = {main, params, t->count - before, {}, {}, arrays};
+  for (int i = 0; i < arrays; i++) frame.arrays[i] = arrayNames[i], frame.arrayDouble[i] = arrayDouble[i];
   return declareAndSweep_ph0(il, t, failLine);
 }
 
@@ -232,7 +259,13 @@ const char* mainVariableAt_ph0(const char* il, const NameTable& t, const NameTab
   return nullptr;
 }
 
-void endFrame_ph0() { frame = {nullptr, 0, 0}; }
+bool frameArray_ph0(const char* tok, bool* isDouble) {
+  for (int i = 0; i < frame.arrayCount; i++)
+    if (tokenEquals(frame.arrays[i], tok)) return *isDouble = frame.arrayDouble[i], true;
+  return false;
+}
+
+void endFrame_ph0() { frame = {nullptr, 0, 0, {}, {}, 0}; }
 
 int frameSlots_ph0(const NameTable& t) { return t.count - frame.shared; }
 

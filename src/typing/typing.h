@@ -43,6 +43,10 @@ char* emitFunctionLine_ph0(const char* p, char* out, NameTable* names, int* fail
 // emitFrameOperand_ph0 writes operands by, until endFrame_ph0.
 int inferFrameTypes_ph0(const char* il, NameTable* t, const NameTable* main, const char** failLine);
 void endFrame_ph0();
+// Whether the token names an array parameter of the open frame; *isDouble its element type.
+bool frameArray_ph0(const char* tok, bool* isDouble);
+// The number of the array declared under the name token (typing/elements.cpp), or -1.
+int typedArrayNumber_ph0(const char* tok);
 // The slots of the open frame's function, whose table is t.
 int frameSlots_ph0(const NameTable& t);
 // Inside an open frame, a name or temporary as its slot "l0003 " or main's cell (*done set);

@@ -38,6 +38,12 @@ TEST(Functions, DefinitionsReturnsAndCalls) {
        lines({"goto $L00000000", "func f int 0", "ret int ##s20#00000001$", "fend f", ":: $L00000000",
               "goto $L00000001", "func g void 0", "ret void", "fend g", ":: $L00000001", "call int f 0 $nul",
               "call void g 0 $nul"})},
+      // an array argument is the array itself, by its name or the caller's array parameter
+      {" int a [ 3 ] ; int f ( int v [ ] ) { v [ 1 ] = 2 ; return g ( v ) ; } int g ( int w [ ] ) { return w [ 1 ] ; } x = f ( a ) ;",
+       lines({"array int a 3", "goto $L00000000", "func f int 1", "param int[] v", "store v ##s20#00000001$ ##s20#00000002$",
+              "arg int[] 0 v", "call int g 1 $00001000", "ret int $00001000", "fend f", ":: $L00000000", "goto $L00000001",
+              "func g int 1", "param int[] w", "load $00002000 w ##s20#00000001$", "ret int $00002000", "fend g",
+              ":: $L00000001", "arg int[] 0 a", "call int f 1 $00003000", "=2 = x $00003000"})},
       // nested calls: the inner call's value is the outer call's argument; a call before the
       // definition it calls; a return's postfix update after the value is taken
       {" x = f ( f ( 1 ) ) ; int f ( int a ) { return a ++ ; }",
@@ -85,7 +91,12 @@ TEST(Functions, ScanRefusesAtTheTokenAtFault) {
       {" void f ( int a ) { } if ( f ( 2 ) ) { }", Reason::kFuncVoidValue, "f ( 2 )"},
       {" double f ( int a ) { if ( a ) return ; return 1.0 ; }", Reason::kFuncReturnNoValue, "return ; return"},
       {" int f ( int a ) { x = $i01 + $i03 ; return x ; }", Reason::kFuncFrameRegister, "$i03 ;"},
-      {" int f ( int v [ ] ) { return 1 ; }", Reason::kFuncArrayParam, "v [ ]"},
+      {" int f ( int v [ ] [ 3 ] ) { return 1 ; }", Reason::kFuncArrayParam, "v [ ] ["},
+      // an array parameter takes the name of an array of its type and one dimension
+      {" int a [ 3 ] ; double d [ 3 ] ; int m [ 2 ] [ 2 ] ; int f ( int v [ ] ) { return g ( v ) ; } int g ( double w [ ] ) { return 1 ; }",
+       Reason::kFuncArgArray, "g ( v )"},
+      {" int m [ 2 ] [ 2 ] ; int f ( int v [ ] ) { return 1 ; } x = f ( m ) ;", Reason::kFuncArgArray, "f ( m )"},
+      {" int f ( int v [ ] ) { return 1 ; } x = f ( 1 + 2 ) ;", Reason::kFuncArgArray, "f ( 1 + 2 )"},
   };
   for (const Case& c : kCases) {
     IlHarness h;
