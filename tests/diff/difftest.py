@@ -651,27 +651,32 @@ class Gen:
               "int fi ( int fa , int fb , double fx ) { fq = %s ; if ( fa %s %s ) return fq ; return %s ; }" % (e1, op, e2, e3),
               "double fd ( double fx , int fa ) { return %s ; }" % d1,
               "int fr ( int fa ) { if ( fa <= 0 ) return 1 ; return ( fa ^ fr ( fa - 1 ) ) + 1 ; }",
-              "void fv ( int fa ) { if ( fa < 0 ) return ; fsum += fa & 255 ; }"]
+              "void fv ( int fa ) { if ( fa < 0 ) return ; fsum += fa & 255 ; }",
+              # an array parameter, given el0 of SRC_ARRAYS: read whole, one element changed
+              "int fs ( int fw [ ] , int fa ) { fq = 0 ; for ( fk = 0 ; fk < 12 ; fk ++ ) fq += fw [ fk ] ^ fa ; "
+              "fw [ fa & 7 ] += 1 ; return fq ; }"]
         self.defined = len(lj) - 1
         cc = ["static int fsum = 0;",
               "static int fz(int fa) { if (fsum == 0) return fa - 1; return fa * 2 + %s + (fsum & 15); }" % rc1,
               "static int fi(int fa, int fb, double fx) { int fq = %s; if (fa %s %s) return fq; return %s; }" % (c1, op, c2, c3),
               "static double fd(double fx, int fa) { return %s; }" % dc1,
               "static int fr(int fa) { if (fa <= 0) return 1; return (fa ^ fr(fa - 1)) + 1; }",
-              "static void fv(int fa) { if (fa < 0) return; fsum += fa & 255; }"]
+              "static void fv(int fa) { if (fa < 0) return; fsum += fa & 255; }",
+              "static int fs(int fw[], int fa) { int fq = 0; for (int fk = 0; fk < 12; fk++) fq += fw[fk] ^ fa; "
+              "fw[fa & 7] += 1; return fq; }"]
         return lj, cc
 
     def func_stmt(self, depth, out, cout, ind):
         """calls of the functions of definitions(): as the value assigned, nested as arguments,
-        an int for a double parameter, in a condition, a void call as a statement, and a call
-        that reads the shared variable the main program has just set."""
+        an int for a double parameter, in a condition, a void call as a statement, a call that
+        reads the shared variable the main program has just set, and an array argument."""
         pad = "  " * ind
         v = self.r.choice(INT_VARS)
         w = self.r.choice(DBL_VARS)
         e, ec = self.small(lambda: self.int_expr(1), 2)
         f, fc = self.small(lambda: self.int_expr(1), 2)
         d, dc = self.small(lambda: self.dbl_expr(1), 2)
-        k = self.r.randrange(6)
+        k = self.r.randrange(7)
         if k == 0:
             out.append("%s%s = fi ( %s , %s , %s ) ;" % (pad, v, e, f, d))
             cout.append("%s%s = fi(%s, %s, %s);" % (pad, v, ec, fc, dc))
@@ -684,6 +689,9 @@ class Gen:
         elif k == 3:
             out.append("%sfv ( %s ) ; printi ( fsum ) ; printc ( 32 ) ;" % (pad, e))
             cout.append('%sfv(%s); printf("%%d ", fsum);' % (pad, ec))
+        elif k == 5:
+            out.append("%s%s += fs ( el0 , %s ) ;" % (pad, v, e))
+            cout.append("%s%s += fs(el0, %s);" % (pad, v, ec))
         elif k == 4:
             # the main program sets the shared variable, the function reads it
             n = self.r.randint(0, 20)
