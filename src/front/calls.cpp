@@ -44,7 +44,7 @@ bool laterArgumentCalls(const char* text, const char* opener, const char* closer
     else if (const BuiltinEntry* b = findBuiltin(tok, len);
              b && b->resultKind[0] != 'F' && builtinCallAt(b, tok + len))
       return true;
-    else if (findFunction(tok, len))
+    else if (programHasFunctions() && findFunction(tok, len))
       return true;
     text = tok + len;
   }

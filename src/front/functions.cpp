@@ -34,7 +34,6 @@ struct Definition {
   FunctionInfo info;
 };
 Definition defs[kMaxFunctions];
-int defCount = 0;
 bool definesFunctions = false;  // a definition of a free name was found, recorded or refused
 
 // The statement pass's walk through the bodies: the body open, its "}" and the goto's label,
@@ -158,19 +157,28 @@ int refuse(FrontEndState* st, Reason why, const char* at) {
 }
 
 const Definition* findDefinition(const char* name, int len) {
-  for (int i = 0; i < defCount; i++)
+  for (int i = 0; i < definedFunctions; i++)
     if (defs[i].info.len == len && memcmp(defs[i].name, name, static_cast<size_t>(len)) == 0) return &defs[i];
   return nullptr;
 }
 
-// Whether the text has a definition of a name that is free for a function.
+// Whether the text has a definition of a name that is free for a function. Every token of
+// the macro pass's output is led by a blank, so only a blank before "i", "d" or "v" can start
+// a result word: one look at each byte, in place of a walk over every token of a program
+// that has no definition.
 bool hasFreeDefinition(const char* text) {
   int len;
-  for (const char* t = next(text, &len); len > 0; t = next(t + len, &len)) {
+  for (const char* p = text; *p; p++) {
+    if (p[0] != ' ') continue;
+    const char* t = p + 1;
+    bool word = (t[0] == 'i' && memcmp(t, "int ", 4) == 0) || (t[0] == 'd' && memcmp(t, "double ", 7) == 0) ||
+                (t[0] == 'v' && memcmp(t, "void ", 5) == 0);
     Head h;
-    if (readHead(t, len, &h) && !reservedName(h)) return true;
+    if (word && readHead(t, static_cast<int>(strchr(t, ' ') - t), &h) && !reservedName(h)) return true;
   }
-  return false;
+  Head first;
+  const char* t = next(text, &len);
+  return t == text && readHead(t, len, &first) && !reservedName(first);
 }
 
 // Records the definition of h; 0 or a refusal's code.
@@ -179,14 +187,14 @@ int record(FrontEndState* st, const Head& h) {
   if (findDefinition(h.name, h.nameLen)) return refuse(st, Reason::kFuncTwice, h.name);
   if (h.arrayParam) return refuse(st, Reason::kFuncArrayParam, h.arrayParam);
   if (!h.close) return refuse(st, Reason::kFuncNoClose, h.name);
-  if (defCount == kMaxFunctions || h.params > kMaxFunctionParams || h.nameLen > kMaxFunctionName)
+  if (definedFunctions == kMaxFunctions || h.params > kMaxFunctionParams || h.nameLen > kMaxFunctionName)
     return refuse(st, Reason::kFuncTooMany, h.name);
-  Definition& d = defs[defCount];
+  Definition& d = defs[definedFunctions];
   memcpy(d.name, h.name, static_cast<size_t>(h.nameLen));
   d.name[h.nameLen] = 0;
   memcpy(d.paramTypes, h.paramTypes, static_cast<size_t>(h.params) + 1);
-  d.info = {d.name, h.nameLen, h.result, h.params, d.paramTypes, defCount + 1};
-  defCount++;
+  d.info = {d.name, h.nameLen, h.result, h.params, d.paramTypes, definedFunctions + 1};
+  definedFunctions++;
   return 0;
 }
 
@@ -465,8 +473,10 @@ int compileReturn(FrontEndState* st, const char* after) {
 
 }  // namespace
 
+int definedFunctions = 0;
+
 int scanFunctions(const char* text, FrontEndState* st) {
-  defCount = 0;
+  definedFunctions = 0;
   body = {nullptr, nullptr, 0, 0, {}, {}, 0};
   definesFunctions = hasFreeDefinition(text);
   if (!definesFunctions) return 0;
@@ -475,16 +485,15 @@ int scanFunctions(const char* text, FrontEndState* st) {
   return r;
 }
 
-bool programHasFunctions() { return defCount > 0; }
 bool programDefinesFunctions() { return definesFunctions; }
 
 const FunctionInfo* findFunction(const char* name, int len) {
-  const Definition* d = defCount ? findDefinition(name, len) : nullptr;
+  const Definition* d = definedFunctions ? findDefinition(name, len) : nullptr;
   return d ? &d->info : nullptr;
 }
 
-int functionCount() { return defCount; }
-const FunctionInfo* functionAt(int i) { return i >= 0 && i < defCount ? &defs[i].info : nullptr; }
+int functionCount() { return definedFunctions; }
+const FunctionInfo* functionAt(int i) { return i >= 0 && i < definedFunctions ? &defs[i].info : nullptr; }
 
 const DeclaredArray* findArrayParameter(const char* name, int len) {
   for (int i = 0; body.def && i < body.arrays; i++)
@@ -495,7 +504,7 @@ const DeclaredArray* findArrayParameter(const char* name, int len) {
 void resetFunctionBodies() { body = {nullptr, nullptr, 0, 0, {}, {}, 0}; }
 
 int compileFunctionStatement(FrontEndState* st, const char* t, int len) {
-  if (defCount == 0) return 0;
+  if (definedFunctions == 0) return 0;
   if (body.def && t == body.close) return compileBodyEnd(st);
   if (body.def && (tokenIs(t, len, "{") || tokenIs(t, len, "}"))) {
     st->src = const_cast<char*>(t + len);
@@ -503,7 +512,7 @@ int compileFunctionStatement(FrontEndState* st, const char* t, int len) {
   }
   if (body.def && tokenIs(t, len, "return")) return compileReturn(st, t + len);
   Head h;
-  if (body.def || body.nextDef >= defCount || !readHead(t, len, &h)) return 0;
+  if (body.def || body.nextDef >= definedFunctions || !readHead(t, len, &h)) return 0;
   const Definition& d = defs[body.nextDef];
   if (h.nameLen != d.info.len || memcmp(h.name, d.name, static_cast<size_t>(h.nameLen)) != 0) return 0;
   return compileHead(st, h);
@@ -551,7 +560,7 @@ bool compileFunctionCall(FrontEndState* st, const char* tok, int len) {
 }
 
 void dropCallResult(FrontEndState* st) {
-  if (defCount == 0 || st->operandCount != 1 || !isTemporary(topOperand(st))) return;
+  if (definedFunctions == 0 || st->operandCount != 1 || !isTemporary(topOperand(st))) return;
   // The statement is the call alone when its line is the last one and ends in its temporary.
   char* end = st->out;
   if (outputFull(st) || end[-1] != '\n') return;

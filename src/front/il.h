@@ -191,7 +191,10 @@ struct FunctionInfo {
 // kErrForm with st->errPos at the token at fault and st->reason. Without a definition of a name
 // free for a function the program has none, and nothing below takes part.
 int scanFunctions(const char* text, FrontEndState* st);
-bool programHasFunctions();
+// The definitions the last scan recorded (read inline: the expression compiler asks at every
+// operand).
+extern int definedFunctions;
+inline bool programHasFunctions() { return definedFunctions > 0; }
 // Whether the last scan found a definition of a free name, whether or not it was refused.
 bool programDefinesFunctions();
 const FunctionInfo* findFunction(const char* name, int len);

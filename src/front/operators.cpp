@@ -186,7 +186,7 @@ void compileOperand(FrontEndState* st) {
     norik_params(st, len, "(", ")", b->signature, b->entry, b->resultKind);
     return;
   }
-  if (compileFunctionCall(st, tok, len)) return;
+  if (programHasFunctions() && compileFunctionCall(st, tok, len)) return;
   const OperatorEntry* row = findOperator(tok, len, OperatorUse::kPrefix);
   if (!row && tokenIs(tok, len, "int") && startsOperand(tok + len)) row = &kIntPrefix;
   if (row) {
@@ -201,7 +201,7 @@ void compileOperand(FrontEndState* st) {
   if (isTemporary(tok)) syntaxError(st);
   // A declared array stands only as an element: "a" alone is refused where its "[" is missing.
   // An array parameter hides a declared array of its name.
-  const DeclaredArray* param = findArrayParameter(tok, len);
+  const DeclaredArray* param = programHasFunctions() ? findArrayParameter(tok, len) : nullptr;
   if (const DeclaredArray* a = param ? param : findDeclaredArray(tok, len)) {
     compileElement(st, tok, len, a);
     return;

@@ -75,6 +75,7 @@ int statementPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
   st->scratchCursor = st->scratch;
   resetDeclarations(in, st);
   resetFunctionBodies();
+  st->hasFunctions = programHasFunctions();
 
   for (;;) {
     // Every write is bounded: a line that did not fit left out at outEnd.
@@ -97,8 +98,7 @@ int statementPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
       st->src = const_cast<char*>(next + nextLen);
       continue;
     }
-    int fn = compileFunctionStatement(st, t, len);
-    if (fn > 0) continue;
+    if (programHasFunctions() && compileFunctionStatement(st, t, len) > 0) continue;
     char* startSrc = st->src;
     char* startOut = st->out;
     uint32_t startSlots = st->tempCounter & kTempSlotMask;
@@ -115,7 +115,7 @@ int statementPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
     if (word < 0) return word;
     if (word > 0) continue;
     compileExpr(0, st);
-    dropCallResult(st);
+    if (programHasFunctions()) dropCallResult(st);
     writePending(st);
     if (restartTemporaries(st, startSrc, startOut, startSlots)) continue;
     st->tempCounter &= kTempRunMask;

@@ -65,9 +65,10 @@ static int functionNumber(const char* name) {
   return 0;
 }
 
-void resetFunctions_ph0(const char* il) {
+void resetFunctions_ph0(const char* il, bool any) {
   functionRows = 0;
   frame = {nullptr, 0, 0, {}, {}, 0};
+  if (!any) return;
   for (const char* p = strstr(il, "\nfunc "); p && functionRows < kMaxFunctions; p = strstr(p + 1, "\nfunc ")) {
     const char* name = skipToken(p + 1);
     functions[functionRows++] = {name, typeLetter(skipToken(name))};
@@ -76,9 +77,6 @@ void resetFunctions_ph0(const char* il) {
 
 bool hasFunctions_ph0() { return functionRows > 0; }
 
-bool isFunctionLine_ph0(const char* p) {
-  return hasPrefix(p, "ret ") || hasPrefix(p, "arg ") || hasPrefix(p, "call ");
-}
 
 // A temporary of the front end: "$" and a digit.
 static bool isTemporaryToken(const char* tok) { return tok[0] == '$' && tok[1] >= '0' && tok[1] <= '9'; }

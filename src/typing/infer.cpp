@@ -207,14 +207,13 @@ static bool sweepLine_ph0(const char* p, NameTable* t) {
   return changed;
 }
 
-// Gives every name of a "decl TYPE NAME" (and "param TYPE NAME") line of the IL its type for
-// good, before the sweeps:
+// Gives every name of a "decl TYPE NAME" line of the IL (with params, of every "param TYPE
+// NAME" line too) its type for good, before the sweeps:
 // an assignment converts into a declared variable and never changes its type. Returns false
 // when a name found the table full, with *failLine at its line.
-static bool declareNames_ph0(const char* il, NameTable* t, const char** failLine) {
-  // A function's parameters are declared by their lines as well: the typing pass gives them
-  // their entries first, and the diagnostics' inference over the whole IL reads them here.
-  for (const char* word : {"\ndecl ", "\nparam "}) {
+static bool declareNames_ph0(const char* il, NameTable* t, const char** failLine, bool params) {
+  for (const char* word : {"\ndecl ", params ? "\nparam " : nullptr}) {
+    if (!word) continue;
     for (const char* p = strstr(il, word); p; p = strstr(p + 1, word)) {
       const char* type = skipToken(p + 1);
       int i = findOrAddName_ph0(skipToken(type), t);
@@ -243,8 +242,21 @@ int inferTypes_ph0(const char* il, NameTable* t, const char** failLine) {
   return declareAndSweep_ph0(il, t, failLine);
 }
 
+// The sweeps to the fixed point after the declarations.
+static int sweep_ph0(const char* il, NameTable* t, const char** failLine);
+
 int declareAndSweep_ph0(const char* il, NameTable* t, const char** failLine) {
-  if (!declareNames_ph0(il, t, failLine)) return kErrRange;
+  if (!declareNames_ph0(il, t, failLine, false)) return kErrRange;
+  return sweep_ph0(il, t, failLine);
+}
+
+int inferWholeTypes_ph0(const char* il, NameTable* t, const char** failLine) {
+  resetNameTable_ph0(il, t);
+  if (!declareNames_ph0(il, t, failLine, true)) return kErrRange;
+  return sweep_ph0(il, t, failLine);
+}
+
+static int sweep_ph0(const char* il, NameTable* t, const char** failLine) {
   bool changed = true;
   while (changed) {
     changed = false;

@@ -24,11 +24,16 @@ static bool readHex(const char* p, int n, uint32_t* value) {
   return true;
 }
 
+// Whether a function's lines are being written, whose operands emitFrameOperand_ph0 writes.
+static bool framing = false;
+
 char* emitOperand_ph0(const char* token, char* out, NameTable* names, int* failCode) {
   uint32_t v = 0;
-  bool framed = false;
-  char* slot = emitFrameOperand_ph0(token, out, names, failCode, &framed);
-  if (framed) return slot;
+  if (framing) {
+    bool framed = false;
+    char* slot = emitFrameOperand_ph0(token, out, names, failCode, &framed);
+    if (framed) return slot;
+  }
   if (token[0] == '#' && token[1] == '#') return formatLine(out, "c%s ", token);
   // A temporary: "$" and 8 hexadecimal digits, its slot within the statement in the low 12
   // bits, its running number in the program above them. The first 16 of a statement have
@@ -582,12 +587,15 @@ static int emitFunction_ph0(FrontEndState* st, const char* il, const char** p, c
   if (r < 0) return endFrame_ph0(), r;
   char* body = *out;
   const char* q = func + lineLength(func);
+  framing = true;
   for (;;) {
     q = nextOpLine(q);
     if (!*q || hasPrefix(q, "fend ")) break;
     r = emitNextLine_ph0(st, il, &q, out, outEnd, tables->frame, &tables->labels);
-    if (r < 0) return endFrame_ph0(), r;
+    if (r < 0) break;
   }
+  framing = false;
+  if (r < 0) return endFrame_ph0(), r;
   char head[kLineMargin];
   const char* params = skipToken(skipToken(skipToken(func)));
   int number = functionNumber_ph0(func);
@@ -612,7 +620,8 @@ int norik_ph0(const char* il, char* out, char* outEnd, FrontEndState* st) {
   probing = st && st->typingProbe;
   resetLabelTable_ph0(&labels, strlen(il));
   resetArrays_ph0(il);
-  resetFunctions_ph0(il);
+  // Without the statement pass's word (a test's IL) the text itself is searched.
+  resetFunctions_ph0(il, st ? st->hasFunctions : strstr(il, "\nfunc ") != nullptr);
   const char* typed = hasFunctions_ph0() ? mainLines(il) : il;
   if (!typed) return fail_ph0(st, il, il, kErrMargin);
   int r = typeNames_ph0(typed, &names, st);
@@ -628,7 +637,7 @@ int norik_ph0(const char* il, char* out, char* outEnd, FrontEndState* st) {
   for (;;) {
     p = nextOpLine(p);
     if (!*p) break;
-    r = hasPrefix(p, "func ") && hasFunctions_ph0() ? emitFunction_ph0(st, il, &p, &out, outEnd, tables)
+    r = hasFunctions_ph0() && hasPrefix(p, "func ") ? emitFunction_ph0(st, il, &p, &out, outEnd, tables)
                                                     : emitNextLine_ph0(st, il, &p, &out, outEnd, &names, &labels);
     if (r < 0) return r;
   }

@@ -2,6 +2,7 @@
 // (Op line grammar: see the opening comment of typing/ops.h.)
 #pragma once
 
+#include "text/operand.h"
 #include "text/reason.h"
 
 struct FrontEndState;
@@ -27,15 +28,23 @@ int foldConstJumps(const char* src, char* dst, char* dstEnd);
 void resetNameTable_ph0(const char* il, NameTable* t);
 // The declarations and the sweeps of inferTypes_ph0 over a table that may hold entries already.
 int declareAndSweep_ph0(const char* il, NameTable* t, const char** failLine);
+// inferTypes_ph0 over an IL text of several functions at once, for the diagnostics: every
+// parameter declared by its line too, so that a function's lines type as they do in its own
+// table.
+int inferWholeTypes_ph0(const char* il, NameTable* t, const char** failLine);
 
 // ---- functions (typing/functions.cpp) ----
 
-// Reads the "func" lines of il: the functions' numbers and results; the frame is closed.
-void resetFunctions_ph0(const char* il);
+// Reads the "func" lines of il, when any says it may have some: the functions' numbers and
+// results; the frame is closed.
+void resetFunctions_ph0(const char* il, bool any);
 bool hasFunctions_ph0();
 // The "ret", "arg" and "call" lines: the inference's rule (whether a type changed) and the op
 // line written (its end, or null with *failCode and, for a value of the wrong type, *why).
-bool isFunctionLine_ph0(const char* p);
+inline bool isFunctionLine_ph0(const char* p) {
+  return (p[0] == 'r' && hasPrefix(p, "ret ")) || (p[0] == 'a' && hasPrefix(p, "arg ")) ||
+         (p[0] == 'c' && hasPrefix(p, "call "));
+}
 bool sweepFunctionLine_ph0(const char* p, NameTable* t);
 char* emitFunctionLine_ph0(const char* p, char* out, NameTable* names, int* failCode, Reason* why);
 // Types a function's lines, il from its "func" line to past its "fend" line, in t: parameters
