@@ -529,6 +529,8 @@ int diagLocateFaultLine(const char* line, int ordinal, int sig) {
   int at = -1;
   if (sig == kIndexFault && (tokenEquals(tok[0], "chk") || tokenEquals(tok[0], "load") || tokenEquals(tok[0], "store"))) {
     at = locateElement(line);
+  } else if (tokenEquals(tok[0], "call")) {
+    at = diagLocateCall(line);
   } else {
     at = locateDivision(tok, n, ordinal);
     if (at < 0) at = locateOperation(tok, n, ordinal);

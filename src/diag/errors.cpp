@@ -446,6 +446,7 @@ void reportTypingPass(const DiagRun* r) {
 
 // The located error of the pass of the run that failed, in the words of its reason.
 void reportFailedPass(const DiagRun* r) {
+  if (isFunctionReason(r->reason)) return reportFunctionReason(r);
   switch (r->failedPass) {
     case kPassMacro: reportMacroPass(r); return;
     case kPassFor: reportForPass(r); return;

@@ -281,6 +281,14 @@ DiagNearName diagNearStart(const char* word, int len);
 void diagNearOffer(DiagNearName* n, const char* candidate, int len);
 const char* diagNearPick(const DiagNearName& n);
 
+// Functions (functions.cpp): whether a reason is of the functions' section, and the located
+// error of a run that failed for one.
+bool isFunctionReason(Reason why);
+void reportFunctionReason(const DiagRun* r);
+// The expanded index of the call that the IL "call" line at line makes (of the run again's IL
+// text): the same ordinal among the calls of its function in the source; -1 when none.
+int diagLocateCall(const char* line);
+
 // Shows a token as `text`, cut to 40 bytes, in buf.
 const char* diagShow(const char* p, int len, char* buf, int size);
 

@@ -114,6 +114,26 @@ constexpr ReasonWords kReasonWords[] = {
     {Reason::kTypingMargin, "the program is too large for the compiler's work buffers (%d bytes each)"},  // work buffer
     {Reason::kTypingUnplaced, "the program is too large for the compiler's work buffers (%d bytes each)"},  // work buffer
     {Reason::kFoldMargin, "the op text of the program is larger than its buffer of %d bytes"},  // kOpTextSize
+    // ---- functions ----
+    {Reason::kFuncInBlock, "the function `%s` is defined inside a block: a definition stands at the top level, outside every block and function"},
+    {Reason::kFuncReservedName, "a function cannot be named `%s`: that is %s"},  // the name, "a built-in" or "a word of the language"
+    {Reason::kFuncTwice, "the function `%s` is defined a second time"},
+    {Reason::kFuncTooMany, "too many functions or parameters: a program may define %d functions of at most %d parameters each"},
+    {Reason::kFuncArrayParam, "the parameter `%s` is an array of two dimensions: a parameter takes an array of one, as in `int v [ ]`; use a two-dimensional array at the top level by its name"},
+    {Reason::kFuncNoClose, "the body of the function `%s` has no closing `}`"},
+    {Reason::kFuncUnknown, "`%s` is not a function: no definition or built-in has that name%s"},  // the name, "; did you mean `x`?" or ""
+    {Reason::kFuncArgCount, "`%s` takes %d argument%s, but %d %s given"},  // function, wanted, "s", given, "is"/"are"
+    {Reason::kFuncVoidValue, "`%s` is a void function: its call has no value to use"},
+    {Reason::kFuncReturnOutside, "this `return` is outside every function: the main program ends at the end of the file"},
+    {Reason::kFuncReturnNoValue, "this `return` has no value, but `%s` returns %s: write `return e ;`"},  // function, "an int" or "a double"
+    {Reason::kFuncReturnValue, "this `return` has a value, but `%s` is a void function: write `return ;`"},
+    {Reason::kFuncFrameRegister, "`$i03` cannot be used inside a function: it is the frame register there; use another register variable or a name"},
+    {Reason::kFuncArrayInside, "the array `%s` is declared inside a function: declare arrays at the top level, where every function shares them"},
+    // the argument's number, the function, "int" or "double"
+    {Reason::kFuncArgArray, "argument %d of `%s` must be an array of %ss: the name of one declared at the top level with one dimension, or of an array parameter"},
+    {Reason::kFuncArgDouble, "argument %d of `%s` is a double, but its parameter `%s` is an int: convert it with `int ( ... )`"},
+    {Reason::kFuncReturnDouble, "`%s` returns an int, but this value is a double: convert it with `int ( ... )`"},
+    {Reason::kFuncMainVariable, "`%s` is a variable of the main program, which `%s` cannot see: declare it at the top level (`int %s ;` or `double %s ;`) to share it"},
     // ---- code generator, peephole pass, assembler ----
     // %s: the stage ("the code generator", "the assembler"); `%s`: the line, 70 bytes of it
     {Reason::kBackTooLarge, "the program does not fit: its code and constants would pass %d bytes, or an asm text %d bytes"},

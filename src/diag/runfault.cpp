@@ -161,8 +161,8 @@ const char* ilLineOf(const char* il, int index, int* ordinal) {
       end = strchr(p, '\n');
       if (!end) end = p + strlen(p);
     }
-    // A declaration's line has no op line: it counts for none.
-    if (hasPrefix(p, "decl ")) k--;
+    // A declaration's line and a parameter's have no op line: they count for none.
+    if (hasPrefix(p, "decl ") || hasPrefix(p, "param ")) k--;
     if (k == index) {
       found = p;
       foundLen = static_cast<size_t>(end - p);

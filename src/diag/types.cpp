@@ -11,6 +11,7 @@
 #include "runtime/runtime.h"
 #include "text/text.h"
 #include "typing/ops.h"
+#include "typing/typing.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ bool typesReady() {
   d.ilText = r->text[kPassStatement];
   const char* failLine = nullptr;
   resetArrays_ph0(d.ilText);
-  if (inferTypes_ph0(d.ilText, d.names, &failLine) < 0) return false;
+  if (inferWholeTypes_ph0(d.ilText, d.names, &failLine) < 0) return false;
   d.namesReady = true;
   return true;
 }

@@ -14,6 +14,7 @@
 
 #include "diag/diag.h"
 #include "diag/map.h"
+#include "front/il.h"
 #include "front/operators.h"
 #include "runtime/runtime.h"
 
@@ -224,7 +225,7 @@ void warnNameUse(const DiagTokens& s, int i) {
   // a lone "?" before "(" is the conditional operator: "c ? ( a ) : b".
   bool statement = diagTokIs(t, "switch") || (diagTokIs(t, "case") && caseLabelColon(t.p)) || diagTokIs(t, "for");
   if (diagTokIs(next, "(") && !statement && !diagIsOperator(t) && !isPunctChar(t.p[0]) && !diagTokIs(t, "int") &&
-      !diagTokIs(t, "?") && !diagIsKeyword(t) &&
+      !diagTokIs(t, "?") && !diagIsKeyword(t) && !programDefinesFunctions() &&
       !(t.p[0] == '#' && t.len > 1 && t.p[1] == '#') && t.p[0] != '"') {
     const char* like = likeBuiltin(t);
     diagReport("warning", t.src, "`%s` is not a built-in function: this is the variable `%s` followed by a parenthesis%s%s%s",
@@ -605,6 +606,13 @@ bool ilDeclaresArray(const DiagToken& t) {
     const char* name = skipToken(skipToken(p + 1));
     if (tokenLength(name) == t.len && memcmp(name, t.p, static_cast<size_t>(t.len)) == 0) return true;
   }
+  // an array parameter: "param int[] v"
+  for (const char* p = strstr(il, "\nparam "); p; p = strstr(p + 1, "\nparam ")) {
+    const char* type = skipToken(p + 1);
+    const char* name = skipToken(type);
+    bool array = type[tokenLength(type) - 1] == ']';
+    if (array && tokenLength(name) == t.len && memcmp(name, t.p, static_cast<size_t>(t.len)) == 0) return true;
+  }
   return false;
 }
 
@@ -623,6 +631,39 @@ void checkArrayUses(const DiagTokens& e) {
   }
 }
 
+// The start of the last statement of the block whose "}" is at index close: past the ";",
+// "{", "}" or "::" before the ";" that ends it; -1 when the block ends in no ";".
+int lastStatement(const DiagTokens& e, int close) {
+  if (close < 1 || !diagTokIs(e.at[close - 1], ";")) return -1;
+  int j = close - 2;
+  while (j >= 0 && !diagTokIs(e.at[j], ";") && !diagTokIs(e.at[j], "{") && !diagTokIs(e.at[j], "}") &&
+         !diagTokIs(e.at[j], "::"))
+    j--;
+  return j + 1;
+}
+
+// A function with a result whose body's last statement is no return (nor an else that
+// returns), so that its end can be reached: it returns 0 there.
+void checkFunctionEnds(const DiagTokens& e) {
+  Show a;
+  for (int i = 1; i + 1 < e.count; i++) {
+    const FunctionInfo* f = findFunction(e.at[i].p, e.at[i].len);
+    bool head = f && f->result != 'v' && (diagTokIs(e.at[i - 1], "int") || diagTokIs(e.at[i - 1], "double")) &&
+                diagTokIs(e.at[i + 1], "(");
+    if (!head) continue;
+    int brace = diagClosing(e, i + 1, "(", ")") + 1;
+    if (brace <= 0 || brace >= e.count || !diagTokIs(e.at[brace], "{")) continue;
+    int close = diagClosing(e, brace, "{", "}");
+    if (close < 0) continue;
+    int last = lastStatement(e, close);
+    // "... else return e ;" ends an if-else chain whose last branch returns.
+    if (last >= 0 && last + 1 < close && diagTokIs(e.at[last], "else")) last++;
+    if (last >= 0 && last < close && diagTokIs(e.at[last], "return")) continue;
+    diagReport("warning", e.at[close].src, "the end of `%s` can be reached without a `return`: the function then returns %s",
+               show(e.at[i], a), f->result == 'd' ? "0.0" : "0");
+  }
+}
+
 void diagWarnings() {
   DiagProgram& d = diagProgram;
   if (!d.source || !d.warnings || d.sourceWarned) return;
@@ -635,6 +676,7 @@ void diagWarnings() {
   checkWindows(e);
   checkOldDeclarations(e);
   checkArrayUses(e);
+  if (programHasFunctions()) checkFunctionEnds(e);
   diagWarnTruncations();
   diagWarnElementTruncations();
 }

@@ -44,6 +44,8 @@ bool laterArgumentCalls(const char* text, const char* opener, const char* closer
     else if (const BuiltinEntry* b = findBuiltin(tok, len);
              b && b->resultKind[0] != 'F' && builtinCallAt(b, tok + len))
       return true;
+    else if (programHasFunctions() && findFunction(tok, len))
+      return true;
     text = tok + len;
   }
 }
@@ -148,6 +150,8 @@ void pushResult(FrontEndState* st, const char* resultKind) {
 }
 
 }  // namespace
+
+void saveCallResults(FrontEndState* st) { saveEarlierResults(st); }
 
 bool builtinCallAt(const BuiltinEntry* b, const char* after) {
   if (b->resultKind[0] == 0 || b->resultKind[1] != '(') return true;

@@ -295,6 +295,11 @@ const char* statementEnd(const char* tok, FrontEndState* st, int depth, const ch
   const char* n = nextToken(tok + len, &nextLen);
   if (tokenIs(n, nextLen, "::")) return bodyEnd(n + nextLen, tok, st, depth, at, why);
   if (tokenIs(tok, len, "break") || tokenIs(tok, len, "continue")) return withSemicolon(tok + len);
+  if (tokenIs(tok, len, "return") && programHasFunctions()) {
+    if (tokenIs(n, nextLen, ";") || tokenIs(n, nextLen, "}")) return withSemicolon(tok + len);
+    end = expressionEnd(n, st);
+    return end == n ? (*at = tok, *why = Reason::kBodyMissing, nullptr) : withSemicolon(end);
+  }
   if (tokenIs(tok, len, "goto")) return withSemicolon(n + nextLen);
   if (tokenIs(tok, len, "asm") && *n == '"') {
     const char* quote = strchr(n + 1, '"');
@@ -523,6 +528,7 @@ int forPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
   st->errPos = const_cast<char*>(in);
   st->statementPos = nullptr;
   passInput = in;
+  if (scanFunctions(in, st) < 0) return kErrForm;
   uintptr_t top = reinterpret_cast<uintptr_t>(outEnd) & ~static_cast<uintptr_t>(alignof(Frame) - 1);
   Out o = {in, firstUnclosed(in), out, out, reinterpret_cast<Frame*>(top), 0, st};
   if (reinterpret_cast<char*>(o.frames) - out < kLineMargin) return st->reason = Reason::kForMargin, kErrMargin;

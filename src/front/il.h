@@ -18,10 +18,22 @@
 //              | "chk " temp " " operand " " size "\n"      temp = operand, 0 <= it < size
 //              | "load " temp " " var " " operand "\n"      temp = var [ operand ] (the flat index)
 //              | "store " var " " operand " " operand "\n"  var [ first ] = second
+//              | "func " var " " result " " count "\n"      a definition begins: its name, result
+//                                                              and count of parameters
+//              | "param " type " " var "\n"                 its parameters in order, right after it
+//              | "ret " result [ " " operand ] "\n"         return (the operand of the result's
+//                                                              type; none for "void")
+//              | "fend " var "\n"                           the end of the definition's body
+//              | "arg " type " " index " " operand "\n"     argument index of the call that follows
+//              | "call " result " " var " " count " " dest "\n"   dest = var ( the arguments );
+//                                                              dest "$nul" drops the result
 //              | "asm \"" op-line "\"\n"                      built-in call line
 //              | "asm \"" op-line "\" "                       asm statement: the next line
 //                                                              follows on the same text line
 //   type      := "int" | "double"
+//   result    := type | "void"
+//   count, index := decimal; the arguments are numbered from 0
+//   dest      := temp | "$nul"
 //   incdec    := "++" | "--"
 //   prefix    := "-" | "~" | "!" | "double" | "int" | "+" | "." | math
 //   math      := "sqrt" | "sin" | "cos" | "fabs" | "floor"    built-ins computed inline
@@ -64,6 +76,26 @@
 //   =3 + $00004003 $00003002 $00002001
 //   load $00005004 m $00004003
 //   =2 = x $00005004                         an element's temporary keeps its name
+//
+// A definition stands in place, jumped around; every argument is computed first, into a
+// temporary of its own unless it is a constant or a temporary already (for a double parameter
+// a fresh one always, which takes the conversion of an int), then the "arg" lines from the
+// last to the first right before the "call". "int gcd ( int a , int b ) { while ( b != 0 ) {
+// t = a % b ; a = b ; b = t ; } return a ; } x = gcd ( 12 , 18 ) ;" compiles to:
+//
+//   goto $L00000005
+//   func gcd int 2
+//   param int a
+//   param int b
+//   ifgoto b ##s20#00000000$ 0 $L00000003     the while loop, as in the main program
+//   ...
+//   ret int a
+//   fend gcd
+//   :: $L00000005
+//   arg int 1 ##s20#00000012$
+//   arg int 0 ##s20#0000000C$
+//   call int gcd 2 $00000000                  dest last, so that "x =" does not take it over
+//   =2 = x $00000000
 //
 // Temporaries: a new one is named after tempCounter, which then grows by kTempStep; bits 0-11
 // are the slot in tempNames and count the temporaries of one statement, bits 12-31 count all
@@ -136,6 +168,52 @@ void norik_params(FrontEndState* st, int nameLen, const char* opener, const char
 // reserved names, and for a name that stays free for variables (result kind "?(") only when "("
 // follows.
 bool builtinCallAt(const BuiltinEntry* b, const char* after);
+
+// Copies every built-in's result still waiting on the operand stack ("$if0", "$ff0") into a
+// temporary, before a call writes the slots again.
+void saveCallResults(FrontEndState* st);
+
+// ---- functions (front/functions.cpp) ----
+
+struct DeclaredArray;
+
+// A definition of the program: its name, result ('i', 'd' or 'v'), parameters ('i' or 'd' each)
+// and number, from 1 in the order of the definitions.
+struct FunctionInfo {
+  const char* name;
+  int len;
+  char result;
+  int params;
+  const char* paramTypes;
+  int number;
+};
+// Records the definitions of text (the macro pass's output) and checks their uses; 0, or
+// kErrForm with st->errPos at the token at fault and st->reason. Without a definition of a name
+// free for a function the program has none, and nothing below takes part.
+int scanFunctions(const char* text, FrontEndState* st);
+// The definitions the last scan recorded (read inline: the expression compiler asks at every
+// operand).
+extern int definedFunctions;
+inline bool programHasFunctions() { return definedFunctions > 0; }
+// Whether the last scan found a definition of a free name, whether or not it was refused.
+bool programDefinesFunctions();
+const FunctionInfo* findFunction(const char* name, int len);
+int functionCount();
+const FunctionInfo* functionAt(int i);
+// The statement pass's walk through the bodies starts again.
+void resetFunctionBodies();
+// A statement at t (len bytes) that belongs to functions: a definition's head, the "}" that
+// ends its body, a "{" or "}" inside it, or a return; compiled, st->src after it, 1 returned;
+// 0 for any other statement.
+int compileFunctionStatement(FrontEndState* st, const char* t, int len);
+// The call of a defined function whose name (len bytes) is at tok, st->src there: compiled and
+// its value pushed (a temporary, "$nul " for a void function); false for any other token.
+bool compileFunctionCall(FrontEndState* st, const char* tok, int len);
+// After an expression statement that is a call alone: its result dropped ("$nul").
+void dropCallResult(FrontEndState* st);
+// Inside a body, the array that an array parameter of the name stands for (one dimension, its
+// size the argument's); null for any other name.
+const DeclaredArray* findArrayParameter(const char* name, int len);
 
 // ---- declarations (front/decls.cpp) ----
 

@@ -186,6 +186,7 @@ void compileOperand(FrontEndState* st) {
     norik_params(st, len, "(", ")", b->signature, b->entry, b->resultKind);
     return;
   }
+  if (programHasFunctions() && compileFunctionCall(st, tok, len)) return;
   const OperatorEntry* row = findOperator(tok, len, OperatorUse::kPrefix);
   if (!row && tokenIs(tok, len, "int") && startsOperand(tok + len)) row = &kIntPrefix;
   if (row) {
@@ -199,7 +200,9 @@ void compileOperand(FrontEndState* st) {
   // of the temporaries' form would be taken for one of them, here and by the typing pass.
   if (isTemporary(tok)) syntaxError(st);
   // A declared array stands only as an element: "a" alone is refused where its "[" is missing.
-  if (const DeclaredArray* a = findDeclaredArray(tok, len)) {
+  // An array parameter hides a declared array of its name.
+  const DeclaredArray* param = programHasFunctions() ? findArrayParameter(tok, len) : nullptr;
+  if (const DeclaredArray* a = param ? param : findDeclaredArray(tok, len)) {
     compileElement(st, tok, len, a);
     return;
   }

@@ -7,6 +7,7 @@
 //   "goto" L                     "goto L"    (what a "break" has become)
 //   "asm" "\"" text "\""         asm "text" followed by a blank, no line break
 //   ("int"|"double") name ...    a declaration, where it is one (front/decls.cpp)
+//   a definition's head, "}" of its body, "{" "}" and "return" inside it: front/functions.cpp
 //   anything else                an expression statement, then its postfix updates
 // An expression statement ends at the first token that cannot continue it, which starts the
 // next statement: "x = 1 y = 2" is two statements.
@@ -73,6 +74,8 @@ int statementPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
   st->pendingCount = 0;
   st->scratchCursor = st->scratch;
   resetDeclarations(in, st);
+  resetFunctionBodies();
+  st->hasFunctions = programHasFunctions();
 
   for (;;) {
     // Every write is bounded: a line that did not fit left out at outEnd.
@@ -96,6 +99,7 @@ int statementPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
       st->src = const_cast<char*>(next + nextLen);
       continue;
     }
+    if (programHasFunctions() && compileFunctionStatement(st, t, len) > 0) continue;
     char* startSrc = st->src;
     char* startOut = st->out;
     uint32_t startSlots = st->tempCounter & kTempSlotMask;
@@ -112,6 +116,7 @@ int statementPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
     if (word < 0) return word;
     if (word > 0) continue;
     compileExpr(0, st);
+    if (programHasFunctions()) dropCallResult(st);
     writePending(st);
     if (restartTemporaries(st, startSrc, startOut, startSlots)) continue;
     st->tempCounter &= kTempRunMask;

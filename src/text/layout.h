@@ -66,6 +66,8 @@ constexpr size_t kFrontEndStack = 8 * 1024 * 1024;
 // program within the source limit can have without macros.
 constexpr int kMaxNames = 65535;
 constexpr int kMaxDeclared = 4096;          // names the declarations of a program may declare
+constexpr int kMaxFunctionParams = 32;      // parameters of one function
+constexpr int kMaxFunctionName = 63;        // bytes of a function's name
 constexpr int kNameCapacity = kMaxNames + 1;       // name table entries, the end marker included
 // A loop takes at most 3 labels in 10 bytes ("while(a){}"), a source label 1 in 3 ("a::").
 constexpr int kMaxLabels = 32767;

@@ -104,6 +104,25 @@ enum class Reason : uint8_t {
   kTypingUnplaced,    // a refusal on a line the message cannot show: a table full on the text
                       // line of an asm statement, an asm line without its quotes
   kFoldMargin,        // the final pass's copy of the op text past its buffer
+  // ---- functions (front/functions.cpp; the typing pass: typing/functions.cpp) ----
+  kFuncInBlock,        // a definition inside a block or another function's body (errPos: its name)
+  kFuncReservedName,   // a function named like a built-in or a word of the language (errPos: the name)
+  kFuncTwice,          // a function defined a second time (errPos: the later name)
+  kFuncTooMany,        // more definitions, or parameters of one, than the front end records
+  kFuncArrayParam,     // "int m [ ] [ ]" as a parameter (errPos: the parameter's name)
+  kFuncNoClose,        // a definition's body without its "}" (errPos: the name)
+  kFuncUnknown,        // a call of a name that no definition or built-in gives (errPos: the name)
+  kFuncArgCount,       // a call with the wrong count of arguments (errPos: the name)
+  kFuncVoidValue,      // the call of a void function used as a value (errPos: the name)
+  kFuncReturnOutside,  // "return" outside every function body (errPos: it)
+  kFuncReturnNoValue,  // "return ;" in a function with a result (errPos: the return)
+  kFuncReturnValue,    // "return e ;" in a void function (errPos: the return)
+  kFuncFrameRegister,  // "$i03", the frame register, inside a function body (errPos: it)
+  kFuncArrayInside,    // an array declared inside a function body (errPos: its name)
+  kFuncArgArray,       // an array parameter's argument that is no array of its type (errPos: the call's name)
+  kFuncArgDouble,      // a double argument for an int parameter (errPos: the IL arg line)
+  kFuncReturnDouble,   // a double returned from an int function (errPos: the IL ret line)
+  kFuncMainVariable,   // a function reads a variable of the main program (errPos: its IL line)
   // ---- code generator, peephole pass, assembler ----
   // BackEndState::errorToken is the operand at fault where the words name one.
   kBackTooLarge,          // the code, the pool or an asm text passes its buffer

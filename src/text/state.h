@@ -49,6 +49,7 @@ struct FrontEndState {
                                         // of a name assigned elsewhere may be the conversion
   bool declarationsDoubtful;            // such an "int x" was met (front/decls.cpp)
   bool typingProbe;
+  bool hasFunctions;                    // the statement pass read definitions (front/functions.cpp)
   bool hasDeclarations;                 // the statement pass wrote a "decl" line                     // norik_ph0 only tries: a line no row takes fails kErrForm
 };
 

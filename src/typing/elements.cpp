@@ -130,17 +130,25 @@ char* emitAccess(const char* p, char* out, NameTable* names, int* failCode, Reas
   const char* dest = a;
   if (load) a = skipToken(a);
   const char* index = skipToken(a);
-  int n = findTypedArray(a);
-  if (n < 0) return refuseLine(failCode, why, Reason::kArrayIndexMalformed);
-  bool isDouble = arrays[n].isDouble;
+  // An array parameter hides a declared array of its name; its slot stands where aN does.
+  bool isDouble = false;
+  bool parameter = frameArray_ph0(a, &isDouble);
+  int n = parameter ? -1 : findTypedArray(a);
+  if (n < 0 && !parameter) return refuseLine(failCode, why, Reason::kArrayIndexMalformed);
+  if (!parameter) isDouble = arrays[n].isDouble;
   char* start = out;
   out = formatLine(out, "%s_%s ", load ? "s3ld" : "s3st", isDouble ? "f40" : "s20");
   if (load) {
     out = emitOperand_ph0(dest, out, names, failCode);
     if (!out) return nullptr;
   }
-  out = writeArray(out, static_cast<uint32_t>(arrays[n].number));
-  *out++ = ' ';
+  if (parameter) {
+    out = emitOperand_ph0(a, out, names, failCode);
+    if (!out) return nullptr;
+  } else {
+    out = writeArray(out, static_cast<uint32_t>(arrays[n].number));
+    *out++ = ' ';
+  }
   out = emitIndex(index, out, names, failCode, why);
   if (!out) return nullptr;
   if (!load) out = emitStoreValue(skipToken(index), isDouble, &start, out, names, failCode);
@@ -166,6 +174,11 @@ char* emitCheck(const char* p, char* out, NameTable* names, int* failCode, Reaso
 
 }  // namespace
 
+int typedArrayNumber_ph0(const char* tok) {
+  int i = findTypedArray(tok);
+  return i < 0 ? -1 : arrays[i].number;
+}
+
 void resetArrays_ph0(const char* il) {
   arrayCount = 0;
   nextNumber = 0;
@@ -186,6 +199,8 @@ bool sweepElementLine_ph0(const char* p, NameTable* t) {
   }
   if (!hasPrefix(p, "load ")) return false;
   const char* dest = skipToken(p);
+  bool isDouble = false;
+  if (frameArray_ph0(skipToken(dest), &isDouble)) return fixType(dest, isDouble ? kTypeF40 : kTypeS20, t);
   int n = findTypedArray(skipToken(dest));
   return n >= 0 && fixType(dest, arrays[n].isDouble ? kTypeF40 : kTypeS20, t);
 }

@@ -8,7 +8,8 @@
 // A jump that is always taken becomes n1jmp, padded with spaces up to its label; a jump that is
 // never taken becomes a comment line. Lines only have bytes overwritten: every line keeps its
 // length and position. The value of the first operand is looked for backward within the
-// straight-line stretch before the jump: a label, a call or the entry ends the search.
+// straight-line stretch before the jump: a label, a call (of a built-in or a function), the
+// entry or a function's entry ends the search.
 #include <cstring>
 
 #include "text/operand.h"
@@ -66,6 +67,8 @@ static bool knownValue(const char* textStart, const char* jumpLine, const char* 
     if (*op == '\n' || *op == 0 || *op == '/') continue;  // empty, blank or comment line
     if (tokenEquals(op, "n0sysEnt") || tokenEquals(op, "n1label") || tokenEquals(op, "n1call_ext"))
       return false;
+    // A function is entered by its calls, and a call may assign any shared variable.
+    if (tokenEquals(op, "n4func") || tokenEquals(op, "n2call") || hasPrefix(op, "s3call_")) return false;
     bool writes = op[1] == '2' || op[1] == '3' || strncmp(op + 1, "4cset_", 6) == 0;
     const char* dest = skipToken(op);
     if (!writes || !tokenEquals(dest, a)) continue;

@@ -4,10 +4,12 @@
 // slots of named variables, so the order in which names are first looked up is part of the
 // output: sweep by sweep, line by line, rule by rule, source before destination.
 #include <cstring>
+#include <initializer_list>
 
 #include "text/operand.h"
 #include "text/text.h"
 #include "typing/ops.h"
+#include "typing/typing.h"
 
 // Operators whose result is an int whatever the sources; compared with the text right after
 // the leading "=", each ending in a space so that "3 < " does not match "3 << ".
@@ -183,7 +185,10 @@ static bool sweepArith_ph0(const char* dest, const char* a, const char* b, NameT
 // Applies the inference rules to the IL line at p; returns whether a type changed.
 static bool sweepLine_ph0(const char* p, NameTable* t) {
   bool changed = false;
-  if (p[0] != '=') return isElementLine_ph0(p) && sweepElementLine_ph0(p, t);
+  if (p[0] != '=') {
+    if (isElementLine_ph0(p)) return sweepElementLine_ph0(p, t);
+    return isFunctionLine_ph0(p) && sweepFunctionLine_ph0(p, t);
+  }
   const char* op = skipToken(p);
   const char* dest = skipToken(op);
   const char* a = skipToken(dest);
@@ -202,31 +207,56 @@ static bool sweepLine_ph0(const char* p, NameTable* t) {
   return changed;
 }
 
-// Gives every name of a "decl TYPE NAME" line of the IL its type for good, before the sweeps:
+// Gives every name of a "decl TYPE NAME" line of the IL (with params, of every "param TYPE
+// NAME" line too) its type for good, before the sweeps:
 // an assignment converts into a declared variable and never changes its type. Returns false
 // when a name found the table full, with *failLine at its line.
-static bool declareNames_ph0(const char* il, NameTable* t, const char** failLine) {
-  for (const char* p = strstr(il, "\ndecl "); p; p = strstr(p + 1, "\ndecl ")) {
-    const char* type = skipToken(p + 1);
-    int i = findOrAddName_ph0(skipToken(type), t);
-    if (i < 0) {
-      if (failLine) *failLine = p + 1;
-      return false;
+static bool declareNames_ph0(const char* il, NameTable* t, const char** failLine, bool params) {
+  for (const char* word : {"\ndecl ", params ? "\nparam " : nullptr}) {
+    if (!word) continue;
+    for (const char* p = strstr(il, word); p; p = strstr(p + 1, word)) {
+      const char* type = skipToken(p + 1);
+      int i = findOrAddName_ph0(skipToken(type), t);
+      if (i < 0) {
+        if (failLine) *failLine = p + 1;
+        return false;
+      }
+      t->types[i] = tokenEquals(type, "double") ? kTypeF40 : kTypeS20;
+      t->declared[i] = true;
     }
-    t->types[i] = tokenEquals(type, "double") ? kTypeF40 : kTypeS20;
-    t->declared[i] = true;
   }
   return true;
 }
 
-int inferTypes_ph0(const char* il, NameTable* t, const char** failLine) {
+void resetNameTable_ph0(const char* il, NameTable* t) {
   t->chainMask = chainCountFor(strlen(il), kNameHashMax) - 1;
   for (uint32_t i = 0; i <= t->chainMask; i++) t->chainStart[i] = -1;
   t->names[0] = nullptr;
   t->count = 0;
   t->full = false;
   t->newType = kTypeUnseen;
-  if (!declareNames_ph0(il, t, failLine)) return kErrRange;
+}
+
+int inferTypes_ph0(const char* il, NameTable* t, const char** failLine) {
+  resetNameTable_ph0(il, t);
+  return declareAndSweep_ph0(il, t, failLine);
+}
+
+// The sweeps to the fixed point after the declarations.
+static int sweep_ph0(const char* il, NameTable* t, const char** failLine);
+
+int declareAndSweep_ph0(const char* il, NameTable* t, const char** failLine) {
+  if (!declareNames_ph0(il, t, failLine, false)) return kErrRange;
+  return sweep_ph0(il, t, failLine);
+}
+
+int inferWholeTypes_ph0(const char* il, NameTable* t, const char** failLine) {
+  resetNameTable_ph0(il, t);
+  if (!declareNames_ph0(il, t, failLine, true)) return kErrRange;
+  return sweep_ph0(il, t, failLine);
+}
+
+static int sweep_ph0(const char* il, NameTable* t, const char** failLine) {
   bool changed = true;
   while (changed) {
     changed = false;

@@ -24,8 +24,16 @@ static bool readHex(const char* p, int n, uint32_t* value) {
   return true;
 }
 
+// Whether a function's lines are being written, whose operands emitFrameOperand_ph0 writes.
+static bool framing = false;
+
 char* emitOperand_ph0(const char* token, char* out, NameTable* names, int* failCode) {
   uint32_t v = 0;
+  if (framing) {
+    bool framed = false;
+    char* slot = emitFrameOperand_ph0(token, out, names, failCode, &framed);
+    if (framed) return slot;
+  }
   if (token[0] == '#' && token[1] == '#') return formatLine(out, "c%s ", token);
   // A temporary: "$" and 8 hexadecimal digits, its slot within the statement in the low 12
   // bits, its running number in the program above them. The first 16 of a statement have
@@ -311,6 +319,7 @@ namespace {
 struct TypingTables {
   NameTable names;
   LabelTable labels;
+  NameTable* frame;  // the names of the function being written, taken at the first function
 };
 }  // namespace
 
@@ -458,12 +467,12 @@ static int typeNames_ph0(const char* il, NameTable* names, FrontEndState* st) {
   return kErrForm;
 }
 
-// The next IL line from p on that has an op line: blanks and "decl" lines, which the inference
-// alone reads, passed over.
+// The next IL line from p on that has an op line: blanks, "decl" and "param" lines, which the
+// inference alone reads, passed over.
 static const char* nextOpLine(const char* p) {
   for (;;) {
     while (*p && static_cast<unsigned char>(*p) <= 0x20) p++;
-    if (!hasPrefix(p, "decl ")) return p;
+    if (!hasPrefix(p, "decl ") && !hasPrefix(p, "param ")) return p;
     p += lineLength(p);
   }
 }
@@ -472,9 +481,10 @@ static const char* nextOpLine(const char* p) {
 // refusal's code and st's errPos and reason set.
 static char* emitILLine_ph0(FrontEndState* st, const char* il, const char* p, char* out, NameTable* names,
                             LabelTable* labels, int* code) {
-  if (isElementLine_ph0(p)) {
+  if (isElementLine_ph0(p) || isFunctionLine_ph0(p)) {
     Reason why = Reason::kNone;
-    out = emitElementLine_ph0(p, out, names, code, &why);
+    out = isFunctionLine_ph0(p) ? emitFunctionLine_ph0(p, out, names, code, &why)
+                                : emitElementLine_ph0(p, out, names, code, &why);
     if (!out) *code = failElement_ph0(st, il, p, *code, why);
     return out;
   }
@@ -487,6 +497,122 @@ static char* emitILLine_ph0(FrontEndState* st, const char* il, const char* p, ch
   return out;
 }
 
+// The op lines of the IL line at *p (an asm line too) at *out, both moved past; 0, or the
+// refusal's code with st's errPos and reason set.
+static int emitNextLine_ph0(FrontEndState* st, const char* il, const char** p, char** out, char* outEnd,
+                            NameTable* names, LabelTable* labels) {
+  int code = 0;
+  const char* line = *p;
+  if (st) st->errPos = const_cast<char*>(line);
+  if (isAsmLine(line)) {
+    *out = copyAsmLine(line, *out, outEnd, p, &code);
+    return *out ? 0 : fail_ph0(st, il, line, code);
+  }
+  // An op line holds at most the IL line's tokens; the op name, the signature's literal text
+  // and the operand prefixes and numbers add far less than the margin.
+  size_t length = lineLength(line);
+  if (!hasRoom(*out, outEnd, kLineMargin + length)) return fail_ph0(st, il, line, kErrMargin);
+  *out = emitILLine_ph0(st, il, line, *out, names, labels, &code);
+  if (!*out) return code;
+  *p = line + length;
+  return 0;
+}
+
+// The main program's lines of il for its inference: a copy with every function's lines, from
+// its "func" line to its "fend" line, made blanks. Kept until the next call.
+static const char* mainLines(const char* il) {
+  static char* copy = nullptr;
+  static size_t room = 0;
+  size_t n = strlen(il) + 1;
+  if (n > room) {
+    char* grown = static_cast<char*>(realloc(copy, n));
+    if (!grown) return nullptr;
+    copy = grown;
+    room = n;
+  }
+  memcpy(copy, il, n);
+  for (char* p = strstr(copy, "\nfunc "); p; p = strstr(p, "\nfunc ")) {
+    char* end = strstr(p + 1, "\nfend ");
+    end = end ? end + 1 + lineLength(end + 1) : copy + n - 1;
+    for (char* q = p + 1; q < end; q++)
+      if (*q != '\n') *q = ' ';
+    p = end;
+  }
+  return copy;
+}
+
+// The position in il of a position in its copy, or the position itself.
+static char* inOriginal(char* at, const char* il, const char* copy) {
+  size_t n = strlen(il);
+  if (copy == il || !at || at < copy || at > copy + n) return at;
+  return const_cast<char*>(il) + (at - copy);
+}
+
+// Past the "fend" line of the function whose "func" line is at p.
+static const char* functionEnd(const char* p) {
+  const char* fend = strstr(p, "\nfend ");
+  if (!fend) return p + strlen(p);
+  const char* end = fend + 1 + lineLength(fend + 1);
+  return *end == '\n' ? end + 1 : end;
+}
+
+// Types the function whose "func" line is at p by a table of its own and the main program's
+// names, with its NUL for a while at its end.
+static int typeFunction_ph0(FrontEndState* st, const char* il, const char* p, const char* end, TypingTables* tables) {
+  char* cut = const_cast<char*>(end);
+  char kept = *cut;
+  *cut = 0;
+  const char* failLine = p;
+  int r = inferFrameTypes_ph0(p, tables->frame, &tables->names, &failLine);
+  const char* mainName = r < 0 ? nullptr : mainVariableAt_ph0(p, *tables->frame, tables->names);
+  *cut = kept;
+  if (r < 0) return fail_ph0(st, il, failLine, r);
+  if (!mainName) return 0;
+  if (st) {
+    st->errPos = const_cast<char*>(mainName);
+    st->reason = Reason::kFuncMainVariable;
+  }
+  return kErrForm;
+}
+
+// The op lines of the function whose "func" line is at *p: "n4func", its body in its frame,
+// "n1fend"; *p and *out moved past. 0, or the refusal's code with st's errPos and reason set.
+static int emitFunction_ph0(FrontEndState* st, const char* il, const char** p, char** out, char* outEnd,
+                            TypingTables* tables) {
+  const char* func = *p;
+  const char* end = functionEnd(func);
+  // Taken only here, so that a program without functions leaves memory as it was laid out.
+  if (!tables->frame) tables->frame = static_cast<NameTable*>(calloc(1, sizeof(NameTable)));
+  if (!tables->frame) return fail_ph0(st, il, func, kErrMargin);
+  int r = typeFunction_ph0(st, il, func, end, tables);
+  if (r < 0) return endFrame_ph0(), r;
+  char* body = *out;
+  const char* q = func + lineLength(func);
+  framing = true;
+  for (;;) {
+    q = nextOpLine(q);
+    if (!*q || hasPrefix(q, "fend ")) break;
+    r = emitNextLine_ph0(st, il, &q, out, outEnd, tables->frame, &tables->labels);
+    if (r < 0) break;
+  }
+  framing = false;
+  if (r < 0) return endFrame_ph0(), r;
+  char head[kLineMargin];
+  const char* params = skipToken(skipToken(skipToken(func)));
+  int number = functionNumber_ph0(func);
+  char* headEnd = writeFunctionNumber(formatLine(head, "n4func "), number);
+  headEnd = formatLine(headEnd, " %s %s ", resultSuffix_ph0(func), params);
+  headEnd = formatLine(writeDecimal(headEnd, static_cast<uint32_t>(frameSlots_ph0(*tables->frame)), 1), "\n");
+  endFrame_ph0();
+  size_t n = static_cast<size_t>(headEnd - head);
+  if (!hasRoom(*out, outEnd, n + kLineMargin)) return fail_ph0(st, il, func, kErrMargin);
+  memmove(body + n, body, static_cast<size_t>(*out - body) + 1);
+  memcpy(body, head, n);
+  *out = formatLine(writeFunctionNumber(formatLine(*out + n, "n1fend "), number), "\n");
+  *p = end;
+  return 0;
+}
+
 int norik_ph0(const char* il, char* out, char* outEnd, FrontEndState* st) {
   static TypingTables* tables = static_cast<TypingTables*>(calloc(1, sizeof(TypingTables)));
   if (!tables) return fail_ph0(st, il, il, kErrMargin);  // refused like a work buffer of the front end
@@ -495,8 +621,15 @@ int norik_ph0(const char* il, char* out, char* outEnd, FrontEndState* st) {
   probing = st && st->typingProbe;
   resetLabelTable_ph0(&labels, strlen(il));
   resetArrays_ph0(il);
-  int r = typeNames_ph0(il, &names, st);
-  if (r < 0) return r;
+  // Without the statement pass's word (a test's IL) the text itself is searched.
+  resetFunctions_ph0(il, st ? st->hasFunctions : strstr(il, "\nfunc ") != nullptr);
+  const char* typed = hasFunctions_ph0() ? mainLines(il) : il;
+  if (!typed) return fail_ph0(st, il, il, kErrMargin);
+  int r = typeNames_ph0(typed, &names, st);
+  if (r < 0) {
+    if (st) st->errPos = inOriginal(st->errPos, il, typed);
+    return r;
+  }
 
   char* start = out;
   const char* p = il;
@@ -505,21 +638,9 @@ int norik_ph0(const char* il, char* out, char* outEnd, FrontEndState* st) {
   for (;;) {
     p = nextOpLine(p);
     if (!*p) break;
-    int code = 0;
-    const char* line = p;
-    if (st) st->errPos = const_cast<char*>(p);
-    if (isAsmLine(p)) {
-      out = copyAsmLine(p, out, outEnd, &p, &code);
-      if (!out) return fail_ph0(st, il, line, code);
-      continue;
-    }
-    // An op line holds at most the IL line's tokens; the op name, the signature's literal text
-    // and the operand prefixes and numbers add far less than the margin.
-    size_t length = lineLength(p);
-    if (!hasRoom(out, outEnd, kLineMargin + length)) return fail_ph0(st, il, p, kErrMargin);
-    out = emitILLine_ph0(st, il, p, out, &names, &labels, &code);
-    if (!out) return code;
-    p += length;
+    r = hasFunctions_ph0() && hasPrefix(p, "func ") ? emitFunction_ph0(st, il, &p, &out, outEnd, tables)
+                                                    : emitNextLine_ph0(st, il, &p, &out, outEnd, &names, &labels);
+    if (r < 0) return r;
   }
   if (!hasRoom(out, outEnd, kFrameLineSize)) return fail_ph0(st, il, p, kErrMargin);
   out = formatLine(out, "n0sysRet\n");

@@ -24,7 +24,8 @@ never carried on into arithmetic that could make that bit visible. Gen(rng, exte
 gives the programs of the first rounds, which tools/perf/same_output.py compares across builds.
 With --cflow (Gen(rng, cflow=True)) programs also use C's control flow and its conversions:
 for loops, continue, switch, && and ||, the conditional expression, exponent literals, ints
-assigned to doubles and declarations; each has a method of its own below (cflow_stmt picks one).
+assigned to doubles, declarations and calls of functions defined at the top level; each has a
+method of its own below (cflow_stmt picks one).
 Those programs also read numbers from standard input and take arguments: both sides get the
 words of PROGRAM_ARGS and the ints of PROGRAM_INPUT (ints alone, which readi and readd both
 take, in whatever order the reads come), and the twin reads them with scanf, whose results
@@ -77,11 +78,14 @@ class Gen:
         self.conv_doubles = []  # the doubles that convert_stmt first assigns an int (--cflow)
         self.arrays_declared = set()  # the arrays of ARRAYS that array_stmt declared (--cflow)
         self.decl_count = 0     # the names decl_stmt has declared (--cflow)
+        self.int_vars = INT_VARS  # the variables expressions read: a function's own in its body
+        self.dbl_vars = DBL_VARS
         self.c_funcs = []       # the C twins of the functions opfunc_stmt defined (--cflow)
+        self.defined = 0        # the functions definitions() defined, numbered before opfunc_stmt's
 
     def int_leaf(self):
         if self.r.random() < 0.6:
-            v = self.r.choice(INT_VARS)
+            v = self.r.choice(self.int_vars)
             return v, v
         n = self.r.choice([0, 1, 2, 3, 7, 10, 100, 255, 1000, 65536, 2147483647, self.r.randint(-50, 50)])
         if n < 0:
@@ -116,7 +120,7 @@ class Gen:
             # |d / (d * d + 1)| is at most 0.5: the truncation is defined in C
             return ("int ( %s / ( %s * %s + 1.0 ) * 1000.0 )" % (d, d, d),
                     "((int)(%s / (%s * %s + 1.0) * 1000.0))" % (dc, dc, dc))
-        v = self.r.choice(INT_VARS)
+        v = self.r.choice(self.int_vars)
         op = self.r.choice(CMP)
         b, bc = self.int_expr(depth - 1)
         return "( %s %s %s )" % (v, op, b), "(%s %s %s)" % (v, op, bc)
@@ -124,7 +128,7 @@ class Gen:
     def dbl_leaf(self):
         k = self.r.random()
         if k < 0.55:
-            v = self.r.choice(DBL_VARS)
+            v = self.r.choice(self.dbl_vars)
             return v, v
         if k < 0.8:
             n = self.r.choice(["0.5", "1.0", "2.0", "3.25", "0.125", "10.0", "1.75"])
@@ -178,11 +182,11 @@ class Gen:
 
     def cond(self):
         if self.r.random() < 0.7:
-            v = self.r.choice(INT_VARS)
+            v = self.r.choice(self.int_vars)
             b, bc = self.small(lambda: self.int_expr(1), 2)
             op = self.r.choice(CMP)
             return "%s %s %s" % (v, op, b), "%s %s %s" % (v, op, bc)
-        v = self.r.choice(DBL_VARS)
+        v = self.r.choice(self.dbl_vars)
         if self.extended and self.r.random() < 0.3:
             b, bc = self.int_leaf()
         else:
@@ -650,6 +654,85 @@ class Gen:
             k = self.r.randint(1, len(PROGRAM_ARGS))
             out.append("%s%s = %s + argd ( %d ) ;" % (pad, x, x, k))
             cout.append("%s%s = %s + strtod(argv[%d], 0);" % (pad, x, x, k))
+
+    def in_function(self, ints, doubles, make):
+        """An expression of make() over a function's own variables."""
+        saved = self.int_vars, self.dbl_vars
+        self.int_vars, self.dbl_vars = ints, doubles
+        try:
+            return make()
+        finally:
+            self.int_vars, self.dbl_vars = saved
+
+    def definitions(self):
+        """The functions that func_stmt calls, defined at the top level between the main
+        program's first statements (in the twin before main): an int function of ints and a
+        double with a local and an early return, a double function, a recursive one on a
+        bounded argument, a void one that adds to a variable shared with the main program.
+        Every body reads only its parameters and its own variables, assigned first."""
+        ints, dbls = ["fa", "fb"], ["fx"]
+        e1, c1 = self.in_function(ints, dbls, lambda: self.small(lambda: self.int_expr(2), 4))
+        e2, c2 = self.in_function(ints + ["fq"], dbls, lambda: self.small(lambda: self.int_expr(2), 3))
+        e3, c3 = self.in_function(ints + ["fq"], dbls, lambda: self.small(lambda: self.int_expr(2), 3))
+        op = self.r.choice(CMP)
+        d1, dc1 = self.in_function(["fa"], dbls, lambda: self.small(lambda: self.dbl_expr(2), 4))
+        r1, rc1 = self.in_function(["fa"], dbls, lambda: self.small(lambda: self.int_expr(1), 2))
+        lj = ["int fsum = 0 ;",
+              # first after the shared variable's declaration: no label between them
+              "int fz ( int fa ) { if ( fsum == 0 ) return fa - 1 ; return fa * 2 + %s + ( fsum & 15 ) ; }" % r1,
+              "int fi ( int fa , int fb , double fx ) { fq = %s ; if ( fa %s %s ) return fq ; return %s ; }" % (e1, op, e2, e3),
+              "double fd ( double fx , int fa ) { return %s ; }" % d1,
+              "int fr ( int fa ) { if ( fa <= 0 ) return 1 ; return ( fa ^ fr ( fa - 1 ) ) + 1 ; }",
+              "void fv ( int fa ) { if ( fa < 0 ) return ; fsum += fa & 255 ; }",
+              # an array parameter, given el0 of SRC_ARRAYS: read whole, one element changed
+              "int fs ( int fw [ ] , int fa ) { fq = 0 ; for ( fk = 0 ; fk < 12 ; fk ++ ) fq += fw [ fk ] ^ fa ; "
+              "fw [ fa & 7 ] += 1 ; return fq ; }"]
+        self.defined = len(lj) - 1
+        cc = ["static int fsum = 0;",
+              "static int fz(int fa) { if (fsum == 0) return fa - 1; return fa * 2 + %s + (fsum & 15); }" % rc1,
+              "static int fi(int fa, int fb, double fx) { int fq = %s; if (fa %s %s) return fq; return %s; }" % (c1, op, c2, c3),
+              "static double fd(double fx, int fa) { return %s; }" % dc1,
+              "static int fr(int fa) { if (fa <= 0) return 1; return (fa ^ fr(fa - 1)) + 1; }",
+              "static void fv(int fa) { if (fa < 0) return; fsum += fa & 255; }",
+              "static int fs(int fw[], int fa) { int fq = 0; for (int fk = 0; fk < 12; fk++) fq += fw[fk] ^ fa; "
+              "fw[fa & 7] += 1; return fq; }"]
+        return lj, cc
+
+    def func_stmt(self, depth, out, cout, ind):
+        """calls of the functions of definitions(): as the value assigned, nested as arguments,
+        an int for a double parameter, in a condition, a void call as a statement, a call that
+        reads the shared variable the main program has just set, and an array argument."""
+        pad = "  " * ind
+        v = self.r.choice(INT_VARS)
+        w = self.r.choice(DBL_VARS)
+        e, ec = self.small(lambda: self.int_expr(1), 2)
+        f, fc = self.small(lambda: self.int_expr(1), 2)
+        d, dc = self.small(lambda: self.dbl_expr(1), 2)
+        k = self.r.randrange(7)
+        if k == 0:
+            out.append("%s%s = fi ( %s , %s , %s ) ;" % (pad, v, e, f, d))
+            cout.append("%s%s = fi(%s, %s, %s);" % (pad, v, ec, fc, dc))
+        elif k == 1:
+            out.append("%s%s = fd ( %s , fz ( %s ) ) ;" % (pad, w, e, f))
+            cout.append("%s%s = fd(%s, fz(%s));" % (pad, w, ec, fc))
+        elif k == 2:
+            out.append("%s%s += fr ( ( %s ) & 7 ) ;" % (pad, v, e))
+            cout.append("%s%s += fr((%s) & 7);" % (pad, v, ec))
+        elif k == 3:
+            out.append("%sfv ( %s ) ; printi ( fsum ) ; printc ( 32 ) ;" % (pad, e))
+            cout.append('%sfv(%s); printf("%%d ", fsum);' % (pad, ec))
+        elif k == 5:
+            out.append("%s%s += fs ( el0 , %s ) ;" % (pad, v, e))
+            cout.append("%s%s += fs(el0, %s);" % (pad, v, ec))
+        elif k == 4:
+            # the main program sets the shared variable, the function reads it
+            n = self.r.randint(0, 20)
+            out.append("%sfsum = %d ; %s = fz ( %s ) ;" % (pad, n, v, e))
+            cout.append("%sfsum = %d; %s = fz(%s);" % (pad, n, v, ec))
+        else:
+            out.append("%sif ( %s < fi ( fz ( %s ) , %s , %s ) ) %s ++ ; else %s = %s ;" % (pad, v, e, v, w, v, w, d))
+            cout.append("%sif (%s < fi(fz(%s), %s, %s)) %s++; else %s = %s;" % (pad, v, ec, v, w, v, w, dc))
+
     # opfunc_stmt's shapes: the op lines of a function (its number %(f)s, its labels %(l1)s and
     # %(l2)s; %(l0)s jumps around it), its C twin (fK) and its arguments: an int in $i01, a
     # double in $f00, the array a0000.
@@ -688,7 +771,7 @@ class Gen:
         pad = "  " * ind
         k = len(self.c_funcs)
         kind, lines, twin, args = self.r.choice(self.OPFUNCS)
-        names = {"f": "F%04d" % (k + 1), "k": k}
+        names = {"f": "F%04d" % (k + 1 + self.defined), "k": k}
         for j in range(3):
             names["l%d" % j] = "L%09d" % (30000 + 3 * k + j)
         self.c_funcs.append(twin % names)
@@ -721,7 +804,7 @@ class Gen:
 
     def cflow_stmt(self, depth, out, cout, ind):
         makers = [self.for_stmt, self.switch_stmt, self.logic_stmt, self.convert_stmt, self.array_stmt, self.decl_stmt,
-                  self.arraysrc_stmt, self.io_stmt, self.opfunc_stmt]
+                  self.arraysrc_stmt, self.io_stmt, self.func_stmt, self.opfunc_stmt]
         return self.r.choice(makers)(depth, out, cout, ind)
 
     def stmt(self, depth, out, cout, ind):
@@ -841,10 +924,13 @@ class Gen:
             n = self.r.choice(["0.5", "1.25", "2.0", "3.5", "0.1"])
             out.append("%s = %s ;" % (v, n))
             cout.append("%s = %s;" % (v, n))
+        functions = []
         if self.cflow:
             for k, (t, d, init) in enumerate(self.SRC_ARRAYS):
                 sizes = " ".join("[ %d ]" % n for n in d)
                 out.append("%s el%d %s%s ;" % (t, k, sizes, " = { %s }" % init if init else ""))
+            lj, functions = self.definitions()
+            out.extend(lj)
         if not self.size:
             for _ in range(self.r.randint(4, 14)):
                 self.stmt(3, out, cout, 0)
@@ -895,7 +981,7 @@ class Gen:
                        "static int lj_readi(void) { int v; if (scanf(\"%d\", &v) == 1) return v; lj_eof = 1; return 0; }",
                        "static double lj_readd(void) { double v; if (scanf(\"%lf\", &v) == 1) return v; lj_eof = 1; return 0; }"]
             at = decls.index("int main(void) {")
-            decls[at:at] = arrays + self.c_funcs
+            decls[at:at] = arrays + functions + self.c_funcs
             decls[decls.index("int main(void) {")] = "int main(int argc, char** argv) {"
             decls += ["  int i00, i01, i02, i03;", "  double f00, f01;"]
         c = "\n".join(decls + ["  " + l for l in cout] + ["  return 0;", "}"]) + "\n"

@@ -306,6 +306,10 @@ const std::vector<Case>& warningCases() {
        "prog.src:1:1: warning: the macro `printi` takes the name of a built-in: every later `printi` is replaced by its body"},
       {"a macro named like a keyword", "while :== 1\nx = 1\n",
        "prog.src:1:1: warning: the macro `while` takes the name of a keyword: every later `while` is replaced by its body"},
+      {"a function whose end can be reached", "int f ( int a ) {\n  if ( a > 0 ) return 1 ;\n}\nprinti ( f ( 0 ) ) ;\n",
+       "prog.src:3:1: warning: the end of `f` can be reached without a `return`: the function then returns 0"},
+      {"a double function whose last statement is a loop", "double f ( int a ) { while ( a > 0 ) { return 0.5 ; } }\nprintf ( f ( 1 ) ) ;\n",
+       "prog.src:1:55: warning: the end of `f` can be reached without a `return`: the function then returns 0.0"},
       {"a source cut at the size limit", std::string(65535, ' ') + "x = 1\n",
        "prog.src:1:65536: warning: the source is longer than 65535 bytes: the rest of the file is not compiled"},
       {"a double stored into an int element", "int a [ 4 ] ;\nx = 0.5 ;\na [ 1 ] = a [ 0 ] + 2 * x ;\n",
@@ -328,6 +332,10 @@ const std::vector<Case>& warningCases() {
 
 // Programs that almost certainly mean what they say: no warning.
 const char* const kQuiet[] = {
+    // functions: their calls are no variables before a parenthesis, and bodies that end in a
+    // return (or an else that returns) can run to no end
+    "int sign ( int x ) { if ( x < 0 ) return -1 ; else return 1 ; }\n"
+    "void show ( int x ) { printi ( x ) ; }\nshow ( sign ( -3 ) ) ;\nint f ( int a ) { return a ; }\n",
     "x = -1 y = x * - 2 z = ! ! y",
     "$i05 = 10 / 3 printi ( $i05 )",
     "$i04 = 1 << 3 n = 2 $i04 = $i04 << n printi ( $i04 )",
@@ -378,6 +386,43 @@ TEST(Diagnostics, EveryFailureNamesItsPlace) {
     EXPECT_EQ(r.status, 1) << c.what;
     EXPECT_TRUE(hasLine(r.err, c.line)) << c.what << "\nwanted: " << c.line << "\ngot:\n" << r.err;
     EXPECT_TRUE(onlyLocatedMessages(r.err, true)) << c.what << ":\n" << r.err;
+  }
+}
+
+// A fault inside a function is located at its statement, then each call on the way to it at
+// the call (the one that was made, among equal ones), innermost first, in both tiers; a stack
+// overflow at the call one too deep.
+TEST(Diagnostics, FaultsInsideFunctionsAreLocatedWithTheirCalls) {
+  struct FaultCase {
+    const char* what;
+    const char* source;
+    std::vector<std::string> lines;  // in this order among the lines of standard error
+  };
+  const FaultCase kFaults[] = {
+      {"an index in nested calls",
+       "int v [ 4 ] ;\nint at ( int i ) { return v [ i ] ; }\nint outer ( int i ) { return at ( i * 2 ) ; }\n"
+       "printi ( outer ( 1 ) ) ;\nprinti ( outer ( 3 ) ) ;\n",
+       {"prog.src:2:27: error: the run stopped here: index 6 is out of range: it must be 0 to 3",
+        "prog.src:3:30: note: called from here", "prog.src:5:10: note: called from here"}},
+      {"a division in a function called from a condition",
+       "int q ( int a , int b ) { return a / b ; }\nx = 0 ;\nif ( q ( 4 , x ) > 1 ) x = 1 ;\n",
+       {"prog.src:1:36: error: the run stopped here: an int division or remainder by zero, or -2147483648 divided by -1",
+        "prog.src:3:6: note: called from here"}},
+      {"recursion past the run stack", "int down ( int n ) { return down ( n + 1 ) + 1 ; }\nprinti ( 7 ) ;\nprinti ( down ( 0 ) ) ;\n",
+       {"prog.src:1:29: error: the run stopped here: a stack overflow: the calls nest deeper than the run stack holds",
+        "prog.src:1:29: note: called from here"}},
+  };
+  for (const FaultCase& c : kFaults) {
+    for (const char* tier : {"", "-O"}) {
+      RunResult r = runSource(c.source, "", tier);
+      EXPECT_EQ(r.status, 1) << c.what << " " << tier;
+      size_t from = 0;
+      for (const std::string& line : c.lines) {
+        size_t at = r.err.find(sourceFolder + line, from);
+        EXPECT_NE(at, std::string::npos) << c.what << " " << tier << "\nwanted: " << line << "\ngot:\n" << r.err.substr(0, 2000);
+        if (at != std::string::npos) from = at + 1;
+      }
+    }
   }
 }
 

@@ -56,6 +56,13 @@ std::string caseLabels(int n) {
   return out;
 }
 
+// A definition of n int parameters.
+std::string manyParameters(int n) {
+  std::string out = "int f ( int p0";
+  for (int i = 1; i < n; i++) out += " , int p" + std::to_string(i);
+  return out + " ) { return p0 ; }\nprinti ( 1 ) ;\n";
+}
+
 // A sum of n terms x.
 // n declarations of distinct names.
 std::string declarations(int n) {
@@ -170,6 +177,29 @@ const ReasonCase kCases[] = {
     {Reason::kTypingMargin, repeat("x = 1 y = 2 z = 3\n", 3), "the program is too large for the compiler's work buffers", 100},
     {Reason::kTypingUnplaced, kThousand + "x = 1\n" + repeat("y = C\n", 63) + "p = " + sum(2660) + "\nasm \"n1align 16\" w = 1\n", "the program is too large for the compiler's work buffers"},
     {Reason::kFoldMargin, repeat("x = 1 y = 2 z = 3\n", 3), "the op text of the program is larger than its buffer", 200},
+    // ---- functions ----
+    {Reason::kFuncInBlock, "x = 1\nif ( x ) { int g ( int b ) { return b ; } }\n", "` is defined inside a block: a definition stands at the top level"},
+    {Reason::kFuncReservedName, "int f ( int a ) { return a ; }\nint abs ( int b ) { return b ; }\n",
+     "a function cannot be named `"},
+    {Reason::kFuncTwice, "int f ( int a ) { return a ; }\nint f ( int b ) { return b ; }\n", "` is defined a second time"},
+    {Reason::kFuncTooMany, manyParameters(kMaxFunctionParams + 1), "too many functions or parameters"},
+    {Reason::kFuncArrayParam, "int sum ( int m [ ] [ 4 ] , int n ) { return n ; }\n", "` is an array of two dimensions: a parameter takes an array of one"},
+    {Reason::kFuncNoClose, "int f ( int a ) { return a ;\n", "` has no closing `}`"},
+    {Reason::kFuncUnknown, "int fib ( int n ) { return n ; }\nprinti ( fob ( 3 ) ) ;\n", "` is not a function: no definition or built-in has that name"},
+    {Reason::kFuncArgCount, "int f ( int a ) { return a ; }\nx = f ( 1 , 2 ) ;\n", " argument"},
+    {Reason::kFuncVoidValue, "void f ( int a ) { printi ( a ) ; }\nx = f ( 1 ) + 2 ;\n", "` is a void function: its call has no value to use"},
+    {Reason::kFuncReturnOutside, "int f ( int a ) { return a ; }\nreturn 3 ;\n", "this `return` is outside every function"},
+    {Reason::kFuncReturnNoValue, "int f ( int a ) { if ( a ) return ; return 1 ; }\n", "this `return` has no value, but `"},
+    {Reason::kFuncReturnValue, "void f ( int a ) { return a ; }\n", "this `return` has a value, but `"},
+    {Reason::kFuncFrameRegister, "int f ( int a ) { $i03 = a ; return $i03 ; }\n", "`$i03` cannot be used inside a function"},
+    {Reason::kFuncArrayInside, "int f ( int a ) { int v [ 3 ] ; return a ; }\n", "` is declared inside a function: declare arrays at the top level"},
+    {Reason::kFuncArgArray, "double d [ 2 ] ;\nint s ( int v [ ] ) { return v [ 0 ] ; }\nprinti ( s ( d ) ) ;\n",
+     ": the name of one declared at the top level with one dimension, or of an array parameter"},
+    {Reason::kFuncArgDouble, "int f ( int a ) { return a ; }\nd = 1.5 ;\nx = f ( d ) ;\n",
+     "` is a double, but its parameter `"},
+    {Reason::kFuncReturnDouble, "int f ( double a ) { return a * 2 ; }\nprinti ( f ( 1 ) ) ;\n", "` returns an int, but this value is a double"},
+    {Reason::kFuncMainVariable, "int f ( int a ) { return a + n ; }\nn = 3 ;\nprinti ( f ( 1 ) ) ;\n",
+     "` is a variable of the main program, which `"},
 };
 
 // Mistakes of other shapes: faults inside macros, after long loops, several in one program,
