@@ -402,7 +402,7 @@ TEST(Diagnostics, FaultsInsideFunctionsAreLocatedWithTheirCalls) {
       {"an index in nested calls",
        "int v [ 4 ] ;\nint at ( int i ) { return v [ i ] ; }\nint outer ( int i ) { return at ( i * 2 ) ; }\n"
        "printi ( outer ( 1 ) ) ;\nprinti ( outer ( 3 ) ) ;\n",
-       {"prog.src:2:27: error: the run stopped here: index 6 is out of range: it must be 0 to 3",
+       {"prog.src:2:27: error: the run stopped here: index 6 is outside `v [ 4 ]`: it must be 0 to 3",
         "prog.src:3:30: note: called from here", "prog.src:5:10: note: called from here"}},
       {"a division in a function called from a condition",
        "int q ( int a , int b ) { return a / b ; }\nx = 0 ;\nif ( q ( 4 , x ) > 1 ) x = 1 ;\n",
