@@ -141,7 +141,6 @@ bool isConversionLine(const char* p) {
   return hasPrefix(last, "i252") || hasPrefix(last, "f252");
 }
 
-bool isAsmIL(const char* p) { return p[0] == 'a' && p[1] == 's' && p[2] == 'm' && static_cast<unsigned char>(p[3]) <= 0x20; }
 
 // The IL line that the typing pass turned into op line number index (n0sysEnt is 0), walking
 // the IL as that pass does: an asm line ends at its closing quote, others at their "\n".
@@ -152,17 +151,9 @@ const char* ilLineOf(const char* il, int index, int* ordinal) {
   for (int k = 1;; k++) {
     while (*p && static_cast<unsigned char>(*p) <= 0x20) p++;
     if (!*p) return nullptr;
-    const char* end;
-    if (isAsmIL(p)) {
-      const char* q = strchr(p, '"');
-      end = q ? strchr(q + 1, '"') : nullptr;
-      end = end ? end + 1 : p + strlen(p);
-    } else {
-      end = strchr(p, '\n');
-      if (!end) end = p + strlen(p);
-    }
+    const char* end = ilLineEnd(p);
     // A declaration's line and a parameter's have no op line: they count for none.
-    if (hasPrefix(p, "decl ") || hasPrefix(p, "param ")) k--;
+    if (!ilLineWritesOps(p)) k--;
     if (k == index) {
       found = p;
       foundLen = static_cast<size_t>(end - p);

@@ -241,28 +241,17 @@ int lineOfIl(const std::vector<int>& lines, const char* p) {
   return lines[static_cast<size_t>(it - r.begin() - 1)];
 }
 
-bool isAsmIl(const char* p) { return hasPrefix(p, "asm ") && p[4] == '"'; }
-
 // The IL lines as the typing pass reads them (an asm statement's line ends at its closing
 // quote, the next one following on the same text line), with their source lines; declarations
-// left out, since they write no op line.
+// and parameters left out, since they write no op line.
 std::vector<int> ilStatementLines(const char* il, const std::vector<int>& lines) {
   std::vector<int> out;
   const char* p = il;
   for (;;) {
     while (*p && static_cast<unsigned char>(*p) <= 0x20) p++;
     if (!*p) break;
-    const char* end;
-    if (isAsmIl(p)) {
-      const char* q = strchr(p, '"');
-      end = q ? strchr(q + 1, '"') : nullptr;
-      end = end ? end + 1 : p + strlen(p);
-    } else {
-      end = strchr(p, '\n');
-      if (!end) end = p + strlen(p);
-    }
-    if (!hasPrefix(p, "decl ")) out.push_back(lineOfIl(lines, p));
-    p = end;
+    if (ilLineWritesOps(p)) out.push_back(lineOfIl(lines, p));
+    p = ilLineEnd(p);
   }
   return out;
 }

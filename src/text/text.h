@@ -9,6 +9,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <cstring>
 
 #include "text/layout.h"
 
@@ -73,6 +74,22 @@ inline int splitLine(const char* p, const char* tokens[kMaxTokens], const char**
   if (end) *end = p;
   return n;
 }
+
+// Where the IL line at p (its first byte) ends, as the typing pass reads the IL: an asm line
+// ends after its closing quote, since the next IL line may follow on the same text line; any
+// other at its "\n", or at the NUL.
+inline const char* ilLineEnd(const char* p) {
+  if (p[0] == 'a' && p[1] == 's' && p[2] == 'm' && static_cast<unsigned char>(p[3]) <= 0x20) {
+    const char* q = strchr(p + 3, '"');
+    if (q) q = strchr(q + 1, '"');
+    return q ? q + 1 : p + strlen(p);
+  }
+  const char* e = strchr(p, '\n');
+  return e ? e : p + strlen(p);
+}
+
+// Whether the IL line at p becomes op lines: a declaration's and a parameter's do not.
+inline bool ilLineWritesOps(const char* p) { return strncmp(p, "decl ", 5) != 0 && strncmp(p, "param ", 6) != 0; }
 
 // FNV-1a hash of the token at p (its bytes above 0x20): where the name indexes of the tables
 // start their search.

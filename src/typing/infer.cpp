@@ -146,16 +146,11 @@ bool setType_ph0(const char* tok, int32_t type, NameTable* t) {
   return true;
 }
 
-// Position after the IL line at p: past its "\n", or at the NUL. An asm line ends at its
-// closing quote instead, since the next IL line may follow on the same text line.
+// Position after the IL line at p: past its "\n", or at the NUL; an asm line's ends after its
+// closing quote (ilLineEnd).
 static const char* endOfLine(const char* p) {
-  if (p[0] == 'a' && p[1] == 's' && p[2] == 'm' && static_cast<unsigned char>(p[3]) <= 0x20) {
-    const char* q = strchr(p + 3, '"');
-    if (q) q = strchr(q + 1, '"');
-    return q ? q + 1 : p + strlen(p);
-  }
-  while (*p && *p != '\n') p++;
-  return *p ? p + 1 : p;
+  const char* e = ilLineEnd(p);
+  return *e == '\n' ? e + 1 : e;
 }
 
 // True when text begins with one of the words of an end-row-terminated list.
