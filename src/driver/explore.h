@@ -89,14 +89,20 @@ std::string listingLine(const MappedLine& line, const PlacedLine& placed);
 
 // One row of the name table.
 struct NameRow {
-  std::string kind;     // "var" or "array" (functions will be "func")
-  std::string type;     // "int", "double", "-" (never given a value), "int[4]", "double[2][3]"
-  std::string cell;     // "g033", or the array's "a0001"
-  std::string address;  // eight hex digits of the data area, or "A0", "A16": the array's offset
-  std::string name;     // as written in the source
+  std::string kind;     // "var", "array", "func", or a function's "param" and "local"
+  std::string type;     // "int", "double", "-" (never given a value), "int[4]", "double[2][3]",
+                        // a function's result ("void" too), "int[]" for an array parameter
+  std::string cell;     // "g033", the array's "a0001", the function's "F0001", a slot "l0002"
+  std::string address;  // eight hex digits (a cell in the data area, a function's entry), or
+                        // "A0", "A16": an array's offset; a slot's place in its frame, "EBP+8"
+  std::string name;     // as written in the source; a function's own name: "gcd.t"
 };
-// The names of the IL text: each variable and array, in the order of their cells.
-std::vector<NameRow> nameRows(const char* il, const char* opText, const Compiler& c);
+// Makes the typing pass of the compile that follows tell its tables to the name table.
+void startNameTable();
+// The names of the compile since startNameTable: each variable and array of the main program
+// in the order of their cells, then each function with its parameters and its own variables
+// in the order of their slots; a function's entry is read off the map when it was assembled.
+std::vector<NameRow> nameRows(const char* il, const char* opText, const Compiler& c, const LineMap* map);
 // The table as nm prints it: a heading line, then one line a row.
 std::string nameTableText(const std::vector<NameRow>& rows);
 

@@ -15,12 +15,17 @@
 //   KIND   TYPE          CELL   ADDRESS   NAME
 //   var    int           g033   01010218  x
 //   array  double[2][3]  a0001  A16       m
+//   func   int           F0001  0100001c  gcd
+//   param  int           l0000  EBP+8     gcd.a
+//   local  int           l0002  EBP-8     gcd.t
 //
-// KIND is "var" or "array" (a later "func" row will give a function's entry); TYPE "int",
-// "double", or "-" for a name never given a value; CELL the cell the texts name (an array: its
-// number); ADDRESS the cell's value in the data area in hex, or for an array its offset in the
-// array area as the asm text writes it ("A16"); NAME as written. Rows in the order of cells,
-// then the arrays in their order.
+// KIND is "var", "array", "func", or a function's "param" and "local"; TYPE "int", "double",
+// "-" for a name never given a value, a function's result, "int[]" for an array parameter;
+// CELL the operand the texts name; ADDRESS the cell's value in the data area in hex, an array's
+// offset in the array area as the asm text writes it ("A16"), a function's entry, a slot's
+// place in the frame; NAME as written, a function's own after its name. Rows in the order of
+// main's cells, then the arrays in their order, then each function and its slots. The names
+// and slots are the typing pass's own tables, which it tells typedNameHook.
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +35,7 @@
 #include "text/layout.h"
 #include "text/text.h"
 #include "typing/ops.h"
+#include "typing/typing.h"
 
 constexpr int kListingByteColumns = 10;  // bytes shown before the asm line's column
 constexpr int kPoolRowBytes = 16;
@@ -126,32 +132,92 @@ static std::vector<NameRow> arrayRows(const char* il, const char* opText, const 
   return rows;
 }
 
-std::vector<NameRow> nameRows(const char* il, const char* opText, const Compiler& c) {
-  std::vector<NameRow> rows;
-  NameTable* names = static_cast<NameTable*>(calloc(1, sizeof(NameTable)));
-  if (!names) return rows;
-  const char* failLine = nullptr;
-  resetArrays_ph0(il);
-  std::vector<NameRow> arrays = arrayRows(il, opText, c.be.labels ? c.be.arrays : nullptr);
-  if (inferTypes_ph0(il, names, &failLine) >= 0) {
-    for (int k = 0; k < names->count; k++) {
-      const char* name = names->names[k];
-      if (!isNamedOperand(name)) continue;
-      std::string word = token(name);
-      bool isArray = false;
-      for (const NameRow& a : arrays) isArray = isArray || a.name == word;
-      if (isArray) continue;
-      int cell = kNamedCellFirst + k;
-      char cellText[16], address[16];
-      snprintf(cellText, sizeof cellText, "g%03d", cell);
-      uint32_t at = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(c.mem.dataArea)) + cell * kCellSize + kCellValueOffset;
-      snprintf(address, sizeof address, "%08" PRIx32, at);
-      const char* type = names->types[k] == kTypeS20 ? "int" : names->types[k] == kTypeF40 ? "double" : "-";
-      rows.push_back({"var", type, cellText, c.mem.dataArea ? address : "-", word});
-    }
+namespace {
+
+// The tables the typing pass told, in its order: main's first, then each function's.
+struct TypedRow {
+  int function;
+  std::string name;
+  int32_t type;
+  int slot;
+};
+std::vector<TypedRow> typedRows;
+
+void collectTypedName(const TypedName& n) {
+  if (n.function == 0 && n.slot == 0) typedRows.clear();  // the typing pass ran again
+  if (!isNamedOperand(n.name)) return;
+  typedRows.push_back({n.function, token(n.name), n.type, n.slot});
+}
+
+const char* typeWord(int32_t type) { return type == kTypeS20 ? "int" : type == kTypeF40 ? "double" : "-"; }
+
+// The address of the line "label F0001" of function number in the assembled map, or "-".
+std::string entryAddress(const LineMap* map, int number) {
+  char label[32], address[16];
+  snprintf(label, sizeof label, "label F%04d", number);
+  if (!map) return "-";
+  for (size_t i = 0; i < map->asmText.size() && i < map->placed.size(); i++) {
+    const MappedLine& line = map->asmText[i];
+    const char* p = skipBlanks(line.start);
+    if (!map->placed[i].assembled || !hasPrefix(p, label) || static_cast<unsigned char>(p[strlen(label)]) > 0x20) continue;
+    snprintf(address, sizeof address, "%08" PRIx32, map->placed[i].address);
+    return address;
   }
-  free(names);
+  return "-";
+}
+
+// The rows of the function whose IL line "func NAME RESULT N" is at p, number its order:
+// its own row, then its parameters ("param" lines after it: their types as written) and its
+// own variables as the typing pass numbered its slots.
+void functionRows(const char* p, int number, const LineMap* map, std::vector<NameRow>* rows) {
+  const char* tok[kMaxTokens];
+  if (splitLine(p, tok) < 4) return;
+  std::string name = token(tok[1]);
+  char cell[16];
+  snprintf(cell, sizeof cell, "F%04d", number);
+  rows->push_back({"func", token(tok[2]), cell, entryAddress(map, number), name});
+  int params = atoi(tok[3]);
+  std::vector<std::string> paramTypes;
+  for (const char* q = strchr(p, '\n'); q && hasPrefix(q + 1, "param "); q = strchr(q + 1, '\n'))
+    paramTypes.push_back(token(skipToken(q + 1)));
+  for (const TypedRow& r : typedRows) {
+    if (r.function != number) continue;
+    bool param = r.slot < params;
+    snprintf(cell, sizeof cell, "l%04d", r.slot);
+    // Parameters above the return address and the saved EBP, the other slots below EBP.
+    int offset = param ? 8 + 8 * r.slot : -8 * (r.slot - params + 1);
+    std::string type = param && static_cast<size_t>(r.slot) < paramTypes.size() ? paramTypes[static_cast<size_t>(r.slot)]
+                                                                                 : typeWord(r.type);
+    rows->push_back({param ? "param" : "local", type, cell, "EBP" + std::string(offset > 0 ? "+" : "") + std::to_string(offset),
+                     name + "." + r.name});
+  }
+}
+
+}  // namespace
+
+void startNameTable() {
+  typedRows.clear();
+  typedNameHook = collectTypedName;
+}
+
+std::vector<NameRow> nameRows(const char* il, const char* opText, const Compiler& c, const LineMap* map) {
+  std::vector<NameRow> rows;
+  std::vector<NameRow> arrays = arrayRows(il, opText, c.be.labels ? c.be.arrays : nullptr);
+  for (const TypedRow& r : typedRows) {
+    if (r.function != 0) continue;
+    bool isArray = false;
+    for (const NameRow& a : arrays) isArray = isArray || a.name == r.name;
+    if (isArray) continue;
+    int cell = kNamedCellFirst + r.slot;
+    char cellText[16], address[16];
+    snprintf(cellText, sizeof cellText, "g%03d", cell);
+    uint32_t at = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(c.mem.dataArea)) + cell * kCellSize + kCellValueOffset;
+    snprintf(address, sizeof address, "%08" PRIx32, at);
+    rows.push_back({"var", typeWord(r.type), cellText, c.mem.dataArea ? address : "-", r.name});
+  }
   rows.insert(rows.end(), arrays.begin(), arrays.end());
+  int number = 0;
+  for (const char* p = strstr(il, "\nfunc "); p; p = strstr(p + 1, "\nfunc ")) functionRows(p + 1, ++number, map, &rows);
   return rows;
 }
 

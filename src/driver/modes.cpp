@@ -98,6 +98,7 @@ static bool compileStages(Compiler* c, const DriverOptions& opt, Explorer mode, 
   bool page = mode == Explorer::kPage;
   FrontEndState& fe = c->fe;
   if (mode == Explorer::kLs || page) startLineMap(fe.workA, fe.workA + fe.workSize);
+  if (mode == Explorer::kNm || page) startNameTable();
   stageClockStart();
   int r = frontEnd(c->source, c->opText, c->opText + kOpTextSize, &fe);
   stageClockFrontEndDone();
@@ -121,7 +122,6 @@ static bool compileStages(Compiler* c, const DriverOptions& opt, Explorer mode, 
     return false;
   }
   o->generated = true;
-  if (mode == Explorer::kNm) return true;
   int size = assembleCode(c);
   stageClockMark(kStageAsm);
   if (size < 0) {
@@ -193,7 +193,7 @@ static int writePage(PageRun* run, bool ok) {
   const Outcome& o = *run->outcome;
   LineMap map = mapOf(c, o);
   std::vector<NameRow> names;
-  if (o.front) names = nameRows(c.fe.workA, c.opText, c);
+  if (o.front) names = nameRows(c.fe.workA, c.opText, c, &map);
   PageInput in{run->opt->name, c.source, &map, o.front ? &names : nullptr, readMessages(run->messages),
                readMessages(run->stages), stageTimesLine(), ok};
   std::string page = explorerPage(in);
@@ -213,7 +213,8 @@ static void printModeText(const Compiler& c, Explorer mode, const Outcome& o) {
   if (mode == Explorer::kIl) {
     printf("%s\n", c.fe.workA);
   } else if (mode == Explorer::kNm) {
-    printf("%s", nameTableText(nameRows(c.fe.workA, c.opText, c)).c_str());
+    LineMap map = mapOf(c, o);
+    printf("%s", nameTableText(nameRows(c.fe.workA, c.opText, c, &map)).c_str());
   } else if (mode == Explorer::kLs) {
     printf("%s", listingText(mapOf(c, o), c.source).c_str());
   }

@@ -265,6 +265,13 @@ bool frameArray_ph0(const char* tok, bool* isDouble) {
 
 void endFrame_ph0() { frame = {nullptr, 0, 0, {}, {}, 0}; }
 
+void reportFrameNames_ph0(const NameTable& t, int number) {
+  for (int n = 0; n < t.count; n++) {
+    if (n >= frame.params && n < frame.params + frame.shared) continue;  // main's cells
+    typedNameHook({number, t.names[n], t.types[n], n < frame.params ? n : n - frame.shared});
+  }
+}
+
 int frameSlots_ph0(const NameTable& t) { return t.count - frame.shared; }
 
 char* emitFrameOperand_ph0(const char* token, char* out, NameTable* names, int* failCode, bool* done) {

@@ -425,6 +425,8 @@ static char* emitDoubleResult_ph0(const char* p, const Ph0Pattern& row, char* ou
 // neither takes is fatal.
 static bool probing = false;  // FrontEndState::typingProbe of the run
 
+TypedNameHook typedNameHook = nullptr;
+
 static char* emitTyped_ph0(const char* p, char* out, NameTable* names, LabelTable* labels, int* failCode) {
   const Ph0Pattern* row = findRow_ph0(p, names);
   if (row) return emitLine_ph0(p, *row, out, names, labels, failCode);
@@ -586,6 +588,7 @@ static int emitFunction_ph0(FrontEndState* st, const char* il, const char** p, c
   if (!tables->frame) return fail_ph0(st, il, func, kErrMargin);
   int r = typeFunction_ph0(st, il, func, end, tables);
   if (r < 0) return endFrame_ph0(), r;
+  if (typedNameHook && !probing) reportFrameNames_ph0(*tables->frame, functionNumber_ph0(func));
   char* body = *out;
   const char* q = func + lineLength(func);
   framing = true;
@@ -630,6 +633,8 @@ int norik_ph0(const char* il, char* out, char* outEnd, FrontEndState* st) {
     if (st) st->errPos = inOriginal(st->errPos, il, typed);
     return r;
   }
+  if (typedNameHook && !probing)
+    for (int k = 0; k < names.count; k++) typedNameHook({0, names.names[k], names.types[k], k});
 
   char* start = out;
   const char* p = il;

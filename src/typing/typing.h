@@ -33,6 +33,23 @@ int declareAndSweep_ph0(const char* il, NameTable* t, const char** failLine);
 // table.
 int inferWholeTypes_ph0(const char* il, NameTable* t, const char** failLine);
 
+// ---- the names as the typing pass settled them, for the name table ----
+
+// One name of a settled table. The main program's (function 0) is cell 32 + slot; a function's
+// own name or temporary (function N, its number) is frame slot l<slot>, its parameters first.
+struct TypedName {
+  int function;       // 0 for the main program, else the function's number
+  const char* name;   // its token in the IL
+  int32_t type;       // kTypeS20, kTypeF40 or kTypeNone
+  int slot;
+};
+using TypedNameHook = void (*)(const TypedName& name);
+// Told every name of each table once it is settled, main's first; null (the usual case) tells
+// nothing. The name table mode sets it.
+extern TypedNameHook typedNameHook;
+// Tells the hook the names of the open frame's table t, of function number.
+void reportFrameNames_ph0(const NameTable& t, int number);
+
 // ---- functions (typing/functions.cpp) ----
 
 // Reads the "func" lines of il, when any says it may have some: the functions' numbers and

@@ -244,6 +244,45 @@ TEST(Explorer, NameTableGivesTheCellsTheTextsUse) {
   for (const auto& [name, f] : byName) EXPECT_NE(name[0], '$') << name;
 }
 
+TEST(Explorer, NameTableGivesEachFunctionItsEntryAndSlots) {
+  // A function's row is its entry (the address of its label in the listing), its parameters
+  // and own variables the slots its op lines name, at the frame places its asm lines address.
+  const char* source =
+      "int total = 0 ;\ndouble scale ( double x , int k ) {\n  y = x * k ;\n  total += k ;\n  return y ;\n}\n"
+      "z = scale ( 1.5 , 2 ) ;\nprinti ( int ( z ) + total ) ;\n";
+  std::string path = sourceFile(source);
+  RunResult nm = runLinejit(path + " nm");
+  ASSERT_EQ(nm.status, 0) << nm.err;
+  std::string va = runLinejit(path + " va").out;
+  std::string na = runLinejit(path + " na").out;
+  std::string ls = runLinejit(path + " ls").out;
+  std::map<std::string, std::vector<std::string>> byName;
+  for (const std::string& row : linesOf(nm.out)) {
+    std::istringstream in(row);
+    std::vector<std::string> f;
+    for (std::string w; in >> w;) f.push_back(w);
+    if (f.size() == 5) byName[f[4]] = f;
+  }
+  ASSERT_TRUE(byName.count("scale") && byName.count("scale.x") && byName.count("scale.k") && byName.count("scale.y")) << nm.out;
+  const std::vector<std::string>& fn = byName["scale"];
+  EXPECT_EQ(fn[0], "func");
+  EXPECT_EQ(fn[1], "double");
+  EXPECT_EQ(fn[2], "F0001");
+  EXPECT_NE(ls.find(fn[3] + "  "), std::string::npos) << fn[3];
+  EXPECT_TRUE(std::regex_search(ls, std::regex(fn[3] + " +label F0001\n"))) << ls;
+  EXPECT_EQ(byName["scale.x"], (std::vector<std::string>{"param", "double", "l0000", "EBP+8", "scale.x"}));
+  EXPECT_EQ(byName["scale.k"], (std::vector<std::string>{"param", "int", "l0001", "EBP+16", "scale.k"}));
+  const std::vector<std::string>& y = byName["scale.y"];
+  EXPECT_EQ(y[0], "local");
+  EXPECT_EQ(y[1], "double");
+  EXPECT_NE(va.find("s3mul_f40 " + y[2] + " l0000 "), std::string::npos) << y[2];
+  EXPECT_NE(na.find("M[$" + y[3] + "]"), std::string::npos) << y[3];
+  // The shared variable is main's, with one row; the function's rows name no cell of main.
+  ASSERT_TRUE(byName.count("total"));
+  EXPECT_EQ(byName["total"][0], "var");
+  EXPECT_FALSE(byName.count("scale.total"));
+}
+
 TEST(Explorer, IlModePrintsTheStatementPassText) {
   // The example of the IL grammar's own description.
   RunResult r = runLinejit(sourceFile("x = 0 ; y = x * 2 + 3 * 4 ; if ( y & 1 ) goto done ;\nprinti ( y ) ; done ::\n") + " il");
