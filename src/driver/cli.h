@@ -27,6 +27,7 @@ struct DriverOptions {
   const char* mode;        // the mode word after the file ("va", "na", "il", "ls", "nm"), or null
   int argCount;            // the program's arguments: the words after the file and mode word
   char** args;
+  bool argsMarked;         // they follow a "--" after the file: given on purpose
 };
 
 // One switch: its spellings, the flag it sets, its line in the usage text.

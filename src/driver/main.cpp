@@ -57,7 +57,26 @@ static bool compileFront(Compiler* c, const DriverOptions& opt, uint32_t* t0) {
 
 // Runs the compiled program, prints the time and size lines unless quiet, and keeps a window
 // the program opened on screen until the user closes it; returns the exit status.
+// Whether the op text calls a built-in that reads the program's arguments.
+static bool readsArguments(const char* opText) {
+  for (const char* name : {"argc", "argi", "argd"}) {
+    const BuiltinEntry* b = findBuiltin(name, static_cast<int>(strlen(name)));
+    if (!b) continue;
+    char call[32];
+    snprintf(call, sizeof call, "n1call_ext c0x%08x\n", static_cast<unsigned>(reinterpret_cast<uintptr_t>(b->entry)));
+    if (strstr(opText, call)) return true;
+  }
+  return false;
+}
+
 static int runProgram(Compiler* c, const DriverOptions& opt, uint32_t t0, int size) {
+  // Words after the file that a program never reads are most likely a second file, which
+  // would otherwise be ignored without a word.
+  if (opt.argCount > 0 && !opt.argsMarked && !readsArguments(c->opText)) {
+    fprintf(stderr, "linejit: '%s' after the file: the program reads no arguments (argc, argi, argd); one file at a "
+            "time, and \"--\" before words it is to be given anyway (linejit --help shows the usage)\n", opt.args[0]);
+    return 1;
+  }
   setProgramArguments(opt.argCount, opt.args);
   // Only code with functions needs the run stack: the rest runs where it always ran.
   bool functions = strstr(c->opText, "\nn4func ") != nullptr;

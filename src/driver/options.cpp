@@ -120,6 +120,7 @@ static int readAfterFile(int argc, char** argv, int i, DriverOptions* opt) {
   }
   opt->argCount = argc - i;
   opt->args = argv + i;
+  opt->argsMarked = verbatim;
   return kCompileFile;
 }
 

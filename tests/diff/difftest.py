@@ -1027,7 +1027,8 @@ def main():
             print("seed %d: the C twin ends with status %d" % (seed, rc))
             failed += 1
             continue
-        rc, got = run([args.linejit] + (["-O"] if args.opt else []) + [sp] + words, feed=feed)
+        # "--": the words are the program's whether or not it reads them
+        rc, got = run([args.linejit] + (["-O"] if args.opt else []) + [sp] + (["--"] + words if words else []), feed=feed)
         cut = got.rfind("time: jitc=")
         body = got[:cut] if cut >= 0 else got
         if rc != 0 or cut < 0 or body != want:

@@ -72,6 +72,7 @@ TEST(CommandLine, HelpAndVersion) {
 
 TEST(CommandLine, SwitchesFileAndStandardInput) {
   std::string prog = writeTempFile("cli.src", "printi ( 42 )");
+  std::string counts = writeTempFile("cli_args.src", "printi ( argc ( ) )");
   writeTempFile("-odd.src", "printi ( 42 )");
   std::string dir = folderOf(prog);
   RunResult va = runLinejit(prog + " va");
@@ -93,7 +94,13 @@ TEST(CommandLine, SwitchesFileAndStandardInput) {
       {"%LJ% " + prog + " va --help", 1, "", false, kAfterFile + "--help" + kAfterFileEnd},
       {"%LJ% " + prog + " 5 -x", 1, "", false, kAfterFile + "-x" + kAfterFileEnd},
       {"%LJ% -q " + prog + " -- -q", 0, "42", false, ""},
-      {"%LJ% -q " + prog + " -5 -.5 - --", 0, "42", false, ""},
+      {"%LJ% -q " + counts + " -5 -.5 - --", 0, "4", false, ""},
+      // Words that a program never reads are most likely a second file: a usage error, unless
+      // a "--" says they are meant.
+      {"%LJ% -q " + prog + " " + prog, 1, "", false,
+       "linejit: '" + prog + "' after the file: the program reads no arguments (argc, argi, argd); one file at a time, "
+       "and \"--\" before words it is to be given anyway (linejit --help shows the usage)\n"},
+      {"%LJ% -q " + prog + " -- " + prog, 0, "42", false, ""},
       {"%LJ% -q " + prog + " va 1 2", 0, va.out, false, ""},
       {"%LJ% -q " + prog + " va", 0, va.out, false, ""},
       {"echo \"printi ( 42 )\" | %LJ% -", 0, "42", true, ""},

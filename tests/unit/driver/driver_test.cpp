@@ -16,7 +16,8 @@ TEST(Driver, MissingFile) {
 }
 
 TEST(Driver, ModeWordsCompareExactly) {
-  std::string src = writeTempFile("modes.src", "x = 1 ;\n");
+  // The program reads its arguments, so that a word that is no mode runs it as one.
+  std::string src = writeTempFile("modes.src", "x = argc ( ) ;\n");
   RunResult va = runLinejit(src + " va");
   EXPECT_EQ(va.status, 0);
   EXPECT_EQ(va.out.substr(0, 1), "\n");          // op text begins with an empty line
