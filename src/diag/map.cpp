@@ -318,6 +318,7 @@ void runPassesTo(int last, size_t size) {
       macroHooks = &kRunHooks;
     }
     st->declareAll = d.fe && d.fe->declareAll;  // the reading of "int x" the compile settled on
+    st->sourceFromStdin = d.fe && d.fe->sourceFromStdin;
     st->declareNone = d.fe && d.fe->declareNone;
     int r = guardedPass(pass, out, outEnd, st);
     macroHooks = nullptr;

@@ -50,6 +50,7 @@ struct FrontEndState {
   bool declarationsDoubtful;            // such an "int x" was met (front/decls.cpp)
   bool typingProbe;
   bool hasDeclarations;                 // the statement pass wrote a "decl" line                     // norik_ph0 only tries: a line no row takes fails kErrForm
+  bool sourceFromStdin;                 // the program came from standard input: it cannot read it
 };
 
 // ---- back end ----
