@@ -104,6 +104,22 @@ enum class Reason : uint8_t {
   kTypingUnplaced,    // a refusal on a line the message cannot show: a table full on the text
                       // line of an asm statement, an asm line without its quotes
   kFoldMargin,        // the final pass's copy of the op text past its buffer
+  // ---- printf formats (front/calls.cpp) ----
+  // errPos the format text and reasonGiven the byte offset of its "%" in the text's bytes, or
+  // errPos an argument and reasonGiven the "%" of the conversion it meets
+  kFormatLetter,          // "%y": a letter no conversion has (errPos: the format)
+  kFormatLength,          // "%ld": a length modifier (errPos: the format)
+  kFormatUnended,         // a "%" that the text ends inside (errPos: the format)
+  kFormatPercent,         // "%5%": a "%%" with something between (errPos: the format)
+  kFormatNumber,          // a width or precision above 2147483647 (errPos: the format)
+  kFormatTooMany,         // conversions that take more than 15 values (errPos: the format)
+  kFormatMissing,         // a conversion after the last argument (errPos: the format)
+  kFormatExtra,           // an argument after the last conversion's (errPos: it; given: the count taken)
+  kFormatNotText,         // "%s" given something other than a quoted text (errPos: the argument)
+  kFormatText,            // a number's conversion given a quoted text (errPos: the argument)
+  kFormatDouble,          // an int's conversion given a double (the typing pass refuses it)
+  // ---- input of a program read from standard input ----
+  kInputFromStdin,        // readi, readd or eof in a program that came from standard input (errPos: the name)
   // ---- code generator, peephole pass, assembler ----
   // BackEndState::errorToken is the operand at fault where the words name one.
   kBackTooLarge,          // the code, the pool or an asm text passes its buffer
@@ -142,21 +158,5 @@ enum class Reason : uint8_t {
   kCallArguments,         // arguments that are not those of the call right after them
   kFunctionUndefined,     // a call of a function never defined (errorToken: it)
   kFunctionTwice,         // a function defined twice (errorToken: it)
-  // ---- printf formats (front/calls.cpp) ----
-  // errPos the format text and reasonGiven the byte offset of its "%" in the text's bytes, or
-  // errPos an argument and reasonGiven the "%" of the conversion it meets
-  kFormatLetter,          // "%y": a letter no conversion has (errPos: the format)
-  kFormatLength,          // "%ld": a length modifier (errPos: the format)
-  kFormatUnended,         // a "%" that the text ends inside (errPos: the format)
-  kFormatPercent,         // "%5%": a "%%" with something between (errPos: the format)
-  kFormatNumber,          // a width or precision above 2147483647 (errPos: the format)
-  kFormatTooMany,         // conversions that take more than 15 values (errPos: the format)
-  kFormatMissing,         // a conversion after the last argument (errPos: the format)
-  kFormatExtra,           // an argument after the last conversion's (errPos: it; given: the count taken)
-  kFormatNotText,         // "%s" given something other than a quoted text (errPos: the argument)
-  kFormatText,            // a number's conversion given a quoted text (errPos: the argument)
-  kFormatDouble,          // an int's conversion given a double (the typing pass refuses it)
-  // ---- input of a program read from standard input ----
-  kInputFromStdin,        // readi, readd or eof in a program that came from standard input (errPos: the name)
   kCount
 };

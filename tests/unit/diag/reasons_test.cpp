@@ -80,6 +80,7 @@ struct ReasonCase {
   // the reason the chain itself gives, when the map places the refusal at another construct
   // and words it by that one; kCount: the row's own
   Reason given = Reason::kCount;
+  bool fromStdin = false;  // the program is read from standard input ("linejit -")
 };
 
 // One row a reason, in the enum's order; a row is one line.
@@ -170,6 +171,19 @@ const ReasonCase kCases[] = {
     {Reason::kTypingMargin, repeat("x = 1 y = 2 z = 3\n", 3), "the program is too large for the compiler's work buffers", 100},
     {Reason::kTypingUnplaced, kThousand + "x = 1\n" + repeat("y = C\n", 63) + "p = " + sum(2660) + "\nasm \"n1align 16\" w = 1\n", "the program is too large for the compiler's work buffers"},
     {Reason::kFoldMargin, repeat("x = 1 y = 2 z = 3\n", 3), "the op text of the program is larger than its buffer", 200},
+    // ---- printf formats ----
+    {Reason::kFormatLetter, "printf ( \"a %y\" , 1 )\n", "is no conversion: printf takes d i u x X o c f F e E g G s and "},
+    {Reason::kFormatLength, "printf ( \"\\t%ld\" , 1 )\n", ": no length modifier here (ints are 32 bits, doubles 64)"},
+    {Reason::kFormatUnended, "printf ( \"50 %\" )\n", "the format ends inside a conversion"},
+    {Reason::kFormatPercent, "printf ( \"%-5%\" )\n", ": a percent sign is written `"},
+    {Reason::kFormatNumber, "printf ( \"%.2147483648f\" , 1.0 )\n", ": a width or precision above 2147483647"},
+    {Reason::kFormatTooMany, "printf ( \"" + repeat("%d", 13) + "%*.*d\" " + repeat(", 1 ", 16) + ")\n", ", but printf takes at most "},
+    {Reason::kFormatMissing, "printf ( \"%d %s\" , 1 )\n", "has no value: the arguments end before it"},
+    {Reason::kFormatExtra, "printf ( \"%%\" , 1 )\n", "this argument has no conversion: the format takes"},
+    {Reason::kFormatNotText, "x = 1\nprintf ( \"%5s\" , x + 1 )\n", "takes a quoted text, and"},
+    {Reason::kFormatText, "printf ( \"%.1e\" , \"t\" )\n", ", and a quoted text is given"},
+    {Reason::kFormatDouble, "d = 0.5\nprintf ( \"%f %x\" , d , d )\n", "is given: convert it with `int ( ... )`", 0, Reason::kNone},
+    {Reason::kInputFromStdin, "x = readi ( )\n", "reads standard input, but the program itself was read from it", 0, Reason::kCount, true},
 };
 
 // Mistakes of other shapes: faults inside macros, after long loops, several in one program,
@@ -218,11 +232,12 @@ void jumpBack() { longjmp(fatalJump, 1); }
 // The reason the chain gives for refusing source on an output of size bytes (a fatal message
 // ends the chain with the reason it left), or kNone when the front end compiles it. The rows
 // of the back end's reasons extend this with the back end.
-Reason chainReason(const std::string& source, int size) {
+Reason chainReason(const std::string& source, int size, bool fromStdin = false) {
   static Chain full(kOpTextSize);
   Chain small(size ? size : 1);
   Chain& c = size ? small : full;
   c.st.reason = Reason::kNone;
+  c.st.sourceFromStdin = fromStdin;
   testing::internal::CaptureStdout();  // the stages' own failure lines
   setFatalHook(jumpBack);
   if (setjmp(fatalJump) == 0) {
@@ -254,7 +269,7 @@ TEST(Reasons, EachRowsWordsAreItsReasons) {
 TEST(Reasons, EachRowIsRefusedForItsReason) {
   for (const ReasonCase& c : kCases) {
     Reason want = c.given == Reason::kCount ? c.reason : c.given;
-    EXPECT_EQ(static_cast<int>(chainReason(c.source, c.outSize)), static_cast<int>(want))
+    EXPECT_EQ(static_cast<int>(chainReason(c.source, c.outSize, c.fromStdin)), static_cast<int>(want))
         << "row " << static_cast<int>(c.reason) << ": " << c.source.substr(0, 80);
   }
 }
@@ -263,7 +278,7 @@ TEST(Reasons, EachRowsLocatedErrorHasItsWords) {
   for (const ReasonCase& c : kCases) {
     if (c.outSize) continue;
     std::string path = writeTempFile("reason.src", c.source);
-    RunResult r = runLinejit("-q " + path + " va");
+    RunResult r = c.fromStdin ? runCommand(std::string(LINEJIT_EXE) + " -q - va < " + path) : runLinejit("-q " + path + " va");
     EXPECT_EQ(r.status, 1) << c.message;
     EXPECT_NE(r.err.find(std::string(": error: ")), std::string::npos) << c.message;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.message << "\n" << r.err;
