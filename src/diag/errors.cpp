@@ -238,7 +238,17 @@ const char* shownConversion(const DiagToken& t, int b, char* out, int room) {
   while (i < n && strchr("hlLqjzt", stringConstantByte(hex, i))) i++;
   int end = i < n ? i + 1 : n;
   int k = 0;
-  for (int j = b; j < end && k < room - 1; j++) k++[out] = static_cast<char>(stringConstantByte(hex, j));
+  // shown as the source writes it: a line break as "\n", and so on
+  for (int j = b; j < end && k < room - 3; j++) {
+    char c = static_cast<char>(stringConstantByte(hex, j));
+    const char* escaped = c == '\n' ? "\\n" : c == '\t' ? "\\t" : c == '"' ? "\\\"" : c == '\\' ? "\\\\" : nullptr;
+    if (escaped) {
+      memcpy(out + k, escaped, 2);
+      k += 2;
+    } else {
+      out[k++] = c;
+    }
+  }
   out[k] = 0;
   return out;
 }

@@ -415,6 +415,40 @@ TEST(Reasons, QuotedTextsConstantsAndFullTablesAreLocatedWhereTheyAre) {
 // The switch pass's refusals at the label or keyword at fault, a repeated label with a note at
 // the earlier one (a macro's use shown where it stands); and the warnings that a switch would
 // otherwise draw (a name before "(", a lone ":", a break outside every loop) left out.
+// A printf format's refusals at the conversion inside the quoted text (its "%": escapes before
+// it count as written) or at the argument, and the programs around them that compile.
+TEST(Reasons, PrintfFormatsAreLocatedAtTheConversionOrTheArgument) {
+  struct FormatCase {
+    const char* program;
+    const char* message;  // the located line, or null: the program compiles without a message
+  };
+  const FormatCase kCases[] = {
+      {"n = 2\nwhile ( n > 0 ) { printf ( \"%d\\t%q\\n\" , n ) n -- }\n", "2:33: error: `%q\\n`: no length modifier here"},
+      {"printf ( \"\\\"\\\\%+08.3lf\" , 1.5 )\n", "1:15: error: `%+08.3lf`: no length modifier here"},
+      {"if ( 1 ) { printf ( \"%5.3\" ) }\n", "1:22: error: the format ends inside a conversion"},
+      {"printf ( \"%d\\n\" 5 6 )\n", "1:19: error: this argument has no conversion: the format takes 1 value"},
+      {"printf ( \"a\" \"b\" )\n", "1:14: error: this argument has no conversion: the format takes 0 values"},
+      {"printf ( \"%*d|%s\\n\" , 5 , 1 )\n", "1:15: error: `%s` has no value: the arguments end before it"},
+      {"printf ( \"%s|%s\\n\" , \"a\" , abs ( 2 ) )\n", "1:28: error: `%s` takes a quoted text, and `abs` is none"},
+      {"printf ( \"%c\\n\" , \"a\" )\n", "1:19: error: `%c` takes an int, and a quoted text is given"},
+      // a double for an int's conversion or a star, also when a later argument calls a built-in
+      {"d = 1.5\nprintf ( \"%f %d\\n\" , d , d + 1 )\n", "2:14: error: `%d` takes an int, and a double value is given"},
+      {"d = 1.5\nprintf ( \"%-*.*e|\\n\" , 9 , d , d )\n", "2:11: error: `%-*.*e` takes an int, and `d` (a double) is given"},
+      {"d = 1.5\nprintf ( \"%d %x\\n\" , abs ( 3 ) , d )\n", "2:14: error: `%x` takes an int, and a double value is given"},
+      {"printf ( \"%d%d%d%d%d%d%d%d%d%d%d%d%d%d%d\\n\" , 1 , 2 , 3 , 4 , 5 , 6 , 7 , 8 , 9 , 10 , 11 , 12 , 13 , 14 , 15 )\n", nullptr},
+      {"x = 1 ;\nprintf ( \"%d %f %c|%s\\n\" x x 66 \"t\" ) ;\nprintf ( 2.5 ) ;\n", nullptr},
+      {"n = 3\nprintf ( \"%f %e\\n\" , sqrt ( 2.0 ) , abs ( n ) )\n", nullptr},
+  };
+  for (const FormatCase& c : kCases) {
+    SCOPED_TRACE(c.program);
+    std::string path = writeTempFile("prog.src", c.program);
+    RunResult r = runCommand(std::string(LINEJIT_EXE) + " -q " + path);
+    EXPECT_EQ(r.status, c.message ? 1 : 0) << r.err;
+    if (c.message) EXPECT_NE(r.err.find("prog.src:" + std::string(c.message)), std::string::npos) << r.err;
+    else EXPECT_EQ(r.err, "");
+  }
+}
+
 TEST(Reasons, SwitchRefusalsAreLocatedWhereTheyAre) {
   struct SwitchCase {
     const char* program;
