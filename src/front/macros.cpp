@@ -208,6 +208,16 @@ bool followsPrintsOpen(const RecentTokens& r) {
   return (tokenIs(r.tok[0], r.len[0], "prints") || tokenIs(r.tok[0], r.len[0], "printf")) && tokenIs(r.tok[1], r.len[1], "(");
 }
 
+// Whether a quoted text after the tokens written last is one literal: after "prints (" or
+// "printf (", and anywhere inside a printf call whose format it made so (*formatDepth, which
+// the format's text sets to 1).
+bool takesQuotedText(const RecentTokens& r, int* formatDepth) {
+  if (*formatDepth > 0) return true;
+  if (!followsPrintsOpen(r)) return false;
+  if (tokenIs(r.tok[0], r.len[0], "printf")) *formatDepth = 1;
+  return true;
+}
+
 // The parentheses open in a printf call whose format was written as a literal, as the token
 // (len bytes) written changes them: 0 once the call is closed, and outside every such call.
 int formatCallDepth(int depth, const char* t, int len) {
@@ -301,8 +311,7 @@ int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
   for (;;) {
     st->errPos = const_cast<char*>(p);
     if (len == 0) return tellDone(out, end);
-    if (*t == '"' && (formatDepth > 0 || followsPrintsOpen(recent))) {
-      if (formatDepth == 0 && tokenIs(recent.tok[0], recent.len[0], "printf")) formatDepth = 1;
+    if (*t == '"' && takesQuotedText(recent, &formatDepth)) {
       const char* fault = t;
       int err = copyQuotedText(t, out, &w, &end, outEnd, &p, &fault);
       if (err < 0) {
