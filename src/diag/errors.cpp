@@ -12,6 +12,7 @@
 #include "diag/map.h"
 #include "front/il.h"
 #include "front/refusal.h"
+#include "runtime/format.h"
 #include "runtime/runtime.h"
 #include "text/text.h"
 #include "typing/ops.h"
@@ -213,9 +214,99 @@ Refusal placedRefusal(const DiagTokens& e, int from, int at, int s, int w = -1, 
   return {fe->reason, at + index - from, fe->reasonGiven, fe->reasonSeen};
 }
 
+// ---- printf formats ----
+
+bool isTextLiteral(const DiagToken& t) { return t.len > kConstPrefixLength && hasPrefix(t.p, kStringConstPrefix); }
+
+// The source offset of byte b of the quoted text whose opening quote is at source offset q
+// (an escape is two bytes there).
+int quotedByteOffset(int q, int b) {
+  const char* p = diagProgram.source + q;
+  if (*p != '"') return q;
+  p++;
+  for (int i = 0; i < b && *p && *p != '"'; i++) p += *p == '\\' ? 2 : 1;
+  return static_cast<int>(p - diagProgram.source);
+}
+
+// The conversion of the format literal t whose "%" is byte b, as written up to the byte at
+// fault (its letter, or the first that cannot stand in it), in out.
+const char* shownConversion(const DiagToken& t, int b, char* out, int room) {
+  const char* hex = t.p + kConstPrefixLength;
+  int n = stringConstantLength(hex);
+  int i = b + 1;
+  while (i < n && strchr("-+ #0123456789.*", stringConstantByte(hex, i))) i++;
+  while (i < n && strchr("hlLqjzt", stringConstantByte(hex, i))) i++;
+  int end = i < n ? i + 1 : n;
+  int k = 0;
+  // shown as the source writes it: a line break as "\n", and so on
+  for (int j = b; j < end && k < room - 3; j++) {
+    char c = static_cast<char>(stringConstantByte(hex, j));
+    const char* escaped = c == '\n' ? "\\n" : c == '\t' ? "\\t" : c == '"' ? "\\\"" : c == '\\' ? "\\\\" : nullptr;
+    if (escaped) {
+      memcpy(out + k, escaped, 2);
+      k += 2;
+    } else {
+      out[k++] = c;
+    }
+  }
+  out[k] = 0;
+  return out;
+}
+
+// The format literal of the printf call whose argument starts at index k: the nearest
+// literal before it right after "printf (" (a call in an argument gives no printf's); -1 for
+// none.
+int formatBefore(const DiagTokens& e, int k) {
+  for (int j = k; j >= 2; j--)
+    if (isTextLiteral(e.at[j]) && diagTokIs(e.at[j - 1], "(") && diagTokIs(e.at[j - 2], "printf")) return j;
+  return -1;
+}
+
+// What a conversion letter takes, in the words of a message.
+const char* takenKind(const char* conversion) {
+  size_t n = strlen(conversion);
+  char letter = n > 0 ? conversion[n - 1] : 'd';
+  return strchr("fFeEgG", letter) ? "a double" : "an int";
+}
+
+// The refusal of a printf format, at its conversion in the quoted text or at the argument.
+void reportFormatRefusal(const DiagTokens& e, const Refusal& r) {
+  Show a;
+  char conversion[kShowSize];
+  const char* words = reasonWords(r.reason);
+  bool atArgument = r.reason == Reason::kFormatExtra || r.reason == Reason::kFormatNotText || r.reason == Reason::kFormatText;
+  int f = atArgument ? formatBefore(e, r.at) : r.at;
+  if (r.at < 0 || r.at >= e.count || f < 0) return diagReport("error", offsetIn(e, r.at), "this call of `printf` cannot be compiled");
+  shownConversion(e.at[f], r.given, conversion, sizeof conversion);
+  int off = atArgument ? offsetIn(e, r.at) : quotedByteOffset(offsetIn(e, f), r.given);
+  switch (r.reason) {
+    case Reason::kFormatTooMany: return diagReport("error", off, words, conversion, kArgCellCount, kArgCellCount - 1);
+    case Reason::kFormatExtra: return diagReport("error", off, words, r.given, r.given == 1 ? "" : "s");
+    case Reason::kFormatNotText: return diagReport("error", off, words, conversion, show(e.at[r.at], a));
+    case Reason::kFormatText: return diagReport("error", off, words, conversion, takenKind(conversion));
+    default: return diagReport("error", off, words, conversion);
+  }
+}
+
+// What findValue looks for: the conversion that takes value want (1 on), and its "%".
+struct ValueSearch {
+  int want;
+  int seen;
+  int offset;
+};
+
+void findValue(void* ctx, const FormatConversion& c) {
+  auto* v = static_cast<ValueSearch*>(ctx);
+  FormatArg kinds[3];
+  int n = conversionArgs(c, kinds);
+  if (v->offset < 0 && v->seen < v->want && v->seen + n >= v->want) v->offset = c.offset;
+  v->seen += n;
+}
+
 // The words of the refusal, at the source place of its token in the list.
 void reportRefusal(const DiagTokens& e, const Refusal& r) {
   Show a, b;
+  if (r.reason >= Reason::kFormatLetter && r.reason <= Reason::kFormatText) return reportFormatRefusal(e, r);
   const char* words = reasonWords(r.reason);
   int off = offsetIn(e, r.at);
   bool has = r.at >= 0 && r.at < e.count;
@@ -240,6 +331,7 @@ void reportRefusal(const DiagTokens& e, const Refusal& r) {
     case Reason::kTooManyTemporaries: diagReport("error", off, words, kTempSlots - 1); return;
     case Reason::kTooManyUpdates: diagReport("error", off, words, kPendingSize); return;
     case Reason::kOperandStackFull: diagReport("error", off, words, kOperandStackSize); return;
+    case Reason::kInputFromStdin: diagReport("error", off, words, tok); return;
     default: diagReport("error", off, "%s", words); return;
   }
 }
@@ -518,6 +610,24 @@ void locateFatalMessage() { diagFatal(); }
 }  // namespace
 
 bool diagIsLoopStart(const DiagTokens& e, int k) { return isLoopStart(e, k); }
+
+int diagFormatValue(int call, int value, char* shown, int room) {
+  DiagTokens e = expandedTokens();
+  if (call < 0 || call + 2 >= e.count || !isTextLiteral(e.at[call + 2])) return -1;
+  const DiagToken& t = e.at[call + 2];
+  const char* hex = t.p + kConstPrefixLength;
+  int n = stringConstantLength(hex);
+  char* bytes = static_cast<char*>(malloc(n + 1));
+  if (!bytes) return -1;
+  for (int i = 0; i < n; i++) bytes[i] = static_cast<char>(stringConstantByte(hex, i));
+  ValueSearch v = {value, 0, -1};
+  int errorOffset = 0;
+  parseFormat(bytes, n, findValue, &v, &errorOffset);
+  free(bytes);
+  if (v.offset < 0) return -1;
+  shownConversion(t, v.offset, shown, room);
+  return quotedByteOffset(t.src, v.offset);
+}
 
 void diagBegin(const char* path, const char* source, FrontEndState* fe, BackEndState* be, bool warnings, bool cut) {
   diagReset(path, source, fe, be, warnings, cut);

@@ -318,6 +318,7 @@ void runPassesTo(int last, size_t size) {
       macroHooks = &kRunHooks;
     }
     st->declareAll = d.fe && d.fe->declareAll;  // the reading of "int x" the compile settled on
+    st->sourceFromStdin = d.fe && d.fe->sourceFromStdin;
     st->declareNone = d.fe && d.fe->declareNone;
     int r = guardedPass(pass, out, outEnd, st);
     macroHooks = nullptr;
@@ -562,7 +563,33 @@ bool diagIsKeyword(const DiagToken& t) {
          t.p[3] <= '5';
 }
 
+namespace {
+
+// A quoted text's literal ("##str#" and its bytes in hex) as the source writes it, cut to size.
+const char* showQuotedText(const char* p, char* buf, int size) {
+  const char* hex = p + kConstPrefixLength;
+  int n = stringConstantLength(hex);
+  int w = 0;
+  buf[w++] = '"';
+  for (int i = 0; i < n && w < size - 4; i++) {
+    char c = static_cast<char>(stringConstantByte(hex, i));
+    const char* e = c == '\n' ? "\\n" : c == '\t' ? "\\t" : c == '"' ? "\\\"" : c == '\\' ? "\\\\" : nullptr;
+    if (e && w < size - 5) {
+      buf[w++] = e[0];
+      buf[w++] = e[1];
+    } else if (!e) {
+      buf[w++] = static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+    }
+  }
+  buf[w++] = '"';
+  buf[w] = 0;
+  return buf;
+}
+
+}  // namespace
+
 const char* diagShow(const char* p, int len, char* buf, int size) {
+  if (len > kConstPrefixLength && hasPrefix(p, kStringConstPrefix) && size > 8) return showQuotedText(p, buf, size);
   int n = len < kShowMax ? len : kShowMax;
   if (n > size - 1) n = size - 1;
   int w = 0;

@@ -223,6 +223,10 @@ int diagLineOf(int offset);
 int diagExpOffset(int i);
 // Whether the "do" or "while" at index k starts a loop (a "while" after a do block ends one).
 bool diagIsLoopStart(const DiagTokens& e, int k);
+// The source offset of the conversion that takes value (1 on) of the printf call whose name is
+// at expanded index call, its format a quoted text, with the conversion as written in shown;
+// -1 when there is none.
+int diagFormatValue(int call, int value, char* shown, int room);
 
 // Types (types.cpp), from inference over the IL of the passes run again: whether they are
 // known, the name table's entries, IL operand classes, the expanded index that stands for an

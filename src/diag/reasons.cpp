@@ -134,6 +134,21 @@ constexpr ReasonWords kReasonWords[] = {
     {Reason::kFuncArgDouble, "argument %d of `%s` is a double, but its parameter `%s` is an int: convert it with `int ( ... )`"},
     {Reason::kFuncReturnDouble, "`%s` returns an int, but this value is a double: convert it with `int ( ... )`"},
     {Reason::kFuncMainVariable, "`%s` is a variable of the main program, which `%s` cannot see: declare it at the top level (`int %s ;` or `double %s ;`) to share it"},
+    // ---- printf formats ----
+    // the conversion as written, from its "%" to the byte at fault
+    {Reason::kFormatLetter, "`%s` is no conversion: printf takes d i u x X o c f F e E g G s and %%%%"},
+    {Reason::kFormatLength, "`%s`: no length modifier here (ints are 32 bits, doubles 64): write `%%d` or `%%f`"},
+    {Reason::kFormatUnended, "the format ends inside a conversion: write %%%% for a percent sign"},
+    {Reason::kFormatPercent, "`%s`: a percent sign is written `%%%%`, with nothing between"},
+    {Reason::kFormatNumber, "`%s`: a width or precision above 2147483647"},
+    {Reason::kFormatTooMany, "`%s` takes value %d, but printf takes at most %d values"},  // conversion, value, 15
+    {Reason::kFormatMissing, "`%s` has no value: the arguments end before it"},  // the conversion
+    {Reason::kFormatExtra, "this argument has no conversion: the format takes %d value%s"},  // count, "s"
+    {Reason::kFormatNotText, "`%s` takes a quoted text, and `%s` is none"},  // conversion, the argument's first token
+    {Reason::kFormatText, "`%s` takes %s, and a quoted text is given"},  // conversion, "an int" or "a double"
+    {Reason::kFormatDouble, "`%s` takes an int, and %s is given: convert it with `int ( ... )`"},  // conversion, the value described
+    // ---- input of a program read from standard input ----
+    {Reason::kInputFromStdin, "`%s` reads standard input, but the program itself was read from it: give the program as a file"},
     // ---- code generator, peephole pass, assembler ----
     // %s: the stage ("the code generator", "the assembler"); `%s`: the line, 70 bytes of it
     {Reason::kBackTooLarge, "the program does not fit: its code and constants would pass %d bytes, or an asm text %d bytes"},

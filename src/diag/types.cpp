@@ -491,7 +491,12 @@ bool reportArgument(const TypeLine& l) {
   const char* name = b ? b->name : "the built-in";
   int at = locateCall(name, value);
   if (at < 0) at = locateOp(nullptr, &l.tok[3], 1);
-  diagReport("error", diagExpOffset(at), "argument %d of `%s` must be %s, but %s is given", arg, name, typeWord(want), describe(value, s1));
+  char conversion[kShowSize];
+  int place = b && strcmp(b->signature, "s.") == 0 ? diagFormatValue(at, arg - 1, conversion, sizeof conversion) : -1;
+  if (place >= 0)
+    diagReportReason(place, Reason::kFormatDouble, conversion, describe(value, s1));
+  else
+    diagReport("error", diagExpOffset(at), "argument %d of `%s` must be %s, but %s is given", arg, name, typeWord(want), describe(value, s1));
   if (isNamed(value)) {
     int from = whereAssigned(value, typeOf(value));
     if (from >= 0) diagReport("note", diagExpOffset(from), "`%s` becomes %s here", showTok(value, s2), typeWord(typeOf(value)));

@@ -54,17 +54,30 @@ bool closesQuote(const DiagToken& t, int from) {
   return slashes % 2 == 0;
 }
 
-// The source tokens outside the quoted texts of asm statements and of prints.
-bool inAsmText(const DiagTokens& s, int i, bool* open) {
+// Where the walk over the source tokens is: inside a quoted text, and inside a printf call
+// whose format is a quoted text (the parentheses open in it), where every quoted text is one.
+struct TextWalk {
+  bool open;
+  int formatDepth;
+};
+
+// The source tokens outside the quoted texts of asm statements, of prints and of printf's
+// calls with a format.
+bool inAsmText(const DiagTokens& s, int i, TextWalk* w) {
   const DiagToken& t = s.at[i];
-  if (*open) {
-    if (closesQuote(t, 0)) *open = false;
+  if (w->open) {
+    if (closesQuote(t, 0)) w->open = false;
     return true;
   }
-  if (t.p[0] != '"') return false;
-  bool printed = i > 1 && diagTokIs(s.at[i - 1], "(") && diagTokIs(s.at[i - 2], "prints");
-  if (i > 0 && (diagTokIs(s.at[i - 1], "asm") || printed)) {
-    *open = !closesQuote(t, 1);
+  if (t.p[0] != '"') {
+    if (w->formatDepth > 0) w->formatDepth += diagTokIs(t, "(") - diagTokIs(t, ")");
+    return false;
+  }
+  bool called = i > 1 && diagTokIs(s.at[i - 1], "(");
+  bool printed = called && diagTokIs(s.at[i - 2], "prints");
+  if (called && w->formatDepth == 0 && diagTokIs(s.at[i - 2], "printf")) w->formatDepth = 1;
+  if (i > 0 && (diagTokIs(s.at[i - 1], "asm") || printed || w->formatDepth > 0)) {
+    w->open = !closesQuote(t, 1);
     return true;
   }
   return false;
@@ -239,11 +252,11 @@ void warnNameUse(const DiagTokens& s, int i) {
 
 // The warnings of the source's own tokens, outside quoted texts.
 void checkTokens(const DiagTokens& s) {
-  bool open = false;
+  TextWalk walk = {false, 0};
   const char* labelColon = nullptr;  // the ":" of the case or default label last met
   for (int i = 0; i < s.count; i++) {
     const DiagToken& t = s.at[i];
-    if (inAsmText(s, i, &open)) continue;
+    if (inAsmText(s, i, &walk)) continue;
     if (t.p[0] == '"') warnLoneText(s, i);
     if ((diagTokIs(t, "case") || diagTokIs(t, "default")) && caseLabelColon(t.p)) labelColon = caseLabelColon(t.p);
     if (t.p == labelColon) continue;
@@ -251,7 +264,7 @@ void checkTokens(const DiagTokens& s) {
     else if (isNumberToken(t)) warnNumber(s, i);
     else warnNameUse(s, i);
   }
-  if (!open) checkUnclosedComment(s);
+  if (!walk.open) checkUnclosedComment(s);
 }
 
 // A line whose first token starts with "#" (and is no "##" constant).

@@ -32,6 +32,7 @@ static int backEndFailure(int r, const BackEndState* be) {
 // the messages, when either fails. *t0 is the compile's start, the warnings' scan left out.
 static bool compileFront(Compiler* c, const DriverOptions& opt, uint32_t* t0) {
   setUpFrontEnd(c);
+  c->fe.sourceFromStdin = strcmp(opt.file, "-") == 0;  // then the program cannot read input
   bool cut = false;
   int n = readSource(opt, c->source, kSourceMax, &cut);
   if (n < 0) return false;

@@ -237,6 +237,7 @@ int runExplorerMode(const DriverOptions& opt, Compiler* c) {
     return 1;
   }
   setUpFrontEnd(c);
+  c->fe.sourceFromStdin = strcmp(opt.file, "-") == 0;  // then the program cannot read input
   bool cut = false;
   int n = readSource(opt, c->source, kSourceMax, &cut);
   if (n < 0) return 1;

@@ -20,11 +20,24 @@
 //   setPix ( x , y , rgb ( r , g , b ) )
 //       ->  =2 = $00000000 x    =2 = $00001001 y    (the rgb call)    =2 = $00002002 $if0
 //           =2 = $if0 $00000000    =2 = $if1 $00001001    =2 = $if2 $00002002    (the setPix call)
+//
+// printf with a quoted text first takes the row of formatted output: the format is read here,
+// each argument checked against the conversion that takes it, and moved into the slot of its
+// kind (an int's conversion or a "*" "$i", a double's "$f", "%s" a quoted text's address):
+//
+//   printf ( "%d %5.2f\n" , n , k )   (k an int)
+//       ->  =2 = $if0 ##str#25642025352E32660A$
+//           =2 = $if1 n
+//           =3 * $ff2 k ##f40#3FF0000000000000$     an int converted, a double kept as it is
+//           asm "n1call_ext c0x...."
+//
+// A constant for a double's conversion is written as the double it stands for.
 #include <cstdint>
 #include <cstring>
 
 #include "front/il.h"
 #include "front/operators.h"
+#include "runtime/format.h"
 #include "text/text.h"
 
 namespace {
@@ -149,6 +162,193 @@ void pushResult(FrontEndState* st, const char* resultKind) {
   else fatalf("norik_params: error: q='%c'\n", resultKind[0]);
 }
 
+// ---- printf with a format ----
+
+constexpr int kMaxFormatValues = kArgCellCount - 1;  // the argument cells after the format's
+constexpr uint64_t kOneBits = 0x3FF0000000000000ull;  // 1.0: a product that converts an int
+
+// What a format's conversions take, in order; count goes on past the values it keeps.
+struct FormatTakes {
+  FormatArg kind[kMaxFormatValues + 1];
+  int offset[kMaxFormatValues + 1];  // the "%" of the conversion that takes value i
+  int count;
+};
+
+void noteTakes(void* ctx, const FormatConversion& c) {
+  auto* t = static_cast<FormatTakes*>(ctx);
+  FormatArg kinds[3];
+  int n = conversionArgs(c, kinds);
+  for (int k = 0; k < n; k++, t->count++) {
+    if (t->count > kMaxFormatValues) continue;
+    t->kind[t->count] = kinds[k];
+    t->offset[t->count] = c.offset;
+  }
+}
+
+// The reason of a malformed format.
+Reason formatReason(FormatError e) {
+  switch (e) {
+    case FormatError::kLengthModifier: return Reason::kFormatLength;
+    case FormatError::kUnended: return Reason::kFormatUnended;
+    case FormatError::kPercentWithFlags: return Reason::kFormatPercent;
+    case FormatError::kNumberTooLarge: return Reason::kFormatNumber;
+    default: return Reason::kFormatLetter;
+  }
+}
+
+// Ends the process as syntaxError does, with the refusal recorded here: the reason, errPos at
+// the token tok and the number given (a "%" offset, a count); the look over the statement is
+// not asked, since the fault is none of its.
+[[noreturn]] void refuseAt(FrontEndState* st, Reason why, const char* tok, int given) {
+  char* statement = st->statementPos ? st->statementPos : st->errPos;
+  st->statementPos = statement;
+  st->reason = why;
+  st->reasonGiven = given;
+  int seen = 0;
+  int len;
+  for (const char* p = nextToken(statement, &len); len > 0 && p <= tok; p = nextToken(p + len, &len)) seen++;
+  st->reasonSeen = seen;
+  st->errPos = const_cast<char*>(tok);
+  fatalf("norik: syntax error : %.30s\n", nextToken(statement, nullptr));
+}
+
+// The bytes of the quoted text literal lit ("##str#" hex "$"), in a buffer of the pass's own
+// that the next call reuses; their count in *n.
+const char* literalBytes(const char* lit, int* n) {
+  static char bytes[kSourceMax + 1];
+  const char* hex = lit + kConstPrefixLength;
+  int count = stringConstantLength(hex);
+  if (count > kSourceMax) count = kSourceMax;
+  for (int i = 0; i < count; i++) bytes[i] = static_cast<char>(stringConstantByte(hex, i));
+  bytes[count] = 0;
+  *n = count;
+  return bytes;
+}
+
+// The values the format literal at tok takes; a malformed format, or one that takes more
+// values than there are cells, is refused at its conversion.
+FormatTakes readFormat(FrontEndState* st, const char* lit, const char* tok) {
+  FormatTakes takes = {};
+  int n;
+  const char* bytes = literalBytes(lit, &n);
+  int errorOffset = 0;
+  FormatError e = parseFormat(bytes, n, noteTakes, &takes, &errorOffset);
+  if (e != FormatError::kNone) refuseAt(st, formatReason(e), tok, errorOffset);
+  if (takes.count > kMaxFormatValues) refuseAt(st, Reason::kFormatTooMany, tok, takes.offset[kMaxFormatValues]);
+  return takes;
+}
+
+bool isTextLiteral(const char* operand) { return hasPrefix(operand, kStringConstPrefix); }
+
+// Moves a value of the kind into slot i: a double's conversion converts an int, by a product
+// with 1.0 (exact, and a double's value and sign stay as they are) or, for a constant, here.
+void moveFormatValue(FrontEndState* st, FormatArg kind, int i, const char* operand) {
+  char buf[kConstTextSize];
+  const char* x = normalizeConstant(operand, buf);
+  int len = operandLength(x);
+  int slot = kArgSlotFirst + i;
+  int32_t v;
+  if (kind != FormatArg::kDouble) {
+    appendIL(st, "=2 = $i%02x %.*s\n", slot, len, x);
+  } else if (readFoldedIntConstant(x, &v)) {
+    double d = v;
+    uint64_t bits;
+    memcpy(&bits, &d, sizeof bits);
+    char c[kConstTextSize];
+    *writeDoubleConstant(c, bits) = 0;
+    appendIL(st, "=2 = $f%02x %s\n", slot, c);
+  } else if (hasPrefix(x, kDoubleConstPrefix)) {
+    appendIL(st, "=2 = $f%02x %.*s\n", slot, len, x);
+  } else {
+    char one[kConstTextSize];
+    *writeDoubleConstant(one, kOneBits) = 0;
+    appendIL(st, "=3 * $f%02x %.*s %s\n", slot, len, x, one);
+  }
+}
+
+// Refuses a value that its conversion cannot take: "%s" takes a quoted text only, the others
+// no quoted text. tok is the argument's first token, at the "%" offset.
+void checkFormatValue(FrontEndState* st, FormatArg kind, const char* operand, const char* tok, int offset) {
+  bool text = isTextLiteral(operand);
+  if (kind == FormatArg::kText && !text) refuseAt(st, Reason::kFormatNotText, tok, offset);
+  if (kind != FormatArg::kText && text) refuseAt(st, Reason::kFormatText, tok, offset);
+}
+
+// Holds argument i while later ones are computed: a quoted text is a constant that no call
+// changes, anything else goes into a temporary.
+void holdFormatValue(FrontEndState* st) {
+  if (!isTextLiteral(topOperand(st))) holdInTemporary(st);
+}
+
+// The arguments after the format literal lit up to the closer, checked against what the
+// format takes and moved into their slots; held, they stay on the stack after the format
+// (from base on) until the last is computed.
+void compileFormatValues(FrontEndState* st, const FormatTakes& takes, const char* lit, int base, bool held) {
+  int given = 0;
+  for (;;) {
+    skipComma(st);
+    int len;
+    const char* tok = nextToken(st->src, &len);
+    if (len == 0 || tokenIs(tok, len, ")")) break;
+    if (given == takes.count) refuseAt(st, Reason::kFormatExtra, tok, takes.count);
+    compileExpr(0, st);
+    if (st->operandCount != base + (held ? given + 2 : 1)) syntaxError(st);  // the text ended
+    checkFormatValue(st, takes.kind[given], topOperand(st), tok, takes.offset[given]);
+    given++;
+    if (held) {
+      holdFormatValue(st);
+    } else {
+      moveFormatValue(st, takes.kind[given - 1], given, topOperand(st));
+      st->operandCount--;
+    }
+  }
+  if (given < takes.count) refuseAt(st, Reason::kFormatMissing, lit, takes.offset[given]);
+}
+
+// Moves the format and the values held from the stack's entry base on into their slots.
+void moveHeldFormat(FrontEndState* st, const FormatTakes& takes, int base) {
+  const char* lit = st->operands[base];
+  appendIL(st, "=2 = $i%02x %.*s\n", kArgSlotFirst, operandLength(lit), lit);
+  for (int i = base + 1; i < st->operandCount; i++) moveFormatValue(st, takes.kind[i - base - 1], i - base, st->operands[i]);
+  st->operandCount = base;
+}
+
+// printf ( "format" , ... ) at st->src, after its "(": its arguments in their slots and the
+// call of the format row, entry.
+void compileFormatCall(FrontEndState* st, BuiltinFn entry) {
+  saveEarlierResults(st);
+  int base = st->operandCount;
+  compileExpr(0, st);
+  if (st->operandCount != base + 1 || !isTextLiteral(topOperand(st))) syntaxError(st);
+  const char* lit = topOperand(st);
+  FormatTakes takes = readFormat(st, lit, lit);
+  bool held = laterArgumentCalls(st->src, "(", ")");
+  if (!held) moveArgument(st, 's', 0);
+  compileFormatValues(st, takes, lit, base, held);
+  expectCloser(st, ")");
+  if (held) moveHeldFormat(st, takes, base);
+  appendIL(st, "asm \"n1call_ext c0x%08x\"\n", static_cast<uint32_t>(reinterpret_cast<uintptr_t>(entry)));
+  pushResult(st, "n");
+}
+
+// Whether the built-in named by the nameLen bytes at name's token reads standard input.
+bool readsInput(const char* name, int nameLen) {
+  const char* tok = nextToken(name, nullptr);
+  return tokenIs(tok, nameLen, "readi") || tokenIs(tok, nameLen, "readd") || tokenIs(tok, nameLen, "eof");
+}
+
+// The row of formatted output, when the call of the built-in b at st->src (its name nameLen
+// bytes) is printf with a quoted text first; else null.
+const BuiltinEntry* formatRow(const BuiltinEntry* b, const FrontEndState* st, int nameLen) {
+  if (!b || strcmp(b->name, "printf") != 0) return nullptr;
+  int len;
+  const char* open = nextToken(st->src + nameLen, &len);
+  if (!tokenIs(open, len, "(") || !isTextLiteral(nextToken(open + len, nullptr))) return nullptr;
+  for (const BuiltinEntry* r = b + 1; r->name; r++)
+    if (strcmp(r->name, "printf") == 0) return r;
+  return nullptr;
+}
+
 }  // namespace
 
 void saveCallResults(FrontEndState* st) { saveEarlierResults(st); }
@@ -166,6 +366,11 @@ void norik_params(FrontEndState* st, int nameLen, const char* opener, const char
   const char* tok = nextToken(st->src + nameLen, &len);
   if (!tokenIs(tok, len, opener)) syntaxError(st);
   if (resultKind[0] == 'F') return compileInlineCall(st, nameLen, closer, signature);
+  if (st->sourceFromStdin && readsInput(st->src, nameLen)) refuseAt(st, Reason::kInputFromStdin, nextToken(st->src, nullptr), 0);
+  if (const BuiltinEntry* f = formatRow(findBuiltin(nextToken(st->src, nullptr), nameLen), st, nameLen)) {
+    st->src = const_cast<char*>(tok + len);
+    return compileFormatCall(st, f->entry);
+  }
   st->src = const_cast<char*>(tok + len);
   saveEarlierResults(st);
 

@@ -7,6 +7,8 @@
 //   NAME                 ->  ( body )     when the body has more than one token
 //   NAME                 ->   body        (with a blank on either side) for a one-token body
 //   prints ( "a\n" )      ->  prints ( ##str#610A$ )   the quoted text as one literal of its bytes
+//   printf ( "%s\n" , "b" )  ->  printf ( ##str#25730A$ , ##str#62$ )   a format, and every quoted
+//                                                  text up to the ")" that closes its call
 //
 // A body is measured by compiling it with the expression compiler: it ends where the
 // expression ends (often at ";", which stays in the text). Names and bodies stay in the source,
@@ -201,9 +203,26 @@ struct RecentTokens {
 
 constexpr RecentTokens kNoRecentTokens = {{"", ""}, {0, 0}};
 
-// True when the two tokens written last are "prints" and "(".
+// True when the two tokens written last are "prints" and "(", or "printf" and "(".
 bool followsPrintsOpen(const RecentTokens& r) {
-  return tokenIs(r.tok[0], r.len[0], "prints") && tokenIs(r.tok[1], r.len[1], "(");
+  return (tokenIs(r.tok[0], r.len[0], "prints") || tokenIs(r.tok[0], r.len[0], "printf")) && tokenIs(r.tok[1], r.len[1], "(");
+}
+
+// Whether a quoted text after the tokens written last is one literal: after "prints (" or
+// "printf (", and anywhere inside a printf call whose format it made so (*formatDepth, which
+// the format's text sets to 1).
+bool takesQuotedText(const RecentTokens& r, int* formatDepth) {
+  if (*formatDepth > 0) return true;
+  if (!followsPrintsOpen(r)) return false;
+  if (tokenIs(r.tok[0], r.len[0], "printf")) *formatDepth = 1;
+  return true;
+}
+
+// The parentheses open in a printf call whose format was written as a literal, as the token
+// (len bytes) written changes them: 0 once the call is closed, and outside every such call.
+int formatCallDepth(int depth, const char* t, int len) {
+  if (depth == 0) return 0;
+  return depth + tokenIs(t, len, "(") - tokenIs(t, len, ")");
 }
 
 // Takes the token t (len bytes) as the one written last.
@@ -288,10 +307,11 @@ int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
   int len;
   const char* t = nextToken(p, &len);  // the token at p; each step looks one token ahead
   RecentTokens recent = kNoRecentTokens;
+  int formatDepth = 0;  // formatCallDepth's
   for (;;) {
     st->errPos = const_cast<char*>(p);
     if (len == 0) return tellDone(out, end);
-    if (*t == '"' && followsPrintsOpen(recent)) {
+    if (*t == '"' && takesQuotedText(recent, &formatDepth)) {
       const char* fault = t;
       int err = copyQuotedText(t, out, &w, &end, outEnd, &p, &fault);
       if (err < 0) {
@@ -313,6 +333,7 @@ int macroPass(const char* in, char* out, char* outEnd, FrontEndState* st) {
 
     if (outEnd - w <= len + 1) return refuse(st, kErrMargin, Reason::kNone);
     remember(&recent, t, len);
+    formatDepth = formatCallDepth(formatDepth, t, len);
     end = writeToken(out, w, t, len);
     p = t + len;
     t = after;

@@ -257,6 +257,8 @@ Refusal callFormFault(const Look& l, int i) {
   if (close < 0) return kFits;
   int given = countArguments(l, i + 1, close);
   if (given == static_cast<int>(strlen(bi->signature))) return kFits;
+  // printf with a format takes the values its conversions take (front/calls.cpp checks them)
+  if (is(l.tok(i), "printf") && l.has(i + 2) && hasPrefix(l.tok(i + 2).p, kStringConstPrefix)) return kFits;
   return found(Reason::kArgumentCount, i, given);
 }
 

@@ -123,6 +123,22 @@ enum class Reason : uint8_t {
   kFuncArgDouble,      // a double argument for an int parameter (errPos: the IL arg line)
   kFuncReturnDouble,   // a double returned from an int function (errPos: the IL ret line)
   kFuncMainVariable,   // a function reads a variable of the main program (errPos: its IL line)
+  // ---- printf formats (front/calls.cpp) ----
+  // errPos the format text and reasonGiven the byte offset of its "%" in the text's bytes, or
+  // errPos an argument and reasonGiven the "%" of the conversion it meets
+  kFormatLetter,          // "%y": a letter no conversion has (errPos: the format)
+  kFormatLength,          // "%ld": a length modifier (errPos: the format)
+  kFormatUnended,         // a "%" that the text ends inside (errPos: the format)
+  kFormatPercent,         // "%5%": a "%%" with something between (errPos: the format)
+  kFormatNumber,          // a width or precision above 2147483647 (errPos: the format)
+  kFormatTooMany,         // conversions that take more than 15 values (errPos: the format)
+  kFormatMissing,         // a conversion after the last argument (errPos: the format)
+  kFormatExtra,           // an argument after the last conversion's (errPos: it; given: the count taken)
+  kFormatNotText,         // "%s" given something other than a quoted text (errPos: the argument)
+  kFormatText,            // a number's conversion given a quoted text (errPos: the argument)
+  kFormatDouble,          // an int's conversion given a double (the typing pass refuses it)
+  // ---- input of a program read from standard input ----
+  kInputFromStdin,        // readi, readd or eof in a program that came from standard input (errPos: the name)
   // ---- code generator, peephole pass, assembler ----
   // BackEndState::errorToken is the operand at fault where the words name one.
   kBackTooLarge,          // the code, the pool or an asm text passes its buffer

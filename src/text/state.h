@@ -51,6 +51,7 @@ struct FrontEndState {
   bool typingProbe;
   bool hasFunctions;                    // the statement pass read definitions (front/functions.cpp)
   bool hasDeclarations;                 // the statement pass wrote a "decl" line                     // norik_ph0 only tries: a line no row takes fails kErrForm
+  bool sourceFromStdin;                 // the program came from standard input: it cannot read it
 };
 
 // ---- back end ----

@@ -24,8 +24,9 @@ never carried on into arithmetic that could make that bit visible. Gen(rng, exte
 gives the programs of the first rounds, which tools/perf/same_output.py compares across builds.
 With --cflow (Gen(rng, cflow=True)) programs also use C's control flow and its conversions:
 for loops, continue, switch, && and ||, the conditional expression, exponent literals, ints
-assigned to doubles, declarations and calls of functions defined at the top level; each has a
-method of its own below (cflow_stmt picks one).
+assigned to doubles, declarations, calls of functions defined at the top level and printf with
+a format (C's own printf with the same format on the twin's side); each has a method of its own
+below (cflow_stmt picks one).
 Those programs also read numbers from standard input and take arguments: both sides get the
 words of PROGRAM_ARGS and the ints of PROGRAM_INPUT (ints alone, which readi and readd both
 take, in whatever order the reads come), and the twin reads them with scanf, whose results
@@ -733,6 +734,69 @@ class Gen:
             out.append("%sif ( %s < fi ( fz ( %s ) , %s , %s ) ) %s ++ ; else %s = %s ;" % (pad, v, e, v, w, v, w, d))
             cout.append("%sif (%s < fi(fz(%s), %s, %s)) %s++; else %s = %s;" % (pad, v, ec, v, w, v, w, dc))
 
+    FORMAT_TEXTS = ["", "ab", "a b", "long text", "%"]
+
+    def format_conversion(self):
+        """one conversion of printf: its text, linejit's and C's value texts (a "*" first takes
+        an int literal), the kind of value it takes ("i", "f", "s")."""
+        letter = self.r.choice("diuxXocfFeEgGs")
+        kind = "s" if letter == "s" else "f" if letter in "fFeEgG" else "i"
+        # flags whose meaning C defines for the letter
+        allowed = "-" + ("0" if kind != "s" and letter != "c" else "") + ("+ " if letter in "difFeEgG" else "") + \
+            ("#" if letter in "xXofFeEgG" else "")
+        flags = "".join(f for f in allowed if self.r.random() < 0.25)
+        out, cout = [], []
+        width = ""
+        if self.r.random() < 0.2:
+            width = "*"
+            n = str(self.r.randint(-12, 12))
+            out.append(n)
+            cout.append(n)
+        elif self.r.random() < 0.5:
+            width = str(self.r.randint(0, 12))
+        prec = ""
+        if letter != "c" and self.r.random() < 0.4:
+            prec = "." + str(self.r.randint(0, 8))
+        if kind == "s":
+            t = '"%s"' % self.r.choice(self.FORMAT_TEXTS)
+            out.append(t)
+            cout.append(t)
+        elif kind == "f" and self.r.random() < 0.3:
+            # an int where a double goes: linejit converts it, C is given the cast
+            e, ec = self.small(lambda: self.int_expr(2), 4)
+            out.append(e)
+            cout.append("(double)(%s)" % ec)
+        elif kind == "f":
+            v = self.r.choice(DBL_VARS)
+            out.append(v)
+            cout.append(v)
+        else:
+            e, ec = self.small(lambda: self.int_expr(2), 4)
+            if letter == "c":
+                e, ec = "( ( %s ) & 63 ) + 48" % e, "((%s) & 63) + 48" % ec
+            out.append(e)
+            cout.append(ec)
+        return "%" + flags + width + prec + letter, out, cout
+
+    def printf_stmt(self, depth, out, cout, ind):
+        """printf with a format: one to four conversions with flags, widths, precisions and
+        stars, text and "%%" between them, the commas between values sometimes left out where
+        no value starts with "-" or "("."""
+        pad = "  " * ind
+        fmt, vals, cvals = "", [], []
+        for _ in range(self.r.randint(1, 4)):
+            conv, v, cv = self.format_conversion()
+            fmt += self.r.choice(["", " ", "|", "=", "%%", "\\t"]) + conv
+            vals += v
+            cvals += cv
+        fmt += "\\n"
+        # without commas a value after another must not start with "-" or "(": it would go on
+        # the other's expression
+        simple = all(v[0] not in "-(" for v in vals)
+        sep = " , " if not simple or self.r.random() < 0.8 else " "
+        out.append('%sprintf ( "%s"%s%s ) ;' % (pad, fmt, sep, sep.join(vals)))
+        cout.append('%sprintf("%s", %s);' % (pad, fmt, ", ".join(cvals)))
+
     # opfunc_stmt's shapes: the op lines of a function (its number %(f)s, its labels %(l1)s and
     # %(l2)s; %(l0)s jumps around it), its C twin (fK) and its arguments: an int in $i01, a
     # double in $f00, the array a0000.
@@ -804,7 +868,7 @@ class Gen:
 
     def cflow_stmt(self, depth, out, cout, ind):
         makers = [self.for_stmt, self.switch_stmt, self.logic_stmt, self.convert_stmt, self.array_stmt, self.decl_stmt,
-                  self.arraysrc_stmt, self.io_stmt, self.func_stmt, self.opfunc_stmt]
+                  self.arraysrc_stmt, self.io_stmt, self.func_stmt, self.opfunc_stmt, self.printf_stmt]
         return self.r.choice(makers)(depth, out, cout, ind)
 
     def stmt(self, depth, out, cout, ind):

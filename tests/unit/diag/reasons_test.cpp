@@ -87,6 +87,7 @@ struct ReasonCase {
   // the reason the chain itself gives, when the map places the refusal at another construct
   // and words it by that one; kCount: the row's own
   Reason given = Reason::kCount;
+  bool fromStdin = false;  // the program is read from standard input ("linejit -")
 };
 
 // One row a reason, in the enum's order; a row is one line.
@@ -200,6 +201,19 @@ const ReasonCase kCases[] = {
     {Reason::kFuncReturnDouble, "int f ( double a ) { return a * 2 ; }\nprinti ( f ( 1 ) ) ;\n", "` returns an int, but this value is a double"},
     {Reason::kFuncMainVariable, "int f ( int a ) { return a + n ; }\nn = 3 ;\nprinti ( f ( 1 ) ) ;\n",
      "` is a variable of the main program, which `"},
+    // ---- printf formats ----
+    {Reason::kFormatLetter, "printf ( \"a %y\" , 1 )\n", "is no conversion: printf takes d i u x X o c f F e E g G s and "},
+    {Reason::kFormatLength, "printf ( \"\\t%ld\" , 1 )\n", ": no length modifier here (ints are 32 bits, doubles 64)"},
+    {Reason::kFormatUnended, "printf ( \"50 %\" )\n", "the format ends inside a conversion"},
+    {Reason::kFormatPercent, "printf ( \"%-5%\" )\n", ": a percent sign is written `"},
+    {Reason::kFormatNumber, "printf ( \"%.2147483648f\" , 1.0 )\n", ": a width or precision above 2147483647"},
+    {Reason::kFormatTooMany, "printf ( \"" + repeat("%d", 13) + "%*.*d\" " + repeat(", 1 ", 16) + ")\n", ", but printf takes at most "},
+    {Reason::kFormatMissing, "printf ( \"%d %s\" , 1 )\n", "has no value: the arguments end before it"},
+    {Reason::kFormatExtra, "printf ( \"%%\" , 1 )\n", "this argument has no conversion: the format takes"},
+    {Reason::kFormatNotText, "x = 1\nprintf ( \"%5s\" , x + 1 )\n", "takes a quoted text, and"},
+    {Reason::kFormatText, "printf ( \"%.1e\" , \"t\" )\n", ", and a quoted text is given"},
+    {Reason::kFormatDouble, "d = 0.5\nprintf ( \"%f %x\" , d , d )\n", "is given: convert it with `int ( ... )`", 0, Reason::kNone},
+    {Reason::kInputFromStdin, "x = readi ( )\n", "reads standard input, but the program itself was read from it", 0, Reason::kCount, true},
 };
 
 // Mistakes of other shapes: faults inside macros, after long loops, several in one program,
@@ -248,11 +262,12 @@ void jumpBack() { longjmp(fatalJump, 1); }
 // The reason the chain gives for refusing source on an output of size bytes (a fatal message
 // ends the chain with the reason it left), or kNone when the front end compiles it. The rows
 // of the back end's reasons extend this with the back end.
-Reason chainReason(const std::string& source, int size) {
+Reason chainReason(const std::string& source, int size, bool fromStdin = false) {
   static Chain full(kOpTextSize);
   Chain small(size ? size : 1);
   Chain& c = size ? small : full;
   c.st.reason = Reason::kNone;
+  c.st.sourceFromStdin = fromStdin;
   testing::internal::CaptureStdout();  // the stages' own failure lines
   setFatalHook(jumpBack);
   if (setjmp(fatalJump) == 0) {
@@ -284,7 +299,7 @@ TEST(Reasons, EachRowsWordsAreItsReasons) {
 TEST(Reasons, EachRowIsRefusedForItsReason) {
   for (const ReasonCase& c : kCases) {
     Reason want = c.given == Reason::kCount ? c.reason : c.given;
-    EXPECT_EQ(static_cast<int>(chainReason(c.source, c.outSize)), static_cast<int>(want))
+    EXPECT_EQ(static_cast<int>(chainReason(c.source, c.outSize, c.fromStdin)), static_cast<int>(want))
         << "row " << static_cast<int>(c.reason) << ": " << c.source.substr(0, 80);
   }
 }
@@ -293,7 +308,7 @@ TEST(Reasons, EachRowsLocatedErrorHasItsWords) {
   for (const ReasonCase& c : kCases) {
     if (c.outSize) continue;
     std::string path = writeTempFile("reason.src", c.source);
-    RunResult r = runLinejit("-q " + path + " va");
+    RunResult r = c.fromStdin ? runCommand(std::string(LINEJIT_EXE) + " -q - va < " + path) : runLinejit("-q " + path + " va");
     EXPECT_EQ(r.status, 1) << c.message;
     EXPECT_NE(r.err.find(std::string(": error: ")), std::string::npos) << c.message;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.message << "\n" << r.err;
@@ -430,6 +445,40 @@ TEST(Reasons, QuotedTextsConstantsAndFullTablesAreLocatedWhereTheyAre) {
 // The switch pass's refusals at the label or keyword at fault, a repeated label with a note at
 // the earlier one (a macro's use shown where it stands); and the warnings that a switch would
 // otherwise draw (a name before "(", a lone ":", a break outside every loop) left out.
+// A printf format's refusals at the conversion inside the quoted text (its "%": escapes before
+// it count as written) or at the argument, and the programs around them that compile.
+TEST(Reasons, PrintfFormatsAreLocatedAtTheConversionOrTheArgument) {
+  struct FormatCase {
+    const char* program;
+    const char* message;  // the located line, or null: the program compiles without a message
+  };
+  const FormatCase kCases[] = {
+      {"n = 2\nwhile ( n > 0 ) { printf ( \"%d\\t%q\\n\" , n ) n -- }\n", "2:33: error: `%q\\n`: no length modifier here"},
+      {"printf ( \"\\\"\\\\%+08.3lf\" , 1.5 )\n", "1:15: error: `%+08.3lf`: no length modifier here"},
+      {"if ( 1 ) { printf ( \"%5.3\" ) }\n", "1:22: error: the format ends inside a conversion"},
+      {"printf ( \"%d\\n\" 5 6 )\n", "1:19: error: this argument has no conversion: the format takes 1 value"},
+      {"printf ( \"a\" \"b\" )\n", "1:14: error: this argument has no conversion: the format takes 0 values"},
+      {"printf ( \"%*d|%s\\n\" , 5 , 1 )\n", "1:15: error: `%s` has no value: the arguments end before it"},
+      {"printf ( \"%s|%s\\n\" , \"a\" , abs ( 2 ) )\n", "1:28: error: `%s` takes a quoted text, and `abs` is none"},
+      {"printf ( \"%c\\n\" , \"a\" )\n", "1:19: error: `%c` takes an int, and a quoted text is given"},
+      // a double for an int's conversion or a star, also when a later argument calls a built-in
+      {"d = 1.5\nprintf ( \"%f %d\\n\" , d , d + 1 )\n", "2:14: error: `%d` takes an int, and a double value is given"},
+      {"d = 1.5\nprintf ( \"%-*.*e|\\n\" , 9 , d , d )\n", "2:11: error: `%-*.*e` takes an int, and `d` (a double) is given"},
+      {"d = 1.5\nprintf ( \"%d %x\\n\" , abs ( 3 ) , d )\n", "2:14: error: `%x` takes an int, and a double value is given"},
+      {"printf ( \"%d%d%d%d%d%d%d%d%d%d%d%d%d%d%d\\n\" , 1 , 2 , 3 , 4 , 5 , 6 , 7 , 8 , 9 , 10 , 11 , 12 , 13 , 14 , 15 )\n", nullptr},
+      {"x = 1 ;\nprintf ( \"%d %f %c|%s\\n\" x x 66 \"t\" ) ;\nprintf ( 2.5 ) ;\n", nullptr},
+      {"n = 3\nprintf ( \"%f %e\\n\" , sqrt ( 2.0 ) , abs ( n ) )\n", nullptr},
+  };
+  for (const FormatCase& c : kCases) {
+    SCOPED_TRACE(c.program);
+    std::string path = writeTempFile("prog.src", c.program);
+    RunResult r = runCommand(std::string(LINEJIT_EXE) + " -q " + path);
+    EXPECT_EQ(r.status, c.message ? 1 : 0) << r.err;
+    if (c.message) EXPECT_NE(r.err.find("prog.src:" + std::string(c.message)), std::string::npos) << r.err;
+    else EXPECT_EQ(r.err, "");
+  }
+}
+
 TEST(Reasons, SwitchRefusalsAreLocatedWhereTheyAre) {
   struct SwitchCase {
     const char* program;
