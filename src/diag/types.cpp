@@ -714,6 +714,22 @@ void diagWarnTruncations() {
   }
 }
 
+namespace {
+
+// Warns at the store line p (tokens tok) into an array declared int; compound: the value is
+// the element's own temporary, which a double updated.
+void warnIntElementStore(const char* p, const char* const* tok, bool compound) {
+  const char* decl = strstr(diagProgram.ilText, "\narray int ");
+  for (; decl && !tokenEquals(decl + 11, tok[1]); decl = strstr(decl + 1, "\narray int ")) {}
+  int at = !decl ? -1 : compound ? diagLocateElement(p) : diagLocateStore(p);
+  Show s;
+  if (at >= 0)
+    diagReport("warning", diagExpOffset(at), "`%s` is an array of ints: the double stored into its element is truncated toward "
+               "zero; write `int ( ... )` to say so", showTok(tok[1], s));
+}
+
+}  // namespace
+
 void diagWarnElementTruncations() {
   DiagTokens e = expandedTokens();
   bool brackets = false;
@@ -727,16 +743,9 @@ void diagWarnElementTruncations() {
   for (const char* p = diagProgram.ilText; *p;) {
     const char* end;
     int n = splitLine(p, tok, &end);
-    bool stored = n == 4 && tokenEquals(tok[0], "store");
-    if (stored && (typeOf(tok[3]) == kTypeF40 || (truncatedTemp && tokenEquals(truncatedTemp, tok[3])))) {
-      const char* decl = strstr(diagProgram.ilText, "\narray int ");
-      for (; decl && !tokenEquals(decl + 11, tok[1]); decl = strstr(decl + 1, "\narray int ")) {}
-      bool compound = typeOf(tok[3]) != kTypeF40;
-      int at = !decl ? -1 : compound ? diagLocateElement(p) : diagLocateStore(p);
-      Show s;
-      if (at >= 0)
-        diagReport("warning", diagExpOffset(at), "`%s` is an array of ints: the double stored into its element is truncated toward "
-                   "zero; write `int ( ... )` to say so", showTok(tok[1], s));
+    if (n == 4 && tokenEquals(tok[0], "store")) {
+      bool compound = truncatedTemp && tokenEquals(truncatedTemp, tok[3]);
+      if (typeOf(tok[3]) == kTypeF40 || compound) warnIntElementStore(p, tok, typeOf(tok[3]) != kTypeF40);
     }
     bool computes = n >= 4 && tokenEquals(tok[0], "=2") && !tokenEquals(tok[1], "=");
     truncatedTemp = computes && (assignedType(tok, n) == kTypeF40 || isMathLine(tok)) ? tok[2] : nullptr;
