@@ -20,6 +20,14 @@ namespace {
 // (plan.cpp declines longer operands than kMaxOperand), or the call sequence.
 constexpr int kLineRoom = 1024 + 16 * kMaxOperand;
 
+// Room line l may write: kLineRoom, and twice its operands where they are longer than
+// kMaxOperand (only a text constant may be).
+std::ptrdiff_t lineRoom(const Line& l) {
+  std::ptrdiff_t room = kLineRoom;
+  for (int i = 1; i < l.count; i++) room += 2 * tokenLength(l.tok[i]);
+  return room;
+}
+
 // Writes v in decimal at buf (NUL-terminated).
 void decimal(char* buf, uint32_t v) { *writeDecimal(buf, v, 1) = 0; }
 
@@ -158,6 +166,9 @@ void genLine(Gen* g, const Line& l) {
     case OpKind::kCallFn: genCallFn(g, l); break;
     case OpKind::kArrayArg: genArrayArg(g, l); break;
     case OpKind::kCheckDim: genCheckDim(g, l); break;
+    case OpKind::kUnaryFp: genUnaryFp(g, l); g->fp0Shadow = l.tok[1]; break;
+    case OpKind::kAtan2: genAtan2(g, l); g->fp0Shadow = l.tok[1]; break;
+    case OpKind::kTruncate: genTruncate(g, l); g->fp0Shadow = nullptr; break;
     case OpKind::kDeclined: decline(g); break;   // the plan has declined such a program
   }
 }
@@ -298,7 +309,7 @@ int genCodeOpt(const char* opText, char* out, char* outEnd, BackEndState* st) {
   int n = static_cast<int>(plan.lines.size());
   for (int i = 0; i < n && !g.failed; i++) {
     const Line& l = plan.lines[i];
-    if (outEnd - g.out < kLineRoom) return kOptDeclined;
+    if (outEnd - g.out < lineRoom(l)) return kOptDeclined;
     g.line = i;
     if (g.skipNext) {
       g.skipNext = false;

@@ -148,7 +148,12 @@ void shiftByCl(Gen* g, const char* mnemonic, const char* d, const char* a, const
   const char* A = intSource(g, a);
   const char* B = intSource(g, b);
   if (tokenEquals(B, "$EAX")) {
-    if (tokenEquals(A, "$ECX")) return decline(g);
+    if (tokenEquals(A, "$ECX")) {
+      // the value to shift waits in the spare argument cell while ECX takes the count
+      emit(g, "MOV i255 $ECX\n");
+      cellWritten(g, "i255");
+      A = "i255";
+    }
     emit(g, "MOV $ECX $EAX\n");
     shiftedInPlace(g, d, a, A, inD);
   } else {
@@ -161,8 +166,13 @@ void shiftByCl(Gen* g, const char* mnemonic, const char* d, const char* a, const
 
 // d = a / b or a % b by CDQ and IDIV (r: d's register, or kNoReg).
 void divideByIdiv(Gen* g, const char* d, const char* a, const char* b, int r, bool remainder) {
-  if (intHome(g, b) == kRegEdx) return decline(g);
   const char* B = intSource(g, b);
+  if (intHome(g, b) == kRegEdx) {
+    // CDQ takes EDX: the divisor waits in the spare argument cell
+    emit(g, "MOV i255 $EDX\n");
+    cellWritten(g, "i255");
+    B = "i255";
+  }
   if (tokenEquals(B, "$EAX")) {
     if (g->eaxDirty) emit(g, "MOV %s $EAX\n", memText(g, b, false));
     g->eaxDirty = false;
