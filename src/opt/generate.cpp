@@ -297,7 +297,12 @@ int genCodeOpt(const char* opText, char* out, char* outEnd, BackEndState* st) {
   st->errorPos = opText;
   beginLineHooks();
   static Plan plan;
-  if (!makePlan(opText, st, &plan)) return kOptDeclined;
+  // every way back to the default tier is told by a warning at the line concerned
+  st->reason = Reason::kOptHandsBack;
+  if (!makePlan(opText, st, &plan)) {
+    st->errorPos = plan.declinedAt;
+    return kOptDeclined;
+  }
   clearArrays(st->arrays);
   if (outEnd - out < kLineRoom) return kOptDeclined;
   Gen g{};
@@ -324,5 +329,6 @@ int genCodeOpt(const char* opText, char* out, char* outEnd, BackEndState* st) {
     dropDeadValues(&g);
   }
   if (g.failed) return kOptDeclined;
+  st->reason = Reason::kNone;
   return static_cast<int>(g.out - out);
 }

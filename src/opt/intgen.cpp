@@ -166,13 +166,9 @@ void shiftByCl(Gen* g, const char* mnemonic, const char* d, const char* a, const
 
 // d = a / b or a % b by CDQ and IDIV (r: d's register, or kNoReg).
 void divideByIdiv(Gen* g, const char* d, const char* a, const char* b, int r, bool remainder) {
+  // the default tier refuses a division by $i05, whose EDX CDQ takes: so does the tier
+  if (intHome(g, b) == kRegEdx) return decline(g);
   const char* B = intSource(g, b);
-  if (intHome(g, b) == kRegEdx) {
-    // CDQ takes EDX: the divisor waits in the spare argument cell
-    emit(g, "MOV i255 $EDX\n");
-    cellWritten(g, "i255");
-    B = "i255";
-  }
   if (tokenEquals(B, "$EAX")) {
     if (g->eaxDirty) emit(g, "MOV %s $EAX\n", memText(g, b, false));
     g->eaxDirty = false;

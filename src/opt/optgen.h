@@ -106,9 +106,11 @@ struct Plan {
   // place of the slot operands ("l0003" becomes "M[$EBP-16]"): text/x86.h.
   std::deque<std::array<char, kFrameOperandSize>> slotTexts;
   std::vector<Frame> frames;      // the functions, in order
+  const char* declinedAt = nullptr;  // the line the plan declined the program at
 };
 
-// Reads the op text into plan; false when the tier declines the program.
+// Reads the op text into plan; false when the tier declines the program (plan->declinedAt:
+// the line it cannot take).
 bool makePlan(const char* opText, const BackEndState* st, Plan* plan);
 
 // Index of the token in uses, or -1.

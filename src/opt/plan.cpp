@@ -324,6 +324,7 @@ bool readLines(const char* opText, int cells, Plan* plan, int* operands, int* us
   for (const char* p = opText; *p;) {
     Line l{};
     const char* end;
+    plan->declinedAt = p;
     l.count = splitLine(p, l.tok, &end);
     if (l.count < 0) return false;
     if (l.count > 0 && l.tok[0][0] != '/') {
@@ -338,12 +339,17 @@ bool readLines(const char* opText, int cells, Plan* plan, int* operands, int* us
   return !f.open && f.argCount == 0;
 }
 
-// One entry first, one return last, as the front end writes them.
-bool framedByEntryAndReturn(const std::vector<Line>& lines) {
+// One entry first, one return last, as the front end writes them; *at is the first line
+// out of place.
+bool framedByEntryAndReturn(const std::vector<Line>& lines, const char** at) {
   if (lines.size() < 2 || lines.front().kind != OpKind::kSysEnt || lines.back().kind != OpKind::kSysRet)
     return false;
-  for (size_t i = 1; i + 1 < lines.size(); i++)
-    if (lines[i].kind == OpKind::kSysEnt || lines[i].kind == OpKind::kSysRet) return false;
+  for (size_t i = 1; i + 1 < lines.size(); i++) {
+    if (lines[i].kind == OpKind::kSysEnt || lines[i].kind == OpKind::kSysRet) {
+      *at = lines[i].tok[0];
+      return false;
+    }
+  }
   return true;
 }
 
@@ -653,7 +659,8 @@ bool makePlan(const char* opText, const BackEndState* st, Plan* plan) {
   // program plans in time and memory of its own size.
   int operands;
   if (!readLines(opText, st->dataAreaSize / kCellSize, plan, &operands, &plan->cells)) return false;
-  if (!framedByEntryAndReturn(plan->lines)) return false;
+  plan->declinedAt = opText;
+  if (!framedByEntryAndReturn(plan->lines, &plan->declinedAt)) return false;
   countUses(plan->lines, operands, &plan->uses);
   markLoops(&plan->lines);
   Weights w;
