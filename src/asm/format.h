@@ -104,7 +104,7 @@ struct AsmOpEntry {
 };
 
 // keep in step with kAsmOpTable in assembler.cpp (a static_assert there checks it)
-constexpr int kAsmOpRows = 84;   // rows of kAsmOpTable before the end row
+constexpr int kAsmOpRows = 85;   // rows of kAsmOpTable before the end row
 extern const AsmOpEntry kAsmOpTable[kAsmOpRows + 1];
 
 // Bytes of one pool entry and the worst extra padding the second pass may need against the

@@ -102,7 +102,7 @@ void storeTop(Gen* g, const char* d) {
   if (slot >= 0) {
     // FXCH renames registers at no cost, so the value moves into place off the path of the
     // computation; FSTP $STk would copy it.
-    emit(g, "FXCH %s\nFSTP $ST0\n", kSt[g->fpCount + slot]);
+    emit(g, "FXCH %s\nFSTPR $ST0\n", kSt[g->fpCount + slot]);
     popFp(g);
     return;
   }
@@ -208,7 +208,7 @@ int fpCompare(Gen* g, const char* a, const char* b, int k) {
   if (y.kind == 'M' && g->fpCount + g->plan->fpResidents < kX87Registers) {
     // load b under a: FCOMIP reads only x87 registers, and leaves AX alone
     pushFp(g, b);
-    emit(g, "FXCH $ST1\nFCOMIP $ST1\nFSTP $ST0\n");
+    emit(g, "FXCH $ST1\nFCOMIP $ST1\nFSTPR $ST0\n");
     popFp(g);
     popFp(g);
   } else if (y.kind == 'M') {
@@ -217,7 +217,7 @@ int fpCompare(Gen* g, const char* a, const char* b, int k) {
     emit(g, "FCOMP %s\nFNSTSW $AX\nSAHF\n", memText(g, b, true));
     popFp(g);
   } else if (!same && belowTopDies(g, b)) {
-    emit(g, "FCOMIP $ST1\nFSTP $ST0\n");
+    emit(g, "FCOMIP $ST1\nFSTPR $ST0\n");
     popFp(g);
     popFp(g);
   } else {
@@ -309,7 +309,7 @@ void flushFpTemps(Gen* g, bool keepCurrentLine) {
       emit(g, "FSTP %s\n", memText(g, tok, true));
       cellWritten(g, tok);
     } else {
-      emit(g, "FSTP $ST0\n");
+      emit(g, "FSTPR $ST0\n");
     }
   }
   g->fpCount = 0;

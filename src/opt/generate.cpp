@@ -93,7 +93,7 @@ void genSysEnt(Gen* g) {
 
 // n0sysRet: pop the x87 stack, restore the caller's registers, return.
 void genSysRet(Gen* g) {
-  for (int i = g->fpCount + g->plan->fpResidents; i > 0; i--) emit(g, "FSTP $ST0\n");
+  for (int i = g->fpCount + g->plan->fpResidents; i > 0; i--) emit(g, "FSTPR $ST0\n");
   g->fpCount = 0;
   emit(g, "POPAD\nRET\n");
 }
@@ -179,7 +179,7 @@ void dropDeadValues(Gen* g) {
   if (g->eaxDirty && !liveAfter(g, g->eaxTok)) g->eaxDirty = false;
   if (g->spareTok && !liveAfter(g, g->spareTok)) g->spareTok = nullptr;
   while (g->fpCount > 0 && (!g->fp[g->fpCount - 1].tok || !liveAfter(g, g->fp[g->fpCount - 1].tok))) {
-    emit(g, "FSTP $ST0\n");
+    emit(g, "FSTPR $ST0\n");
     g->fpCount--;
   }
 }

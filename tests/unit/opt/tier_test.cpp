@@ -300,8 +300,8 @@ TEST(OptTier, ListingOfTwoLoops) {
   EXPECT_EQ(r.out,
             "\nPUSHAD\n"
             "FLDZ\nFLDZ\n"
-            "FLDZ\nFXCH $ST2\nFSTP $ST0\n"
-            "FLD c##f40#3FE0000000000000$\nFXCH $ST1\nFSTP $ST0\n"
+            "FLDZ\nFXCH $ST2\nFSTPR $ST0\n"
+            "FLD c##f40#3FE0000000000000$\nFXCH $ST1\nFSTPR $ST0\n"
             "MOV $EBX c##s20#00000000$\n"
             "align 16\n"
             "label L000000001\n"
@@ -317,7 +317,7 @@ TEST(OptTier, ListingOfTwoLoops) {
             "JL L000000001\n"
             "label L000000002\n"
             "label L000000000\n"
-            "FSTP $ST0\nFSTP $ST0\n"
+            "FSTPR $ST0\nFSTPR $ST0\n"
             "POPAD\nRET\n\n");
 }
 
