@@ -104,7 +104,7 @@ struct AsmOpEntry {
 };
 
 // keep in step with kAsmOpTable in assembler.cpp (a static_assert there checks it)
-constexpr int kAsmOpRows = 85;   // rows of kAsmOpTable before the end row
+constexpr int kAsmOpRows = 86;   // rows of kAsmOpTable before the end row
 extern const AsmOpEntry kAsmOpTable[kAsmOpRows + 1];
 
 // Bytes of one pool entry and the worst extra padding the second pass may need against the
@@ -132,6 +132,7 @@ char* encX87Reg(const char* enc, const char* const tokens[], char* out, BackEndS
 char* encFnstsw(const char* enc, const char* const tokens[], char* out, BackEndState* st);
 char* encAlign(const char* enc, const char* const tokens[], char* out, BackEndState* st);
 char* encBound(const char* enc, const char* const tokens[], char* out, BackEndState* st);
+char* encLea(const char* enc, const char* const tokens[], char* out, BackEndState* st);
 
 // Forgets every function entry that "label F" lines recorded: the start of an assembly.
 void clearFunctionEntries();

@@ -201,6 +201,37 @@ TEST(OptTier, CompilesWhatItHandedBack) {
   }
 }
 
+// A multiplication by a constant through shifts, LEA, adds and subtracts wraps as IMUL does:
+// each constant of the table times the edge values, into a register, in place, into a cell
+// and into a temporary; the default tier multiplies them all with IMUL.
+TEST(OptTier, MultipliesByConstantsAsImulDoes) {
+  const char* const kConstants[] = {"0", "1", "-1", "2", "-2", "3", "5", "9", "6", "10", "40", "72", "7", "31",
+                                    "-8", "17", "33", "11", "1024", "2147483647", "0x80000000", "0x40000001",
+                                    "0x80000001", "-2147483647"};
+  const char* const kValues[] = {"0", "1", "-1", "0x80000000", "2147483647", "12345"};
+  std::string values = "n = 0 ; ";
+  for (const char* v : kValues) values += std::string("n ++ ; if ( n == ") + std::to_string(&v - kValues + 1) +
+                                          " ) { x = " + v + " ; } ";
+  for (const char* k : kConstants) {
+    SCOPED_TRACE(k);
+    std::string K = k;
+    std::string program = "i = 0 ; while ( i < 6 ) { " + values + "$i00 = x * " + K + " ; y = x * " + K +
+                          " ; z = ( x + 1 ) * " + K + " ; m = x ; m = m * " + K + " ;"
+                          " printi ( $i00 ) ; printc ( 32 ) ; printi ( y ) ; printc ( 32 ) ; printi ( z + 0 ) ;"
+                          " printc ( 32 ) ; printi ( m ) ; printc ( 10 ) ; i ++ ; }";
+    std::string path = sourceFile(program);
+    RunResult plain = runLinejit("-q " + path);
+    RunResult opt = runLinejit("-q -O " + path);
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(opt.out, plain.out);
+  }
+  // s = s * 31 + i without IMUL: a shift and a subtraction
+  std::string path = sourceFile("s = 1 ; i = 0 ; while ( i < 100 ) { s = s * 31 + i ; i ++ ; } printi ( s ) ;");
+  std::string text = runLinejit("-O " + path + " na").out;
+  EXPECT_EQ(text.find("IMUL"), std::string::npos) << text;
+  EXPECT_NE(text.find("SHL"), std::string::npos) << text;
+}
+
 // An asm line the tier cannot take (a return in the middle of the program) hands the program
 // back with a warning at that line; -w leaves the warning out, and the output stays.
 TEST(OptTier, WarnsWhenItHandsAProgramBack) {
@@ -274,7 +305,8 @@ TEST(OptTier, SwitchWithoutAFile) {
 }
 
 // The listing of two loops: the loop variables in registers and on the x87 stack, the
-// intermediate values in EAX and on top of the stack, the double sum added in place.
+// multiplication by 3 a LEA, the intermediate values in EAX and on top of the stack, the
+// double sum added in place.
 TEST(OptTier, ListingOfTwoLoops) {
   std::string intLoop = sourceFile("s = 0 ; i = 0 ;\nwhile ( i < 10 ) { s = s + i * 3 ; i ++ ; }\n");
   RunResult r = runLinejit("-O " + intLoop + " na");
@@ -284,8 +316,7 @@ TEST(OptTier, ListingOfTwoLoops) {
             "MOV $EBX c##s20#00000000$\n"
             "align 16\n"
             "label L000000001\n"
-            "MOV $EAX $EBX\n"
-            "IMUL $EAX c##s20#00000003$\n"
+            "LEA $EAX M[$EBX+$EBX*2]\n"
             "ADD $ESI $EAX\n"
             "ADD $EBX c##s20#00000001$\n"
             "CMP $EBX c##s20#0000000A$\n"
