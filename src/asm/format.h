@@ -82,6 +82,8 @@
 //   FSTP Q[$ESP+0]                        a double argument
 //   CALL F0001
 //   BOUND $EAX M[$EDX+16]                 a dimension of an array passed to a function
+//   FSTPR $ST0                            the optimizing tier's pop: FSTP ST(0) as DD D8
+//   LEA $EAX M[$EBX+$EBX*8]               the optimizing tier's EBX * 9
 //
 // The forms each mnemonic accepts are listed above kAsmOpTable (assembler.cpp); the encoders
 // are in encoders.cpp.
