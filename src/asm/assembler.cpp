@@ -43,6 +43,8 @@
 //   FISTP FNSTCW                           m | Q[addr] | Q[$r+disp]
 //   FADDP FMULP FSUBP FSUBRP FDIVP FDIVRP  $STi: STi = STi op ST0 (R: ST0 op STi), then pop
 //   FXCH FCOMIP                            $STi
+//   FSTPR                                  $STi: FSTP in the form DD D8+i
+//   LEA                                    r M[$b+$i*s], no displacement, b not EBP
 //   FCOMPP                                 no operands
 //   FNSTSW                                 $AX
 //   label                                  L | F (a function's entry, defined once)
@@ -144,6 +146,11 @@ const AsmOpEntry kAsmOpTable[kAsmOpRows + 1] = {
     {"FXCH",   encX87Reg,    "D9 C8"},
     {"FCOMIP", encX87Reg,    "DF F0"},
     {"FCOMPP", encBytes,     "DE D9"},
+    // FSTP $STi in its documented encoding, which disassemblers and valgrind follow (the
+    // default tier's FSTP keeps D9 D8+i)
+    {"FSTPR",  encX87Reg,    "DD D8"},
+    // a multiplication by 3, 5 or 9
+    {"LEA",    encLea,       ""},
     // the index check of arrays
     {"BOUND",  encBound,     ""},
     {"",       nullptr,      ""},

@@ -29,13 +29,14 @@ static constexpr int kModAbs = 0x05;
 static constexpr int kModDisp32 = 0x80;
 static constexpr int kRegEax = 0;
 static constexpr int kRegEsp = 4;
+static constexpr int kRegEbp = 5;
 
 // Opcode bytes that the encoders combine with register numbers or choose between forms.
 static constexpr uint8_t kOpMovLoad = 0x8B, kOpMovStore = 0x89, kOpMovImm = 0xB8;
 static constexpr uint8_t kOpMovEaxLoad = 0xA1, kOpMovEaxStore = 0xA3;
 static constexpr uint8_t kOpAluImm8 = 0x83, kOpAluImm32 = 0x81;
 static constexpr uint8_t kOpGroupF7 = 0xF7, kOpTwoByte = 0x0F;
-static constexpr uint8_t kOpImulImm32 = 0x69, kOpImulRm = 0xAF;
+static constexpr uint8_t kOpImulImm32 = 0x69, kOpImulRm = 0xAF, kOpLea = 0x8D;
 static constexpr uint8_t kOpPushReg = 0x50, kOpPushImm = 0x68, kOpCall = 0xE8;
 static constexpr uint8_t kOpJmpShort = 0xEB, kOpJmpNear = 0xE9, kOpJccShort = 0x70, kOpJccNear = 0x80;
 static constexpr uint8_t kOpSetcc = 0x90, kOpMovzxByte = 0xB6;
@@ -726,6 +727,26 @@ char* encX87Reg(const char* enc, const char* const tokens[], char* out, BackEndS
   if (tokenLength(t) != 4 || t[3] < '0' || t[3] > '7') return fail(st, kErrOperand, out);
   out = put8(out, encByte(enc, 0));
   return put8(out, encByte(enc, 3) + (t[3] - '0'));
+}
+
+// LEA r M[$Bxx+$Ixx*s]   8D, ModRM 00 r 100, SIB s i b: base plus scaled index and no
+// displacement, which a processor adds in one cycle (a displacement would make it three
+// parts, slower on some); EBP cannot be the base of that form, ESP never the index.
+char* encLea(const char*, const char* const tokens[], char* out, BackEndState* st) {
+  int r = targetRegister(tokens, st);
+  if (r < 0) return out;
+  const char* m = tokens[2];
+  if (tokenLength(m) != 14 || m[0] != 'M' || m[1] != '[' || m[2] != '$' || m[6] != '+' || m[7] != '$' ||
+      m[11] != '*' || m[13] != ']')
+    return fail(st, kErrForm, out);
+  int base = x86_regNum0(m + 2, st);
+  int index = x86_regNum0(m + 7, st);
+  int scale = scaleBits(m[12]);
+  if (st->errorCode < 0) return out;
+  if (base == kRegEbp || index == kRegEsp || scale < 0) return fail(st, kErrForm, out);
+  out = put8(out, kOpLea);
+  out = put8(out, r << 3 | kModRmSib);
+  return put8(out, scale << 6 | index << 3 | base);
 }
 
 // FNSTSW $AX: DF E0.

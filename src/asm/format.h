@@ -82,6 +82,8 @@
 //   FSTP Q[$ESP+0]                        a double argument
 //   CALL F0001
 //   BOUND $EAX M[$EDX+16]                 a dimension of an array passed to a function
+//   FSTPR $ST0                            the optimizing tier's pop: FSTP ST(0) as DD D8
+//   LEA $EAX M[$EBX+$EBX*8]               the optimizing tier's EBX * 9
 //
 // The forms each mnemonic accepts are listed above kAsmOpTable (assembler.cpp); the encoders
 // are in encoders.cpp.
@@ -104,7 +106,7 @@ struct AsmOpEntry {
 };
 
 // keep in step with kAsmOpTable in assembler.cpp (a static_assert there checks it)
-constexpr int kAsmOpRows = 84;   // rows of kAsmOpTable before the end row
+constexpr int kAsmOpRows = 86;   // rows of kAsmOpTable before the end row
 extern const AsmOpEntry kAsmOpTable[kAsmOpRows + 1];
 
 // Bytes of one pool entry and the worst extra padding the second pass may need against the
@@ -132,6 +134,7 @@ char* encX87Reg(const char* enc, const char* const tokens[], char* out, BackEndS
 char* encFnstsw(const char* enc, const char* const tokens[], char* out, BackEndState* st);
 char* encAlign(const char* enc, const char* const tokens[], char* out, BackEndState* st);
 char* encBound(const char* enc, const char* const tokens[], char* out, BackEndState* st);
+char* encLea(const char* enc, const char* const tokens[], char* out, BackEndState* st);
 
 // Forgets every function entry that "label F" lines recorded: the start of an assembly.
 void clearFunctionEntries();

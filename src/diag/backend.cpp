@@ -201,6 +201,18 @@ void reportBack() {
   }
 }
 
+// The warning of an -O compile handed back, at the asm statement of the line it could not
+// take (or the start).
+void reportHandsBack(const char* line) {
+  if (!diagProgram.warnings || !diagProgram.be || !line) return;
+  int len = 0;
+  while (line[len] && line[len] != '\n' && len < 70) len++;
+  char shown[80];
+  diagShow(line, len, shown, sizeof shown);
+  int at = locateAsm(line);
+  diagReport("warning", at >= 0 ? diagExpOffset(at) : 0, reasonWords(Reason::kOptHandsBack), shown);
+}
+
 // What the signal of a run fault means, in the words of the message.
 const char* faultWords(int sig) {
   switch (sig) {
@@ -590,3 +602,5 @@ void diagBackFailure(int) {
 }
 
 void diagBackFatal() { reportBack(); }
+
+void diagOptHandsBack(const char* line) { reportHandsBack(line); }

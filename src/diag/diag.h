@@ -31,6 +31,9 @@ void diagFrontFailure(int code);
 // returned the negative code, with be->errorPos at the line concerned and be->reason (and
 // be->errorToken) saying why.
 void diagBackFailure(int code);
+// The located warning of an -O compile handed to the default tier (Reason::kOptHandsBack):
+// line is the op line it could not take, placed at the asm statement it comes from.
+void diagOptHandsBack(const char* line);
 // The located error of a fatal message; the driver's fatal hook (set by diagBegin) calls it.
 void diagFatal();
 // The warnings of the source scan, for a program that the front end compiled (on the token

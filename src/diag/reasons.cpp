@@ -194,6 +194,8 @@ constexpr ReasonWords kReasonWords[] = {
                              "the first"},
     {Reason::kFunctionUndefined, "`%s` calls a function that is never defined"},
     {Reason::kFunctionTwice, "`%s` defines a function that is already defined"},
+    // ---- the optimizing tier ----
+    {Reason::kOptHandsBack, "-O cannot take the line `%s`: the whole program is compiled without -O"},
 };
 
 constexpr int kReasonRows = static_cast<int>(sizeof kReasonWords / sizeof kReasonWords[0]);

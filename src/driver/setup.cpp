@@ -7,6 +7,7 @@
 
 #include "asm/asm.h"
 #include "codegen/codegen.h"
+#include "diag/diag.h"
 #include "opt/opt.h"
 #include "text/text.h"
 
@@ -124,7 +125,12 @@ int assembleCode(Compiler* c) {
 int generateAsm(const char* opText, bool optimize, BackEndState* be) {
   int r = optimize ? genCodeOpt(opText, be->finalAsm, be->finalAsmEnd, be) : kOptDeclined;
   if (r != kOptDeclined) return r;
+  const char* declinedAt = be->errorPos;
+  be->reason = Reason::kNone;
   r = genCode_ph2(opText, be->asmBuf, be->asmEnd, be);
   if (r < 0) return r;
-  return peepholePass(be->asmBuf, be->finalAsm, be->finalAsmEnd, be);
+  r = peepholePass(be->asmBuf, be->finalAsm, be->finalAsmEnd, be);
+  // a program the default tier refuses gets its error alone
+  if (r >= 0 && optimize) diagOptHandsBack(declinedAt);
+  return r;
 }

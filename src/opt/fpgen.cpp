@@ -19,6 +19,16 @@ constexpr const char* kZero = "c##f40#0000000000000000$";
 constexpr const char* kOne = "c##f40#3FF0000000000000$";
 constexpr const char* kTwo = "c##f40#4000000000000000$";
 
+// Argument cells no built-in reaches, as the default tier uses them: the control word found,
+// the one set for a rounding mode, and a truncated int on its way to a register.
+constexpr const char* kControlSaved = "i254";
+constexpr const char* kControlSet = "i253";
+constexpr const char* kIntSpare = "i255";
+// x87 control word: the rounding-control field and its modes.
+constexpr const char* kRoundMask = "c##s20#FFFFF3FF$";
+constexpr const char* kRoundDown = "c##s20#00000400$";
+constexpr const char* kRoundToZero = "c##s20#00000C00$";
+
 // Where a double token is: 'T' an intermediate value, 'R' a resident (st its x87 register),
 // or 'M' memory or a constant.
 struct FpLoc {
@@ -92,7 +102,7 @@ void storeTop(Gen* g, const char* d) {
   if (slot >= 0) {
     // FXCH renames registers at no cost, so the value moves into place off the path of the
     // computation; FSTP $STk would copy it.
-    emit(g, "FXCH %s\nFSTP $ST0\n", kSt[g->fpCount + slot]);
+    emit(g, "FXCH %s\nFSTPR $ST0\n", kSt[g->fpCount + slot]);
     popFp(g);
     return;
   }
@@ -198,7 +208,7 @@ int fpCompare(Gen* g, const char* a, const char* b, int k) {
   if (y.kind == 'M' && g->fpCount + g->plan->fpResidents < kX87Registers) {
     // load b under a: FCOMIP reads only x87 registers, and leaves AX alone
     pushFp(g, b);
-    emit(g, "FXCH $ST1\nFCOMIP $ST1\nFSTP $ST0\n");
+    emit(g, "FXCH $ST1\nFCOMIP $ST1\nFSTPR $ST0\n");
     popFp(g);
     popFp(g);
   } else if (y.kind == 'M') {
@@ -207,7 +217,7 @@ int fpCompare(Gen* g, const char* a, const char* b, int k) {
     emit(g, "FCOMP %s\nFNSTSW $AX\nSAHF\n", memText(g, b, true));
     popFp(g);
   } else if (!same && belowTopDies(g, b)) {
-    emit(g, "FCOMIP $ST1\nFSTP $ST0\n");
+    emit(g, "FCOMIP $ST1\nFSTPR $ST0\n");
     popFp(g);
     popFp(g);
   } else {
@@ -217,7 +227,79 @@ int fpCompare(Gen* g, const char* a, const char* b, int k) {
   return k;
 }
 
+// Loads the control word with the rounding mode set (mode OR-ed into the field), through EAX,
+// whose value is saved first if a later line reads it.
+void setRounding(Gen* g, const char* mode) {
+  saveEax(g, false);
+  g->eaxTok = nullptr;
+  emit(g, "FNSTCW %s\nMOV $EAX %s\n", kControlSaved, kControlSaved);
+  emit(g, "AND $EAX %s\nOR $EAX %s\n", kRoundMask, mode);
+  emit(g, "MOV %s $EAX\nFLDCW %s\n", kControlSet, kControlSet);
+  cellWritten(g, kControlSaved);
+  cellWritten(g, kControlSet);
+}
+
+// The one x87 instruction of a unary op word.
+const char* unaryInstruction(char word) {
+  switch (word) {
+    case 'n': return "FCHS";
+    case 'q': return "FSQRT";
+    case 's': return "FSIN";
+    case 'c': return "FCOS";
+    case 'a': return "FABS";
+    default: return "FRNDINT";
+  }
+}
+
+// Brings a's value to the top as a value no token names: in place where a dies there.
+void operandOnTop(Gen* g, const char* a) {
+  if (!topDies(g, a)) pushFp(g, a);
+  g->fp[g->fpCount - 1].tok = nullptr;
+}
+
 }  // namespace
+
+void genUnaryFp(Gen* g, const Line& l) {
+  operandOnTop(g, l.tok[2]);
+  if (l.word == 'f') setRounding(g, kRoundDown);
+  emit(g, "%s\n", unaryInstruction(l.word));
+  if (l.word == 'f') emit(g, "FLDCW %s\n", kControlSaved);
+  storeTop(g, l.tok[1]);
+}
+
+// s3atan2_f40 d y x: FPATAN takes y in ST1 and x in ST0.
+void genAtan2(Gen* g, const Line& l) {
+  const char* y = l.tok[2];
+  const char* x = l.tok[3];
+  // room for both operands first, so that pushing the second cannot store away the first
+  if (g->fpCount + g->plan->fpResidents + 2 > kX87Registers) flushFpTemps(g, true);
+  bool same = sameValue(g, y, x);
+  if (!same && topDies(g, x)) {
+    pushFp(g, y);
+    emit(g, "FXCH $ST1\n");
+    g->fp[g->fpCount - 1].tok = g->fp[g->fpCount - 2].tok;
+    g->fp[g->fpCount - 2].tok = nullptr;
+  } else {
+    if (same || !topDies(g, y)) pushFp(g, y);
+    g->fp[g->fpCount - 1].tok = nullptr;
+    pushFp(g, x);
+  }
+  emit(g, "FPATAN\n");
+  popFp(g);
+  g->fp[g->fpCount - 1].tok = nullptr;
+  storeTop(g, l.tok[1]);
+}
+
+// s2cnv_s20_f40 d a: FISTP rounding toward zero, as C's cast, through the spare argument
+// cell into EAX.
+void genTruncate(Gen* g, const Line& l) {
+  operandOnTop(g, l.tok[2]);
+  setRounding(g, kRoundToZero);
+  emit(g, "FISTP %s\nFLDCW %s\nMOV $EAX %s\n", kIntSpare, kControlSaved, kIntSpare);
+  popFp(g);
+  cellWritten(g, kIntSpare);
+  resultInEax(g, l.tok[1]);
+}
 
 void flushFpTemps(Gen* g, bool keepCurrentLine) {
   for (int i = g->fpCount - 1; i >= 0; i--) {
@@ -227,7 +309,7 @@ void flushFpTemps(Gen* g, bool keepCurrentLine) {
       emit(g, "FSTP %s\n", memText(g, tok, true));
       cellWritten(g, tok);
     } else {
-      emit(g, "FSTP $ST0\n");
+      emit(g, "FSTPR $ST0\n");
     }
   }
   g->fpCount = 0;

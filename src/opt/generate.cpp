@@ -20,6 +20,14 @@ namespace {
 // (plan.cpp declines longer operands than kMaxOperand), or the call sequence.
 constexpr int kLineRoom = 1024 + 16 * kMaxOperand;
 
+// Room line l may write: kLineRoom, and twice its operands where they are longer than
+// kMaxOperand (only a text constant may be).
+std::ptrdiff_t lineRoom(const Line& l) {
+  std::ptrdiff_t room = kLineRoom;
+  for (int i = 1; i < l.count; i++) room += 2 * tokenLength(l.tok[i]);
+  return room;
+}
+
 // Writes v in decimal at buf (NUL-terminated).
 void decimal(char* buf, uint32_t v) { *writeDecimal(buf, v, 1) = 0; }
 
@@ -85,7 +93,7 @@ void genSysEnt(Gen* g) {
 
 // n0sysRet: pop the x87 stack, restore the caller's registers, return.
 void genSysRet(Gen* g) {
-  for (int i = g->fpCount + g->plan->fpResidents; i > 0; i--) emit(g, "FSTP $ST0\n");
+  for (int i = g->fpCount + g->plan->fpResidents; i > 0; i--) emit(g, "FSTPR $ST0\n");
   g->fpCount = 0;
   emit(g, "POPAD\nRET\n");
 }
@@ -158,6 +166,9 @@ void genLine(Gen* g, const Line& l) {
     case OpKind::kCallFn: genCallFn(g, l); break;
     case OpKind::kArrayArg: genArrayArg(g, l); break;
     case OpKind::kCheckDim: genCheckDim(g, l); break;
+    case OpKind::kUnaryFp: genUnaryFp(g, l); g->fp0Shadow = l.tok[1]; break;
+    case OpKind::kAtan2: genAtan2(g, l); g->fp0Shadow = l.tok[1]; break;
+    case OpKind::kTruncate: genTruncate(g, l); g->fp0Shadow = nullptr; break;
     case OpKind::kDeclined: decline(g); break;   // the plan has declined such a program
   }
 }
@@ -168,7 +179,7 @@ void dropDeadValues(Gen* g) {
   if (g->eaxDirty && !liveAfter(g, g->eaxTok)) g->eaxDirty = false;
   if (g->spareTok && !liveAfter(g, g->spareTok)) g->spareTok = nullptr;
   while (g->fpCount > 0 && (!g->fp[g->fpCount - 1].tok || !liveAfter(g, g->fp[g->fpCount - 1].tok))) {
-    emit(g, "FSTP $ST0\n");
+    emit(g, "FSTPR $ST0\n");
     g->fpCount--;
   }
 }
@@ -286,7 +297,12 @@ int genCodeOpt(const char* opText, char* out, char* outEnd, BackEndState* st) {
   st->errorPos = opText;
   beginLineHooks();
   static Plan plan;
-  if (!makePlan(opText, st, &plan)) return kOptDeclined;
+  // every way back to the default tier is told by a warning at the line concerned
+  st->reason = Reason::kOptHandsBack;
+  if (!makePlan(opText, st, &plan)) {
+    st->errorPos = plan.declinedAt;
+    return kOptDeclined;
+  }
   clearArrays(st->arrays);
   if (outEnd - out < kLineRoom) return kOptDeclined;
   Gen g{};
@@ -298,7 +314,7 @@ int genCodeOpt(const char* opText, char* out, char* outEnd, BackEndState* st) {
   int n = static_cast<int>(plan.lines.size());
   for (int i = 0; i < n && !g.failed; i++) {
     const Line& l = plan.lines[i];
-    if (outEnd - g.out < kLineRoom) return kOptDeclined;
+    if (outEnd - g.out < lineRoom(l)) return kOptDeclined;
     g.line = i;
     if (g.skipNext) {
       g.skipNext = false;
@@ -313,5 +329,6 @@ int genCodeOpt(const char* opText, char* out, char* outEnd, BackEndState* st) {
     dropDeadValues(&g);
   }
   if (g.failed) return kOptDeclined;
+  st->reason = Reason::kNone;
   return static_cast<int>(g.out - out);
 }

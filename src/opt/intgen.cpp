@@ -85,6 +85,117 @@ void arithInReg(Gen* g, const char* mnemonic, bool commutative, const char* d, c
   }
 }
 
+// How a multiplication by a constant k goes where shifts, LEA, adds and subtracts are
+// shorter on the dependency chain than IMUL's three cycles (and wrap alike, mod 2^32).
+struct MulShape {
+  char form;     // '0' zero, '=' a copy, 'n' negate, 'l' shift, 'L' shift and negate, 'e' LEA
+                 // then shift, '+' shift and add, '-' shift and subtract; 0: IMUL stays
+  int shift;
+  int scale;     // 'e': the index's scale (2, 4 or 8)
+};
+
+// The exponent of a power of two u, or -1.
+int powerOfTwo(uint32_t u) {
+  if (u == 0 || (u & (u - 1)) != 0) return -1;
+  int n = 0;
+  while ((u >> n) != 1) n++;
+  return n;
+}
+
+// The shape of a multiplication by k.
+MulShape mulShape(int32_t k) {
+  uint32_t u = static_cast<uint32_t>(k);
+  if (k == 0) return {'0', 0, 0};
+  if (k == 1) return {'=', 0, 0};
+  if (k == -1) return {'n', 0, 0};
+  if (int n = powerOfTwo(u); n >= 0) return {'l', n, 0};
+  if (int n = powerOfTwo(0u - u); n >= 0) return {'L', n, 0};
+  int low = 0;
+  while (((u >> low) & 1) == 0) low++;
+  uint32_t odd = u >> low;
+  if (k > 0 && (odd == 3 || odd == 5 || odd == 9)) return {'e', low, static_cast<int>(odd - 1)};
+  if (int n = powerOfTwo(u - 1); n >= 0) return {'+', n, 0};
+  if (int n = powerOfTwo(u + 1); n >= 0) return {'-', n, 0};
+  return {0, 0, 0};
+}
+
+// SHL R by n (n of 1: ADD R R).
+void shiftLeft(Gen* g, const char* R, int n) {
+  if (n == 0) return;
+  if (n == 1) {
+    emit(g, "ADD %s %s\n", R, R);
+    return;
+  }
+  char count[8] = {'c'};
+  *writeSignedDecimal(count + 1, n) = 0;
+  emit(g, "SHL %s %s\n", R, count);
+}
+
+// T = a * k in the shape m, where A reads a and copy keeps a's value while T changes (null:
+// T is a's own place, which the shape does not need).
+void writeMultiply(Gen* g, const MulShape& m, const char* T, const char* A, const char* copy) {
+  bool direct = m.form == 'e' && isReg(A) && !tokenEquals(A, T) && !tokenEquals(A, "$EBP");
+  if (!tokenEquals(A, T) && !direct) emit(g, "MOV %s %s\n", T, A);
+  const char* S = direct ? A : T;
+  switch (m.form) {
+    case 'n': emit(g, "NEG %s\n", T); break;
+    case 'l': shiftLeft(g, T, m.shift); break;
+    case 'L': shiftLeft(g, T, m.shift); emit(g, "NEG %s\n", T); break;
+    case 'e':
+      emit(g, "LEA %s M[%s+%s*%c]\n", T, S, S, '0' + m.scale);
+      shiftLeft(g, T, m.shift);
+      break;
+    case '+': shiftLeft(g, T, m.shift); emit(g, "ADD %s %s\n", T, copy); break;
+    case '-': shiftLeft(g, T, m.shift); emit(g, "SUB %s %s\n", T, copy); break;
+    default: break;
+  }
+}
+
+// d = a * b for a constant b whose shape beats IMUL, in d's register or EAX; false (nothing
+// written) where IMUL stays.
+bool multiplyByConst(Gen* g, const char* d, const char* a, const char* b) {
+  int32_t k;
+  if (isConst(a) || !isConst(b) || !parseNumber(b + 1, &k)) return false;
+  MulShape m = mulShape(k);
+  int r = intHome(g, d);
+  const char* T = r != kNoReg ? kX86RegNames[r] : "$EAX";
+  if (!m.form) return false;
+  if (m.form == '0') {
+    if (r == kNoReg) loadEax(g, b, nullptr), resultInEax(g, d);
+    else emit(g, "MOV %s %s\n", T, b);
+    return true;
+  }
+  const char* A = intSource(g, a);
+  // LEA cannot take EBP as its base: a's register is the base where it is another, else T
+  bool otherBase = isReg(A) && !tokenEquals(A, T) && !tokenEquals(A, "$EBP");
+  if (m.form == 'e' && !otherBase && tokenEquals(T, "$EBP")) return false;
+  const char* copy = A;
+  bool needsCopy = m.form == '+' || m.form == '-';
+  if (tokenEquals(A, T) && needsCopy) {
+    // a's own place is T: its value waits in EAX (d has a register) or in its home
+    if (r != kNoReg) {
+      saveEax(g, false);
+      emit(g, "MOV $EAX %s\n", T);
+      g->eaxTok = nullptr;
+      copy = "$EAX";
+    } else if (!g->eaxDirty) {
+      copy = homeSource(g, a);
+    } else {
+      return false;
+    }
+  }
+  if (r == kNoReg) {
+    // EAX takes the result; LEA reads a register source where it is
+    saveEax(g, false);
+    bool leaSource = m.form == 'e' && isReg(A) && !tokenEquals(A, "$EBP");
+    if (!tokenEquals(A, "$EAX") && !leaSource) emit(g, "MOV $EAX %s\n", A), A = "$EAX";
+    g->eaxTok = nullptr;
+  }
+  writeMultiply(g, m, T, A, copy);
+  if (r == kNoReg) resultInEax(g, d);
+  return true;
+}
+
 // d = a op b computed in EAX, where a or b may be already.
 void arithInEax(Gen* g, const char* mnemonic, const char* d, const char* a, const char* b) {
   if (inEax(g, a)) {
@@ -148,7 +259,12 @@ void shiftByCl(Gen* g, const char* mnemonic, const char* d, const char* a, const
   const char* A = intSource(g, a);
   const char* B = intSource(g, b);
   if (tokenEquals(B, "$EAX")) {
-    if (tokenEquals(A, "$ECX")) return decline(g);
+    if (tokenEquals(A, "$ECX")) {
+      // the value to shift waits in the spare argument cell while ECX takes the count
+      emit(g, "MOV i255 $ECX\n");
+      cellWritten(g, "i255");
+      A = "i255";
+    }
     emit(g, "MOV $ECX $EAX\n");
     shiftedInPlace(g, d, a, A, inD);
   } else {
@@ -161,6 +277,7 @@ void shiftByCl(Gen* g, const char* mnemonic, const char* d, const char* a, const
 
 // d = a / b or a % b by CDQ and IDIV (r: d's register, or kNoReg).
 void divideByIdiv(Gen* g, const char* d, const char* a, const char* b, int r, bool remainder) {
+  // the default tier refuses a division by $i05, whose EDX CDQ takes: so does the tier
   if (intHome(g, b) == kRegEdx) return decline(g);
   const char* B = intSource(g, b);
   if (tokenEquals(B, "$EAX")) {
@@ -316,6 +433,7 @@ void genArithInt(Gen* g, const Line& l) {
     b = t;
   }
   const char* mnemonic = arithMnemonic(l.word);
+  if (l.word == 'm' && multiplyByConst(g, d, a, b)) return;
   if (intHome(g, d) != kNoReg) {
     arithInReg(g, mnemonic, commutative, d, a, b);
   } else {

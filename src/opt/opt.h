@@ -8,11 +8,16 @@
 //   - intermediate results stay in EAX or on the x87 stack until a later line needs them in
 //     memory (a label, a jump, a built-in call);
 //   - doubles are computed in place (FADDP, FSUBRP, ...) rather than copied through ST0;
-//   - division and remainder by a constant multiply by its reciprocal (magic.cpp).
+//   - division and remainder by a constant multiply by its reciprocal (magic.cpp), and a
+//     multiplication by a constant is a LEA, a shift, an add or a subtraction where those are
+//     shorter on the chain than IMUL;
+//   - the x87 stack is popped by FSTPR (FSTP ST(i) as DD D8+i), which disassemblers follow.
 //
-// A program whose op text holds anything outside the forms the front end writes (an asm line
-// with an odd operand, an op the tier has no rule for) is declined: the caller then compiles
-// it with the default tier, which also reports its errors exactly as without -O.
+// The tier takes every op the front end writes. A program whose op text holds anything outside
+// those forms (an asm line with an odd operand or in an odd place) is declined, with
+// st->errorPos at the line and st->reason kOptHandsBack: the caller then compiles it with the
+// default tier (and warns where that tier takes it), which also reports its errors exactly as
+// without -O.
 #pragma once
 
 #include <cstdint>

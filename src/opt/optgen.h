@@ -34,7 +34,7 @@ enum class OpKind : uint8_t {
   kSysEnt, kSysRet, kCopyInt, kArithInt, kShift, kDivMod, kAlign, kLabel, kJumpInt, kJump,
   kCall, kSetInt, kConvert, kArithFp, kCopyFp, kJumpFp, kSetFp, kArrayDecl, kCheck, kLoadInt,
   kLoadFp, kStoreInt, kStoreFp, kFuncBegin, kFuncEnd, kReturn, kArg, kCallFn, kArrayArg, kCheckDim,
-  kDeclined,
+  kUnaryFp, kAtan2, kTruncate, kDeclined,
 };
 
 // One row of the tier's op table: the op's name, kind, word (as Line::word) and operand
@@ -56,7 +56,7 @@ struct Line {
   int count;
   OpKind kind;
   char word;      // ArithInt/ArithFp/Shift/DivMod: 'o'r 'x'or 'a'nd 'A'dd 's'ub 'm'ul, 'l'/'r'
-                  // shift, 'd'iv 'M'od
+                  // shift, 'd'iv 'M'od; UnaryFp: 'n'egate 'q' sqrt 's'in 'c'os f'a'bs 'f'loor
   const char* operands;   // the operand letters of its op (plan.cpp's table)
   int depth;      // number of loops around the line
   bool loopHead;  // a label that a later line jumps back to
@@ -106,9 +106,11 @@ struct Plan {
   // place of the slot operands ("l0003" becomes "M[$EBP-16]"): text/x86.h.
   std::deque<std::array<char, kFrameOperandSize>> slotTexts;
   std::vector<Frame> frames;      // the functions, in order
+  const char* declinedAt = nullptr;  // the line the plan declined the program at
 };
 
-// Reads the op text into plan; false when the tier declines the program.
+// Reads the op text into plan; false when the tier declines the program (plan->declinedAt:
+// the line it cannot take).
 bool makePlan(const char* opText, const BackEndState* st, Plan* plan);
 
 // Index of the token in uses, or -1.
@@ -243,6 +245,11 @@ void genJumpFp(Gen* g, const Line& l);
 void genSetFp(Gen* g, const Line& l);
 void genLoadFp(Gen* g, const Line& l);
 void genStoreFp(Gen* g, const Line& l);
+// Negation and the math built-ins of one x87 instruction (floor under rounding down), atan2,
+// and the conversion to int (rounding toward zero), as the default tier computes them.
+void genUnaryFp(Gen* g, const Line& l);
+void genAtan2(Gen* g, const Line& l);
+void genTruncate(Gen* g, const Line& l);
 // Stores every x87 temporary a later line needs into its cell and pops the rest.
 void flushFpTemps(Gen* g, bool keepCurrentLine);
 

@@ -14,8 +14,8 @@ namespace opt {
 
 // A row for each op of the op text (typing/ops.h lists them, in this order). Operand letters:
 // i int source, I int destination, f double source, F double destination, k condition code
-// (below the row's limit), L label, n anything, a call address. The ops of kind kDeclined
-// have no rule here: a program that uses one is compiled by the default tier.
+// (below the row's limit), L label, n anything, a call address. A row of kind kDeclined would
+// have no rule here (none has): a program that used one would go to the default tier.
 // keep in step with kOpNames in typing/ops.h
 // clang-format off
 constexpr OpRow kOptOpTable[kOptOpCount] = {
@@ -47,14 +47,14 @@ constexpr OpRow kOptOpTable[kOptOpCount] = {
   { "s4cjmp_f40",     OpKind::kJumpFp,   0,   "ffkL", 6 },
   { "s4cset_s20_f40", OpKind::kSetFp,    0,   "Iffk", 6 },
   // negation, the math built-ins and the conversion to int
-  { "s2neg_f40",      OpKind::kDeclined, 0,   "",     0 },
-  { "s2sqrt_f40",     OpKind::kDeclined, 0,   "",     0 },
-  { "s2sin_f40",      OpKind::kDeclined, 0,   "",     0 },
-  { "s2cos_f40",      OpKind::kDeclined, 0,   "",     0 },
-  { "s2fabs_f40",     OpKind::kDeclined, 0,   "",     0 },
-  { "s2floor_f40",    OpKind::kDeclined, 0,   "",     0 },
-  { "s3atan2_f40",    OpKind::kDeclined, 0,   "",     0 },
-  { "s2cnv_s20_f40",  OpKind::kDeclined, 0,   "",     0 },
+  { "s2neg_f40",      OpKind::kUnaryFp,  'n', "Ff",   0 },
+  { "s2sqrt_f40",     OpKind::kUnaryFp,  'q', "Ff",   0 },
+  { "s2sin_f40",      OpKind::kUnaryFp,  's', "Ff",   0 },
+  { "s2cos_f40",      OpKind::kUnaryFp,  'c', "Ff",   0 },
+  { "s2fabs_f40",     OpKind::kUnaryFp,  'a', "Ff",   0 },
+  { "s2floor_f40",    OpKind::kUnaryFp,  'f', "Ff",   0 },
+  { "s3atan2_f40",    OpKind::kAtan2,    0,   "Fff",  0 },
+  { "s2cnv_s20_f40",  OpKind::kTruncate, 0,   "If",   0 },
   // arrays
   { "n3array",        OpKind::kArrayDecl, 0,  "nnn",  0 },
   { "n4array",        OpKind::kArrayDecl, 0,  "nnnn", 0 },
@@ -120,6 +120,9 @@ bool isDoubleConst(const char* tok) {
 
 // An int constant: "c" and a literal parseNumber reads.
 bool isIntConst(const char* tok) { return tok[0] == 'c' && parseNumber(tok + 1, nullptr); }
+
+// A text constant, which a copy passes on as its address (prints takes it in i240).
+bool isTextConst(const char* tok) { return tok[0] == 'c' && hasPrefix(tok + 1, kStringConstPrefix); }
 
 // Where the search for tok in the uses table starts.
 uint32_t tokenSlot(const TokenUses& u, const char* tok) { return tokenHash(tok) & u.mask; }
@@ -190,8 +193,8 @@ bool operandFits(const OpRow& row, char want, const char* t, bool slot, int* cel
   switch (want) {
     case 'i':
     case 'I':
-      return slot || (want == 'i' && isIntConst(t)) || isIntRegVar(t) || (*cell = gCell(t)) >= 0 ||
-             (*cell = argCell(t)) >= 0;
+      return slot || (want == 'i' && isIntConst(t)) || (row.kind == OpKind::kCopyInt && isTextConst(t)) ||
+             isIntRegVar(t) || (*cell = gCell(t)) >= 0 || (*cell = argCell(t)) >= 0;
     case 'f':
     case 'F':
       return slot || (want == 'f' && isDoubleConst(t)) || isFpRegVar(t) || (*cell = gCell(t)) >= 0 ||
@@ -222,8 +225,9 @@ bool checkLine(Line* l, int cells, int* used, uint32_t slots) {
   for (int i = 1; i < l->count; i++) {
     const char* t = l->tok[i];
     int cell;
+    // a text constant of any length: the generator makes room for it (lineRoom)
     if (!operandFits(*row, row->operands[i - 1], t, (slots >> i) & 1, &cell) || cell >= cells ||
-        tokenLength(t) > kMaxOperand) {
+        (tokenLength(t) > kMaxOperand && !isTextConst(t))) {
       return false;
     }
     *used = std::max(*used, cell + 1);
@@ -320,6 +324,7 @@ bool readLines(const char* opText, int cells, Plan* plan, int* operands, int* us
   for (const char* p = opText; *p;) {
     Line l{};
     const char* end;
+    plan->declinedAt = p;
     l.count = splitLine(p, l.tok, &end);
     if (l.count < 0) return false;
     if (l.count > 0 && l.tok[0][0] != '/') {
@@ -334,12 +339,17 @@ bool readLines(const char* opText, int cells, Plan* plan, int* operands, int* us
   return !f.open && f.argCount == 0;
 }
 
-// One entry first, one return last, as the front end writes them.
-bool framedByEntryAndReturn(const std::vector<Line>& lines) {
+// One entry first, one return last, as the front end writes them; *at is the first line
+// out of place.
+bool framedByEntryAndReturn(const std::vector<Line>& lines, const char** at) {
   if (lines.size() < 2 || lines.front().kind != OpKind::kSysEnt || lines.back().kind != OpKind::kSysRet)
     return false;
-  for (size_t i = 1; i + 1 < lines.size(); i++)
-    if (lines[i].kind == OpKind::kSysEnt || lines[i].kind == OpKind::kSysRet) return false;
+  for (size_t i = 1; i + 1 < lines.size(); i++) {
+    if (lines[i].kind == OpKind::kSysEnt || lines[i].kind == OpKind::kSysRet) {
+      *at = lines[i].tok[0];
+      return false;
+    }
+  }
   return true;
 }
 
@@ -649,7 +659,8 @@ bool makePlan(const char* opText, const BackEndState* st, Plan* plan) {
   // program plans in time and memory of its own size.
   int operands;
   if (!readLines(opText, st->dataAreaSize / kCellSize, plan, &operands, &plan->cells)) return false;
-  if (!framedByEntryAndReturn(plan->lines)) return false;
+  plan->declinedAt = opText;
+  if (!framedByEntryAndReturn(plan->lines, &plan->declinedAt)) return false;
   countUses(plan->lines, operands, &plan->uses);
   markLoops(&plan->lines);
   Weights w;

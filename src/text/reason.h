@@ -177,5 +177,7 @@ enum class Reason : uint8_t {
   kCallArguments,         // arguments that are not those of the call right after them
   kFunctionUndefined,     // a call of a function never defined (errorToken: it)
   kFunctionTwice,         // a function defined twice (errorToken: it)
+  // ---- the optimizing tier (a warning: the program goes to the default tier) ----
+  kOptHandsBack,          // -O cannot take the line at errorPos (an asm line of an odd form)
   kCount
 };

@@ -670,10 +670,39 @@ TEST(Reasons, EveryBackEndRefusalHasAReasonAndItsMessage) {
   }
 }
 
+// ---- the optimizing tier ----
+
+// A program -O hands back to the default tier, for each reason: a warning, and the run goes on.
+struct OptCase {
+  const char* program;
+  const char* message;
+  Reason reason;
+};
+
+const std::vector<OptCase>& optCases() {
+  static const std::vector<OptCase> kCases = {
+      {"v = 1 ; asm \"n0sysRet\" printi ( v ) ;", "1:9: warning: -O cannot take the line `n0sysRet`: the whole program is compiled without -O",
+       Reason::kOptHandsBack},
+  };
+  return kCases;
+}
+
+TEST(Reasons, EveryOptHandBackHasItsWarning) {
+  for (const OptCase& c : optCases()) {
+    SCOPED_TRACE(c.program);
+    std::string path = writeTempFile("prog.src", c.program);
+    RunResult run = runCommand(std::string(LINEJIT_EXE) + " -q -O " + path);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.err.find("prog.src:" + std::string(c.message)), std::string::npos) << run.err.substr(0, 300);
+    EXPECT_NE(run.err.find(wordsOpening(c.reason)), std::string::npos) << reasonWords(c.reason);
+  }
+}
+
 TEST(Reasons, EveryBackEndReasonHasARow) {
   for (int i = static_cast<int>(Reason::kBackTooLarge) + 1; i < static_cast<int>(Reason::kCount); i++) {
     bool found = false;
     for (const BackCase& c : backCases()) found = found || static_cast<int>(c.reason) == i || static_cast<int>(c.shown) == i;
+    for (const OptCase& c : optCases()) found = found || static_cast<int>(c.reason) == i;
     EXPECT_TRUE(found) << "no row for reason " << i;
   }
 }

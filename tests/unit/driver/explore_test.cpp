@@ -75,6 +75,7 @@ std::string expectedMnemonic(const std::string& asmLine) {
   std::string op = asmLine.substr(0, asmLine.find(' '));
   if (op == "PUSHAD") return "pusha";
   if (op == "POPAD") return "popa";
+  if (op == "FSTPR") return "fstp";   // -O's FSTP ST(i), in the encoding objdump decodes
   for (char& ch : op) ch = static_cast<char>(tolower(static_cast<unsigned char>(ch)));
   return op;
 }

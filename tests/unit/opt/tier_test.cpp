@@ -146,6 +146,109 @@ TEST(OptTier, DeclinedProgramsBehaveAsWithoutIt) {
   }
 }
 
+// Programs the tier once handed to the default one and now compiles itself: their asm text
+// is the tier's own, and what they print is the default tier's, digit for digit.
+// clang-format off
+const Case kCompiledNow[] = {
+  {"text constants, short and longer than any other operand",
+   "prints ( \"hi\" ) ; printc ( 10 ) ; prints ( \"a line of text much longer than forty-eight bytes of hex\" ) ;"},
+  {"negation of a resident, a temporary and zero",
+   "x = 2.5 ; z = 0.0 ; i = 0 ; while ( i < 3 ) { x = - x ; i ++ ; } printf ( x ) ; printc ( 32 ) ;"
+   " printf ( - ( x * 3.0 ) ) ; printc ( 32 ) ; printf ( - z ) ; printc ( 32 ) ; y = - z + 1.0 ; printf ( y ) ;"},
+  {"sqrt, sin, cos and fabs of residents, temporaries and register variables",
+   "$f00 = 2.0 ; x = 0.5 ; s = 0.0 ; i = 0 ; while ( i < 20 ) { s = s + sqrt ( x ) + fabs ( sin ( x ) - cos ( $f00 ) ) ;"
+   " x = x * 1.5 ; i ++ ; } printf ( s ) ; printc ( 32 ) ; printf ( sqrt ( $f00 ) ) ; printc ( 32 ) ; printf ( fabs ( - x ) ) ;"},
+  {"floor of halves, negatives and large values",
+   "x = -2.5 ; i = 0 ; while ( i < 6 ) { printf ( floor ( x ) ) ; printc ( 32 ) ; x = x + 1.25 ; i ++ ; }"
+   " printf ( floor ( 1.0e15 + 0.5 ) ) ; printc ( 32 ) ; printf ( floor ( - 0.0 ) ) ;"},
+  {"atan2 in every quadrant, of one value twice and with its operands either way round",
+   "y = 1.0 ; x = -1.0 ; printf ( atan2 ( y , x ) ) ; printc ( 32 ) ; printf ( atan2 ( x , y ) ) ; printc ( 32 ) ;"
+   " printf ( atan2 ( - y , x ) ) ; printc ( 32 ) ; printf ( atan2 ( y , y ) ) ; printc ( 32 ) ;"
+   " t = 0.0 ; i = 0 ; while ( i < 5 ) { t = t + atan2 ( y * 2.0 , x + t ) ; t = atan2 ( t , y ) + t ; i ++ ; } printf ( t ) ;"},
+  {"int of doubles: truncation toward zero into registers, cells and temporaries",
+   "$i00 = 0 ; x = -2.75 ; a = 0 ; i = 0 ; while ( i < 8 ) { a = a * 3 + int ( x ) ; $i00 = $i00 + int ( x * x ) ; x = x + 0.875 ; i ++ ; }"
+   " printi ( a ) ; printc ( 32 ) ; printi ( $i00 ) ; printc ( 32 ) ; printi ( int ( 2147483647.9 ) ) ; printc ( 32 ) ;"
+   " printi ( int ( -2147483648.9 ) ) ; printc ( 32 ) ; printi ( int ( 1.0e10 ) ) ;"},
+  {"the rounding mode put back: a sum after floor and int rounds to nearest",
+   "x = 1.0 / 3.0 ; b = int ( x * 10.0 ) ; y = floor ( x ) + 2.0 / 3.0 ; printf ( y ) ; printc ( 32 ) ; printi ( b ) ;"
+   " printf ( 1.0 / 3.0 + y ) ;"},
+  {"the built-ins of calls: exp, log and pow among residents",
+   "x = 1.5 ; s = 0.0 ; i = 0 ; while ( i < 4 ) { s = s + exp ( x ) + log ( x ) * pow ( x , 2.5 ) ; x = x + 0.5 ; i ++ ; }"
+   " printf ( s ) ;"},
+  {"every double register variable in use, math built-ins deep in an expression",
+   "$f00 = 1.0 ; $f01 = 2.0 ; $f02 = 3.0 ; $f03 = 4.0 ; $f04 = 5.0 ; $f05 = 6.0 ; a = 0.5 ;"
+   " a = sqrt ( ( $f00 + $f01 ) * atan2 ( $f02 - a , - $f03 ) ) - floor ( ( $f04 - $f05 ) * ( ( a + $f00 ) * fabs ( $f02 - a ) ) ) ;"
+   " printf ( a ) ; printc ( 32 ) ; printi ( int ( a * 1000.0 ) + int ( - $f05 ) ) ;"},
+  {"a shift of $i04 by a temporary count (ECX)",
+   "$i04 = 5 ; n = 1 ; a = $i04 << ( n + 1 ) ; printi ( a ) ; printc ( 32 ) ; printi ( $i04 ) ;"},
+};
+// clang-format on
+
+TEST(OptTier, CompilesWhatItHandedBack) {
+  for (const Case& c : kCompiledNow) {
+    SCOPED_TRACE(c.what);
+    std::string path = sourceFile(c.source);
+    RunResult plainText = runLinejit(path + " na");
+    RunResult optText = runLinejit("-O " + path + " na");
+    EXPECT_EQ(optText.status, 0);
+    EXPECT_NE(optText.out, plainText.out);
+    EXPECT_EQ(optText.err, plainText.err);
+    RunResult plain = runLinejit(path);
+    RunResult opt = runLinejit("-O " + path);
+    EXPECT_EQ(opt.status, plain.status);
+    EXPECT_EQ(printed(opt), printed(plain));
+    EXPECT_EQ(opt.err, plain.err);
+  }
+}
+
+// A multiplication by a constant through shifts, LEA, adds and subtracts wraps as IMUL does:
+// each constant of the table times the edge values, into a register, in place, into a cell
+// and into a temporary; the default tier multiplies them all with IMUL.
+TEST(OptTier, MultipliesByConstantsAsImulDoes) {
+  const char* const kConstants[] = {"0", "1", "-1", "2", "-2", "3", "5", "9", "6", "10", "40", "72", "7", "31",
+                                    "-8", "17", "33", "11", "1024", "2147483647", "0x80000000", "0x40000001",
+                                    "0x80000001", "-2147483647"};
+  const char* const kValues[] = {"0", "1", "-1", "0x80000000", "2147483647", "12345"};
+  std::string values = "n = 0 ; ";
+  for (const char* v : kValues) values += std::string("n ++ ; if ( n == ") + std::to_string(&v - kValues + 1) +
+                                          " ) { x = " + v + " ; } ";
+  for (const char* k : kConstants) {
+    SCOPED_TRACE(k);
+    std::string K = k;
+    std::string program = "i = 0 ; while ( i < 6 ) { " + values + "$i00 = x * " + K + " ; y = x * " + K +
+                          " ; z = ( x + 1 ) * " + K + " ; m = x ; m = m * " + K + " ;"
+                          " printi ( $i00 ) ; printc ( 32 ) ; printi ( y ) ; printc ( 32 ) ; printi ( z + 0 ) ;"
+                          " printc ( 32 ) ; printi ( m ) ; printc ( 10 ) ; i ++ ; }";
+    std::string path = sourceFile(program);
+    RunResult plain = runLinejit("-q " + path);
+    RunResult opt = runLinejit("-q -O " + path);
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(opt.out, plain.out);
+  }
+  // s = s * 31 + i without IMUL: a shift and a subtraction
+  std::string path = sourceFile("s = 1 ; i = 0 ; while ( i < 100 ) { s = s * 31 + i ; i ++ ; } printi ( s ) ;");
+  std::string text = runLinejit("-O " + path + " na").out;
+  EXPECT_EQ(text.find("IMUL"), std::string::npos) << text;
+  EXPECT_NE(text.find("SHL"), std::string::npos) << text;
+}
+
+// An asm line the tier cannot take (a return in the middle of the program) hands the program
+// back with a warning at that line; -w leaves the warning out, and the output stays.
+TEST(OptTier, WarnsWhenItHandsAProgramBack) {
+  std::string path = sourceFile("v = 1 ;\nif ( v > 0 ) { printi ( v ) ; asm \"n0sysRet\" }\nprinti ( 2 ) ;\n");
+  RunResult plain = runLinejit("-q " + path);
+  RunResult opt = runLinejit("-q -O " + path);
+  EXPECT_EQ(opt.status, 0);
+  EXPECT_EQ(opt.out, "1");
+  EXPECT_EQ(opt.out, plain.out);
+  EXPECT_EQ(plain.err, "");
+  EXPECT_EQ(opt.err.substr(0, opt.err.find('\n')),
+            path + ":2:31: warning: -O cannot take the line `n0sysRet`: the whole program is compiled without -O");
+  RunResult quiet = runLinejit("-q -w -O " + path);
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(runLinejit("-O " + path + " na").out, runLinejit(path + " na").out);
+}
+
 // A run fault under -O is located at its statement, through the line hooks, as in the
 // default tier: where other statements could fault too, and through the kinds of statement
 // and fault that the tier compiles itself. The last case faults outside the compiled code,
@@ -202,7 +305,8 @@ TEST(OptTier, SwitchWithoutAFile) {
 }
 
 // The listing of two loops: the loop variables in registers and on the x87 stack, the
-// intermediate values in EAX and on top of the stack, the double sum added in place.
+// multiplication by 3 a LEA, the intermediate values in EAX and on top of the stack, the
+// double sum added in place.
 TEST(OptTier, ListingOfTwoLoops) {
   std::string intLoop = sourceFile("s = 0 ; i = 0 ;\nwhile ( i < 10 ) { s = s + i * 3 ; i ++ ; }\n");
   RunResult r = runLinejit("-O " + intLoop + " na");
@@ -212,8 +316,7 @@ TEST(OptTier, ListingOfTwoLoops) {
             "MOV $EBX c##s20#00000000$\n"
             "align 16\n"
             "label L000000001\n"
-            "MOV $EAX $EBX\n"
-            "IMUL $EAX c##s20#00000003$\n"
+            "LEA $EAX M[$EBX+$EBX*2]\n"
             "ADD $ESI $EAX\n"
             "ADD $EBX c##s20#00000001$\n"
             "CMP $EBX c##s20#0000000A$\n"
@@ -228,8 +331,8 @@ TEST(OptTier, ListingOfTwoLoops) {
   EXPECT_EQ(r.out,
             "\nPUSHAD\n"
             "FLDZ\nFLDZ\n"
-            "FLDZ\nFXCH $ST2\nFSTP $ST0\n"
-            "FLD c##f40#3FE0000000000000$\nFXCH $ST1\nFSTP $ST0\n"
+            "FLDZ\nFXCH $ST2\nFSTPR $ST0\n"
+            "FLD c##f40#3FE0000000000000$\nFXCH $ST1\nFSTPR $ST0\n"
             "MOV $EBX c##s20#00000000$\n"
             "align 16\n"
             "label L000000001\n"
@@ -245,7 +348,7 @@ TEST(OptTier, ListingOfTwoLoops) {
             "JL L000000001\n"
             "label L000000002\n"
             "label L000000000\n"
-            "FSTP $ST0\nFSTP $ST0\n"
+            "FSTPR $ST0\nFSTPR $ST0\n"
             "POPAD\nRET\n\n");
 }
 
