@@ -38,9 +38,11 @@ temporaries and the name, label and text capacities are used far beyond a small 
 Usage: difftest.py --linejit PATH [--count N] [--seed S] [--size BYTES] [--cflow] [--keep DIR]
 """
 import argparse
+import atexit
 import math
 import os
 import random
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -1072,6 +1074,7 @@ def main():
     ap.add_argument("--cflow", action="store_true", help="use for, switch, &&, ?: and the conversions too")
     args = ap.parse_args()
     work = tempfile.mkdtemp(prefix="linejit-diff-")
+    atexit.register(shutil.rmtree, work, True)  # each run's work folder goes with it
     failed = 0
     for i in range(args.count):
         seed = args.seed * 1000003 + i
