@@ -188,6 +188,21 @@ TEST(Explorer, ListingPutsEachStatementUnderItsSourceLine) {
   EXPECT_NE(r.out.find("; 6:     s += i ;\n"), std::string::npos);
 }
 
+// The rows of nm's table after its heading, by name: their five columns each (a row of any
+// other count fails the test that reads it).
+std::map<std::string, std::vector<std::string>> nameTableRows(const std::string& table) {
+  std::map<std::string, std::vector<std::string>> byName;
+  std::vector<std::string> rows = linesOf(table);
+  for (size_t i = 1; i < rows.size(); i++) {
+    std::istringstream in(rows[i]);
+    std::vector<std::string> f;
+    for (std::string w; in >> w;) f.push_back(w);
+    EXPECT_EQ(f.size(), 5u) << rows[i];
+    if (f.size() == 5) byName[f[4]] = f;
+  }
+  return byName;
+}
+
 TEST(Explorer, NameTableGivesTheCellsTheTextsUse) {
   // Each name's first value is its own constant, so its cell is the one va stores it to; the
   // address is the one the code's store names; an array's offset is the one na indexes by.
@@ -200,17 +215,8 @@ TEST(Explorer, NameTableGivesTheCellsTheTextsUse) {
   std::string va = runLinejit(path + " va").out;
   std::string na = runLinejit(path + " na").out;
   std::string ls = runLinejit(path + " ls").out;
-  std::vector<std::string> rows = linesOf(nm.out);
-  ASSERT_FALSE(rows.empty());
-  EXPECT_EQ(rows[0], "KIND   TYPE          CELL   ADDRESS   NAME");
-  std::map<std::string, std::vector<std::string>> byName;
-  for (size_t i = 1; i < rows.size(); i++) {
-    std::istringstream in(rows[i]);
-    std::vector<std::string> f;
-    for (std::string w; in >> w;) f.push_back(w);
-    ASSERT_EQ(f.size(), 5u) << rows[i];
-    byName[f[4]] = f;
-  }
+  ASSERT_EQ(nm.out.rfind("KIND   TYPE          CELL   ADDRESS   NAME\n", 0), 0u) << nm.out;
+  std::map<std::string, std::vector<std::string>> byName = nameTableRows(nm.out);
   struct Want {
     const char* name;
     const char* type;
@@ -257,13 +263,7 @@ TEST(Explorer, NameTableGivesEachFunctionItsEntryAndSlots) {
   std::string va = runLinejit(path + " va").out;
   std::string na = runLinejit(path + " na").out;
   std::string ls = runLinejit(path + " ls").out;
-  std::map<std::string, std::vector<std::string>> byName;
-  for (const std::string& row : linesOf(nm.out)) {
-    std::istringstream in(row);
-    std::vector<std::string> f;
-    for (std::string w; in >> w;) f.push_back(w);
-    if (f.size() == 5) byName[f[4]] = f;
-  }
+  std::map<std::string, std::vector<std::string>> byName = nameTableRows(nm.out);
   ASSERT_TRUE(byName.count("scale") && byName.count("scale.x") && byName.count("scale.k") && byName.count("scale.y")) << nm.out;
   const std::vector<std::string>& fn = byName["scale"];
   EXPECT_EQ(fn[0], "func");
