@@ -12,6 +12,9 @@
 //                             PUSH $EAX / PUSH $EAX / MOV $ECX M[$EBP+8] / XOR $EDX $EDX
 //   s1ret_s20 l0002           MOV $EAX M[$EBP-16] / MOV $ECX M[$EBP-36] / MOV $EDX M[$EBP-40] /
 //                             MOV $ESP $EBP / POP $EBP / RET
+#include <algorithm>
+#include <functional>
+
 #include "opt/optgen.h"
 #include "text/arrays.h"
 #include "text/layout.h"
@@ -54,9 +57,44 @@ void constantText(char* buf, uint32_t v) {
   *writeDecimal(buf + 1, v, 1) = 0;
 }
 
+// The index of tok among the sorted slot tokens of locals, or -1.
+int localIndex(const std::vector<const char*>& locals, const char* tok) {
+  auto at = std::lower_bound(locals.begin(), locals.end(), tok, std::less<const char*>());
+  return at != locals.end() && *at == tok ? static_cast<int>(at - locals.begin()) : -1;
+}
+
+// Whether a line of the function whose entry is line b may read one of its slots below the
+// parameters that stayed in memory before anything wrote it. Only a label lets control in
+// between two lines, so a slot written earlier in the run of lines since the last label (as
+// a destination: I or F) holds its value at a read (any other letter); one so written at
+// every read needs no zero at the entry. A slot kept in a register is a register variable's
+// token by now, zeroed or loaded apart.
+bool readsUnwrittenSlot(const std::vector<Line>& lines, size_t b, const Plan& plan, const Frame& f) {
+  std::vector<const char*> locals;
+  for (uint32_t k = f.params; k < f.slots; k++) locals.push_back(plan.slotTexts[f.firstText + k].data());
+  std::sort(locals.begin(), locals.end(), std::less<const char*>());
+  std::vector<uint8_t> written(locals.size(), 0);
+  for (size_t i = b + 1; i < lines.size() && lines[i].kind != OpKind::kFuncEnd; i++) {
+    const Line& l = lines[i];
+    if (l.kind == OpKind::kLabel) std::fill(written.begin(), written.end(), 0);
+    for (int k = 1; k < l.count; k++) {
+      char letter = l.operands[k - 1];
+      int n = localIndex(locals, l.tok[k]);
+      if (n >= 0 && letter != 'I' && letter != 'F' && !written[n]) return true;
+    }
+    for (int k = 1; k < l.count; k++) {
+      int n = localIndex(locals, l.tok[k]);
+      if (n >= 0 && (l.operands[k - 1] == 'I' || l.operands[k - 1] == 'F')) written[n] = 1;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
-// n4func F type params slots.
+// n4func F type params slots: where no line can read a slot below the parameters before it
+// is written, the frame's room is taken with one SUB in place of the zeros the default tier
+// pushes.
 void genFuncBegin(Gen* g, const Line& l) {
   flushAll(g);
   uint32_t locals = frameLocals(l.params, l.slots);
@@ -65,11 +103,12 @@ void genFuncBegin(Gen* g, const Line& l) {
     return;
   }
   uint32_t bounds = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(g->st->runtime)) + kStackBoundsOffset;
-  g->out = writeFunctionEntry(g->out, l.tok[1], locals, bounds);
+  const Frame& f = g->plan->frames[l.frame];
+  bool zeros = readsUnwrittenSlot(g->plan->lines, static_cast<size_t>(g->line), *g->plan, f);
+  g->out = writeFunctionEntry(g->out, l.tok[1], locals, bounds, zeros);
   forgetEax(g);
   // The registers of its slots: the caller's values saved below the frame, in a multiple of
   // 16 bytes; a parameter's value loaded, another slot's set to 0.
-  const Frame& f = g->plan->frames[l.frame];
   g->frame = &f;
   if (f.regs == 0) return;
   for (int i = 0; i < f.regs; i++) emit(g, "PUSH %s\n", kX86RegNames[kRegVarX86[f.var[i]]]);
