@@ -57,6 +57,25 @@ void constantText(char* buf, uint32_t v) {
   *writeDecimal(buf + 1, v, 1) = 0;
 }
 
+// The memory operand of the run stack's bounds, "M[address]", at buf.
+void boundsText(const Gen* g, char* buf) {
+  uint32_t at = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(g->st->runtime)) + kStackBoundsOffset;
+  buf[0] = 'M';
+  buf[1] = '[';
+  char* end = writeDecimal(buf + 2, at, 1);
+  end[0] = ']';
+  end[1] = 0;
+}
+
+// The label of the functions' shared stop for a run out of stack at buf; false when the
+// program left none free.
+bool stopLabel(const Gen* g, char* buf) {
+  if (g->plan->stackFaultLabel < 0) return false;
+  buf[0] = 'L';
+  *writeDecimal(buf + 1, static_cast<uint32_t>(g->plan->stackFaultLabel), 1) = 0;
+  return true;
+}
+
 // The index of tok among the sorted slot tokens of locals, or -1.
 int localIndex(const std::vector<const char*>& locals, const char* tok) {
   auto at = std::lower_bound(locals.begin(), locals.end(), tok, std::less<const char*>());
@@ -92,9 +111,29 @@ bool readsUnwrittenSlot(const std::vector<Line>& lines, size_t b, const Plan& pl
 
 }  // namespace
 
-// n4func F type params slots: where no line can read a slot below the parameters before it
-// is written, the frame's room is taken with one SUB in place of the zeros the default tier
-// pushes.
+// The entry of the function F with locals slots below its parameters: the default tier's
+// (text/x86.h) but for two things. The frame's room is checked with a compare, which a run out
+// of stack leaves for the one BOUND of all functions (after the first one's end) that stops
+// it as the default tier's entry does; and where no line can read a slot below the
+// parameters before it is written, the room is taken with one SUB in place of pushed zeros.
+void writeEntry(Gen* g, const char* fn, uint32_t locals, bool zeros) {
+  char bounds[16], room[16], stop[16];
+  boundsText(g, bounds);
+  constantText(room, 8 * locals);
+  emit(g, "label %s\nPUSH $EBP\nMOV $EBP $ESP\nMOV $EAX $ESP\n", fn);
+  if (locals > 0) emit(g, "SUB $EAX %s\n", room);
+  if (stopLabel(g, stop)) emit(g, "CMP $EAX %s\nJL %s\n", bounds, stop);
+  else emit(g, "BOUND $EAX %s\n", bounds);
+  if (locals == 0) return;
+  if (!zeros) {
+    emit(g, "SUB $ESP %s\n", room);
+    return;
+  }
+  emit(g, "XOR $EAX $EAX\n");
+  for (uint32_t k = 0; k < 2 * locals; k++) emit(g, "PUSH $EAX\n");
+}
+
+// n4func F type params slots.
 void genFuncBegin(Gen* g, const Line& l) {
   flushAll(g);
   uint32_t locals = frameLocals(l.params, l.slots);
@@ -102,10 +141,8 @@ void genFuncBegin(Gen* g, const Line& l) {
     decline(g);
     return;
   }
-  uint32_t bounds = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(g->st->runtime)) + kStackBoundsOffset;
   const Frame& f = g->plan->frames[l.frame];
-  bool zeros = readsUnwrittenSlot(g->plan->lines, static_cast<size_t>(g->line), *g->plan, f);
-  g->out = writeFunctionEntry(g->out, l.tok[1], locals, bounds, zeros);
+  writeEntry(g, l.tok[1], locals, readsUnwrittenSlot(g->plan->lines, static_cast<size_t>(g->line), *g->plan, f));
   forgetEax(g);
   // The registers of its slots: the caller's values saved below the frame, in a multiple of
   // 16 bytes; a parameter's value loaded, another slot's set to 0.
@@ -150,6 +187,12 @@ void genFuncEnd(Gen* g, const Line&) {
   if (result == 'i') emit(g, "XOR $EAX $EAX\n");
   if (result == 'f') emit(g, "FLDZ\nFSTP %s\n", kDoubleResultCell);
   leave(g);
+  char stop[16];
+  if (g->frame == &g->plan->frames[0] && stopLabel(g, stop)) {
+    char bounds[16];
+    boundsText(g, bounds);
+    emit(g, "label %s\nBOUND $EAX %s\n", stop, bounds);
+  }
   g->frame = nullptr;
 }
 

@@ -125,9 +125,8 @@ inline long functionEntryRoom(uint32_t locals) { return 256 + 20L * static_cast<
 
 // A function's entry, for both code generators: its label, EBP saved and set, the frame's room
 // checked against the run stack's bounds at boundsAddress (BOUND), and the slots below the
-// parameters pushed as zeros (or, without zeros, taken with one SUB where no code reads one
-// before writing it). Returns the end of the text written.
-inline char* writeFunctionEntry(char* out, const char* fn, uint32_t locals, uint32_t boundsAddress, bool zeros = true) {
+// parameters pushed as zeros. Returns the end of the text written.
+inline char* writeFunctionEntry(char* out, const char* fn, uint32_t locals, uint32_t boundsAddress) {
   char bounds[16];
   *writeDecimal(bounds, boundsAddress, 1) = 0;
   char frame[16];
@@ -136,7 +135,6 @@ inline char* writeFunctionEntry(char* out, const char* fn, uint32_t locals, uint
   out = formatLine(out, "label %s\nPUSH $EBP\nMOV $EBP $ESP\nMOV $EAX $ESP\n", fn);
   if (locals > 0) out = formatLine(out, "SUB $EAX %s\n", frame);
   out = formatLine(out, "BOUND $EAX M[%s]\n", bounds);
-  if (locals > 0 && !zeros) return formatLine(out, "SUB $ESP %s\n", frame);
   if (locals > 0) out = formatLine(out, "XOR $EAX $EAX\n");
   for (uint32_t k = 0; k < 2 * locals; k++) out = formatLine(out, "PUSH $EAX\n");
   return out;
