@@ -1,5 +1,6 @@
-// The optimizing tier's function lines: the same entry, exit, arguments and calls as the
-// default tier (codegen/functions.cpp), so that both tiers' functions run alike. The plan put
+// The optimizing tier's function lines: the same frame, exit, arguments and calls as the
+// default tier (codegen/functions.cpp), so that both tiers' functions run alike; the entry
+// checks the stack's room and takes the frame its own cheaper way (writeEntry). The plan put
 // the frame slots' memory operands ("M[$EBP-16]") in place of the slot operands, and the
 // register variables of free registers in place of the busiest int slots' (plan.cpp,
 // homeSlots): the entry saves those registers below the frame and loads or zeroes them, every
