@@ -1,5 +1,6 @@
-// The optimizing tier's function lines: the same entry, exit, arguments and calls as the
-// default tier (codegen/functions.cpp), so that both tiers' functions run alike. The plan put
+// The optimizing tier's function lines: the same frame, exit, arguments and calls as the
+// default tier (codegen/functions.cpp), so that both tiers' functions run alike; the entry
+// checks the stack's room and takes the frame its own cheaper way (writeEntry). The plan put
 // the frame slots' memory operands ("M[$EBP-16]") in place of the slot operands, and the
 // register variables of free registers in place of the busiest int slots' (plan.cpp,
 // homeSlots): the entry saves those registers below the frame and loads or zeroes them, every
@@ -12,6 +13,9 @@
 //                             PUSH $EAX / PUSH $EAX / MOV $ECX M[$EBP+8] / XOR $EDX $EDX
 //   s1ret_s20 l0002           MOV $EAX M[$EBP-16] / MOV $ECX M[$EBP-36] / MOV $EDX M[$EBP-40] /
 //                             MOV $ESP $EBP / POP $EBP / RET
+#include <algorithm>
+#include <functional>
+
 #include "opt/optgen.h"
 #include "text/arrays.h"
 #include "text/layout.h"
@@ -54,7 +58,81 @@ void constantText(char* buf, uint32_t v) {
   *writeDecimal(buf + 1, v, 1) = 0;
 }
 
+// The memory operand of the run stack's bounds, "M[address]", at buf.
+void boundsText(const Gen* g, char* buf) {
+  uint32_t at = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(g->st->runtime)) + kStackBoundsOffset;
+  buf[0] = 'M';
+  buf[1] = '[';
+  char* end = writeDecimal(buf + 2, at, 1);
+  end[0] = ']';
+  end[1] = 0;
+}
+
+// The label of the functions' shared stop for a run out of stack at buf; false when the
+// program left none free.
+bool stopLabel(const Gen* g, char* buf) {
+  if (g->plan->stackFaultLabel < 0) return false;
+  buf[0] = 'L';
+  *writeDecimal(buf + 1, static_cast<uint32_t>(g->plan->stackFaultLabel), 1) = 0;
+  return true;
+}
+
+// The index of tok among the sorted slot tokens of locals, or -1.
+int localIndex(const std::vector<const char*>& locals, const char* tok) {
+  auto at = std::lower_bound(locals.begin(), locals.end(), tok, std::less<const char*>());
+  return at != locals.end() && *at == tok ? static_cast<int>(at - locals.begin()) : -1;
+}
+
+// Whether a line of the function whose entry is line b may read one of its slots below the
+// parameters that stayed in memory before anything wrote it. Only a label lets control in
+// between two lines, so a slot written earlier in the run of lines since the last label (as
+// a destination: I or F) holds its value at a read (any other letter); one so written at
+// every read needs no zero at the entry. A slot kept in a register is a register variable's
+// token by now, zeroed or loaded apart.
+bool readsUnwrittenSlot(const std::vector<Line>& lines, size_t b, const Plan& plan, const Frame& f) {
+  std::vector<const char*> locals;
+  for (uint32_t k = f.params; k < f.slots; k++) locals.push_back(plan.slotTexts[f.firstText + k].data());
+  std::sort(locals.begin(), locals.end(), std::less<const char*>());
+  std::vector<uint8_t> written(locals.size(), 0);
+  for (size_t i = b + 1; i < lines.size() && lines[i].kind != OpKind::kFuncEnd; i++) {
+    const Line& l = lines[i];
+    if (l.kind == OpKind::kLabel) std::fill(written.begin(), written.end(), 0);
+    for (int k = 1; k < l.count; k++) {
+      char letter = l.operands[k - 1];
+      int n = localIndex(locals, l.tok[k]);
+      if (n >= 0 && letter != 'I' && letter != 'F' && !written[n]) return true;
+    }
+    for (int k = 1; k < l.count; k++) {
+      int n = localIndex(locals, l.tok[k]);
+      if (n >= 0 && (l.operands[k - 1] == 'I' || l.operands[k - 1] == 'F')) written[n] = 1;
+    }
+  }
+  return false;
+}
+
 }  // namespace
+
+// The entry of the function F with locals slots below its parameters: the default tier's
+// (text/x86.h) but for two things. The frame's room is checked with a compare, which a run out
+// of stack leaves for the one BOUND of all functions (after the first one's end) that stops
+// it as the default tier's entry does; and where no line can read a slot below the
+// parameters before it is written, the room is taken with one SUB in place of pushed zeros.
+void writeEntry(Gen* g, const char* fn, uint32_t locals, bool zeros) {
+  char bounds[16], room[16], stop[16];
+  boundsText(g, bounds);
+  constantText(room, 8 * locals);
+  emit(g, "label %s\nPUSH $EBP\nMOV $EBP $ESP\nMOV $EAX $ESP\n", fn);
+  if (locals > 0) emit(g, "SUB $EAX %s\n", room);
+  if (stopLabel(g, stop)) emit(g, "CMP $EAX %s\nJL %s\n", bounds, stop);
+  else emit(g, "BOUND $EAX %s\n", bounds);
+  if (locals == 0) return;
+  if (!zeros) {
+    emit(g, "SUB $ESP %s\n", room);
+    return;
+  }
+  emit(g, "XOR $EAX $EAX\n");
+  for (uint32_t k = 0; k < 2 * locals; k++) emit(g, "PUSH $EAX\n");
+}
 
 // n4func F type params slots.
 void genFuncBegin(Gen* g, const Line& l) {
@@ -64,12 +142,11 @@ void genFuncBegin(Gen* g, const Line& l) {
     decline(g);
     return;
   }
-  uint32_t bounds = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(g->st->runtime)) + kStackBoundsOffset;
-  g->out = writeFunctionEntry(g->out, l.tok[1], locals, bounds);
+  const Frame& f = g->plan->frames[l.frame];
+  writeEntry(g, l.tok[1], locals, readsUnwrittenSlot(g->plan->lines, static_cast<size_t>(g->line), *g->plan, f));
   forgetEax(g);
   // The registers of its slots: the caller's values saved below the frame, in a multiple of
   // 16 bytes; a parameter's value loaded, another slot's set to 0.
-  const Frame& f = g->plan->frames[l.frame];
   g->frame = &f;
   if (f.regs == 0) return;
   for (int i = 0; i < f.regs; i++) emit(g, "PUSH %s\n", kX86RegNames[kRegVarX86[f.var[i]]]);
@@ -111,6 +188,12 @@ void genFuncEnd(Gen* g, const Line&) {
   if (result == 'i') emit(g, "XOR $EAX $EAX\n");
   if (result == 'f') emit(g, "FLDZ\nFSTP %s\n", kDoubleResultCell);
   leave(g);
+  char stop[16];
+  if (g->frame == &g->plan->frames[0] && stopLabel(g, stop)) {
+    char bounds[16];
+    boundsText(g, bounds);
+    emit(g, "label %s\nBOUND $EAX %s\n", stop, bounds);
+  }
   g->frame = nullptr;
 }
 

@@ -102,6 +102,8 @@ struct Plan {
                                   // cell n is M[$reg+16n] (Q[...] for doubles), or kNoReg
   bool magicDivision = false;     // constant divisors may be multiplied (EDX free for it)
   bool functions = false;         // the program has functions: EBP is their frame register
+  int stackFaultLabel = -1;       // the label of the functions' shared BOUND that stops a run
+                                  // out of stack (one past the program's labels), or -1
   // The memory operands of the functions' frame slots, which stand in the lines' tokens in
   // place of the slot operands ("l0003" becomes "M[$EBP-16]"): text/x86.h.
   std::deque<std::array<char, kFrameOperandSize>> slotTexts;

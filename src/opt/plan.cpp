@@ -318,6 +318,7 @@ bool readLines(const char* opText, int cells, Plan* plan, int* operands, int* us
   plan->slotTexts.clear();
   plan->frames.clear();
   plan->functions = false;
+  plan->stackFaultLabel = -1;
   FunctionRead f;
   *operands = 0;
   *used = 0;
@@ -652,6 +653,15 @@ void homeSlots(Plan* plan, const Weights& w) {
   }
 }
 
+// A label number past every label the lines name, or -1 when none is left.
+int unusedLabel(const std::vector<Line>& lines) {
+  int top = -1;
+  for (const Line& l : lines)
+    for (int k = 1; k < l.count; k++)
+      if (l.operands[k - 1] == 'L') top = std::max(top, labelOf(l.tok[k]));
+  return top + 1 < kLabelCount ? top + 1 : -1;
+}
+
 }  // namespace
 
 bool makePlan(const char* opText, const BackEndState* st, Plan* plan) {
@@ -670,6 +680,7 @@ bool makePlan(const char* opText, const BackEndState* st, Plan* plan) {
   if (plan->functions) {
     homeSlots(plan, w);
     countUses(plan->lines, operands, &plan->uses);
+    plan->stackFaultLabel = unusedLabel(plan->lines);
   }
   return true;
 }
