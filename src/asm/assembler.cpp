@@ -305,7 +305,12 @@ static char* runPass(const char* text, char* code, char* codeEnd, BackEndState* 
 int assemble(const char* text, char* code, char* codeEnd, BackEndState* st) {
   st->reason = Reason::kNone;
   st->errorToken = nullptr;
-  for (int i = 0; i < st->labelCount; i++) st->labels[i] = 0;
+  // Where it is known, only what an earlier assembly set: clearing the whole table would
+  // touch every page of it.
+  int dirty = st->labelsKnown ? st->labelsSet : st->labelCount;
+  for (int i = 0; i < dirty; i++) st->labels[i] = 0;
+  st->labelsSet = 0;
+  st->labelsKnown = 1;
   clearFunctionEntries();
   st->poolPtr = 0;
   st->pass = 0;

@@ -516,6 +516,7 @@ char* encLabel(const char*, const char* const tokens[], char* out, BackEndState*
   if (!labelNumber(tokens[1], st, &n)) return out;
   if (st->labels[n] != 0) return fail(st, kErrTwice, out);
   st->labels[n] = addressOf(out);
+  if (n >= st->labelsSet) st->labelsSet = n + 1;
   return out;
 }
 

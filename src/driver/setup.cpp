@@ -43,6 +43,8 @@ static void resetFrontEnd(Compiler* c) {
 static void resetBackEnd(Compiler* c) {
   BackEndState& be = c->be;
   uint32_t* labels = be.labels;
+  int32_t labelsSet = be.labelsSet;  // the labels themselves are cleared by the next assembly
+  uint8_t labelsKnown = be.labelsKnown;
   StoreTable* store = be.storeTable;
   char* asmBuf = be.asmBuf;
   char* finalAsm = be.finalAsm;
@@ -56,6 +58,8 @@ static void resetBackEnd(Compiler* c) {
   be.dataAreaSize = kDataAreaSize;
   be.labelCount = kLabelCount;
   be.labels = labels;
+  be.labelsSet = labelsSet;
+  be.labelsKnown = labelsKnown;
   be.storeTable = store;
   be.asmBuf = asmBuf;
   be.asmEnd = asmBuf + kAsmTextSize;
@@ -99,6 +103,7 @@ bool setUpBackEnd(Compiler* c, RunPlace place) {
     allocRunMemory(&c->mem);
   }
   c->be.labels = static_cast<uint32_t*>(allocOrDie(kLabelCount * sizeof(uint32_t)));
+  c->be.labelsKnown = 1;  // all 0, as calloc gives it
   c->be.storeTable = static_cast<StoreTable*>(allocOrDie(sizeof(StoreTable)));
   c->be.asmBuf = allocText(kAsmTextSize);
   c->be.finalAsm = allocText(kAsmTextSize);

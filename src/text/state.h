@@ -92,6 +92,8 @@ struct BackEndState {
   int32_t dataAreaSize;       // size of the data area
   int32_t labelCount;         // entries of labels
   uint32_t* labels;           // code address of each label number, 0 when undefined
+  int32_t labelsSet;          // with labelsKnown: labels from this number up are all 0
+  uint8_t labelsKnown;        // 0: labels may hold anything, and an assembly clears them all
   StoreTable* storeTable;     // pending stores of the code generator
   const char* eaxName;        // operand whose value EAX holds, or null
   const char* fp0Name;        // double operand the last FSTP line stored, or null

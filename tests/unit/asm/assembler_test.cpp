@@ -391,6 +391,21 @@ TEST(Assembler, UndefinedLabelPassesTheFirstPass) {
   EXPECT_EQ(st.pass, 0);
 }
 
+// One state assembles again and again, as the driver's does: each assembly starts from no
+// label defined, although only what the one before set is cleared, a failed one's included.
+TEST(Assembler, ReassemblyForgetsTheLabelsOfTheLastAssembly) {
+  memset(labels, 0, sizeof labels);
+  BackEndState st = freshState();
+  st.labelsKnown = 1;
+  auto again = [&st](const char* text) { return assemble(text, code, code + kCodeBlockSize, &st); };
+  EXPECT_EQ(again("label L5\nlabel L9000\nRET\n"), 1);
+  EXPECT_EQ(again("label L5\nRET\n"), 1);
+  EXPECT_EQ(again("JMP L9000\n"), kErrUndefined);
+  EXPECT_EQ(again("label L20\nlabel L20\n"), kErrTwice);
+  EXPECT_EQ(again("JMP L20\n"), kErrUndefined);
+  EXPECT_EQ(again("label L20\nRET\n"), 1);
+}
+
 // The register messages end the process; they go to standard output, which the child sends
 // to the standard error that the death test reads.
 void assembleToDeath(const char* text) {
