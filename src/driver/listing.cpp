@@ -151,31 +151,34 @@ void collectTypedName(const TypedName& n) {
 
 const char* typeWord(int32_t type) { return type == kTypeS20 ? "int" : type == kTypeF40 ? "double" : "-"; }
 
-// The address of the line "label F0001" of function number in the assembled map, or "-".
-std::string entryAddress(const LineMap* map, int number) {
-  char label[32], address[16];
-  snprintf(label, sizeof label, "label F%04d", number);
-  if (!map) return "-";
+// The entry of every function in the assembled map, by number (index 0 unused): the address
+// of its line "label F0001", or "-". One pass over the asm lines for all of them.
+std::vector<std::string> entryAddresses(const LineMap* map) {
+  std::vector<std::string> entries;
+  if (!map) return entries;
   for (size_t i = 0; i < map->asmText.size() && i < map->placed.size(); i++) {
-    const MappedLine& line = map->asmText[i];
-    const char* p = skipBlanks(line.start);
-    if (!map->placed[i].assembled || !hasPrefix(p, label) || static_cast<unsigned char>(p[strlen(label)]) > 0x20) continue;
+    const char* p = skipBlanks(map->asmText[i].start);
+    if (!map->placed[i].assembled || !hasPrefix(p, "label F")) continue;
+    int number = atoi(p + 7);
+    if (number <= 0) continue;
+    if (entries.size() <= static_cast<size_t>(number)) entries.resize(static_cast<size_t>(number) + 1, "-");
+    char address[16];
     snprintf(address, sizeof address, "%08" PRIx32, map->placed[i].address);
-    return address;
+    entries[static_cast<size_t>(number)] = address;
   }
-  return "-";
+  return entries;
 }
 
 // The rows of the function whose IL line "func NAME RESULT N" is at p, number its order:
 // its own row, then its parameters ("param" lines after it: their types as written) and its
 // own variables as the typing pass numbered its slots.
-void functionRows(const char* p, int number, const LineMap* map, std::vector<NameRow>* rows) {
+void functionRows(const char* p, int number, const std::string& entry, std::vector<NameRow>* rows) {
   const char* tok[kMaxTokens];
   if (splitLine(p, tok) < 4) return;
   std::string name = token(tok[1]);
   char cell[16];
   snprintf(cell, sizeof cell, "F%04d", number);
-  rows->push_back({"func", token(tok[2]), cell, entryAddress(map, number), name});
+  rows->push_back({"func", token(tok[2]), cell, entry, name});
   int params = atoi(tok[3]);
   std::vector<std::string> paramTypes;
   for (const char* q = strchr(p, '\n'); q && hasPrefix(q + 1, "param "); q = strchr(q + 1, '\n'))
@@ -216,8 +219,12 @@ std::vector<NameRow> nameRows(const char* il, const char* opText, const Compiler
     rows.push_back({"var", typeWord(r.type), cellText, c.mem.dataArea ? address : "-", r.name});
   }
   rows.insert(rows.end(), arrays.begin(), arrays.end());
+  std::vector<std::string> entries = entryAddresses(map);
   int number = 0;
-  for (const char* p = strstr(il, "\nfunc "); p; p = strstr(p + 1, "\nfunc ")) functionRows(p + 1, ++number, map, &rows);
+  for (const char* p = strstr(il, "\nfunc "); p; p = strstr(p + 1, "\nfunc ")) {
+    number++;
+    functionRows(p + 1, number, static_cast<size_t>(number) < entries.size() ? entries[static_cast<size_t>(number)] : "-", &rows);
+  }
   return rows;
 }
 
